@@ -1,0 +1,35 @@
+// The tune player's time: whole player ticks of 2048 periods of the PC timer clock
+// (1.193182 MHz), 1.7164 ms each. The player never reads a clock of its own; it asks
+// this interface, so that tests run it on a virtual clock, instantly and to the tick,
+// and the program on the monotonic clock.
+#pragma once
+
+#include <cstdint>
+
+namespace klaviatura {
+
+using Tick = std::int64_t;
+
+inline constexpr std::int64_t kTimerHz = 1193182;
+inline constexpr std::int64_t kTimerPeriodsPerTick = 2048;
+
+class TickClock {
+ public:
+  virtual ~TickClock() = default;
+
+  // The number of the latest tick that has occurred. Never goes back.
+  virtual Tick Now() = 0;
+
+  // Returns once tick `tick` has occurred (at once if it already has).
+  virtual void WaitUntil(Tick tick) = 0;
+
+  // The player starts from idle: tick Now() + 1 falls exactly one tick from this
+  // instant, the way the PC's timer restarts its count when it is reprogrammed.
+  virtual void StartRun() = 0;
+
+  // The monotonic time of tick `tick` of the current run, in nanoseconds; what an
+  // audio device needs to place the tick's sound.
+  virtual std::int64_t NanosecondsOf(Tick tick) const = 0;
+};
+
+}  // namespace klaviatura

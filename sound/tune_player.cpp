@@ -1,0 +1,1 @@
+#include "sound/tune_player.h"

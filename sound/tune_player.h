@@ -18,21 +18,10 @@
 
 #include "sound/speaker.h"
 #include "sound/tick_clock.h"
+#include "sound/tune_queue.h"
+#include "sound/tune_state.h"
 
 namespace klaviatura {
-
-enum class Articulation { Normal, Legato, Staccato };
-enum class PlayMode { Foreground, Background };
-
-// The settings that tune strings change; they carry over from one call to the next.
-struct TuneState {
-  int tempo = 120;
-  int defaultLength = 4;
-  int octave = 4;
-  Articulation articulation = Articulation::Normal;
-  PlayMode mode = PlayMode::Foreground;
-  friend bool operator==(const TuneState&, const TuneState&) = default;
-};
 
 class TunePlayer {
  public:
@@ -51,7 +40,37 @@ class TunePlayer {
   Tick RemainingTicks();
   bool Playing();
 
-  // (the sound subsystem completes the private part)
+ private:
+  class QueueingSink;
+
+  // Waits for room when the queue is full; starts the clock when the queue fills up.
+  void Enqueue(const TuneEntry& entry);
+  // Starts the clock from idle: the first queued entry begins on the next tick.
+  void Start();
+  // Brings the queue, the entry now playing and the counters to the clock's present:
+  // takes every entry whose turn has come, and falls idle when the queue has run dry
+  // at the end of the last one. Costs one step per entry taken, however long ago.
+  void CatchUp();
+  // The tick on which the return rule holds (pending notes and remaining ticks both at
+  // most 1), as worked out from the present state; now when it already holds.
+  Tick ReturnTick() const;
+  Tick Remaining() const;
+
+  TickClock& clock_;
+  Speaker& speaker_;
+  TuneState state_;
+  TuneQueue queue_;
+  int pendingNotes_ = 0;
+  bool playing_ = false;
+  // Whether an entry is playing; false between the clock's start and its first tick.
+  bool playingEntry_ = false;
+  // The tick on which the clock takes the next entry: the end of the entry playing, or
+  // the run's first tick before it has taken any.
+  Tick nextTake_ = 0;
+  // Where the last queued entry ends, and so where the next one queued will begin.
+  Tick scheduledEnd_ = 0;
+  // The clock's present as of the latest catch-up.
+  Tick now_ = 0;
 };
 
 }  // namespace klaviatura

@@ -1,0 +1,175 @@
+// How long a tick takes to be heard: tunes played through the tune player and the
+// program's speaker into a private PulseAudio server, whose sink's monitor is
+// recorded here through ALSA with monotonic timestamps, so each recorded sample has
+// a monotonic time. The latency of a tune is the time of its first edge in the
+// recording minus the monotonic time of its first tick. Also shows what the open
+// stream costs the process while nothing plays.
+//
+//   tone_latency [tunes]      (default 10)
+#include <alsa/asoundlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/signal_analysis.h"
+#include "sound/audio/tone_renderer.h"
+#include "sound/monotonic_tick_clock.h"
+#include "sound/tune_player.h"
+#include "tests/audio/private_pulse_server.h"
+
+namespace klaviatura {
+namespace {
+
+using namespace std::chrono_literals;
+
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// Records the monitor and keeps, for each read, where the stream said it was, so a
+// recorded frame can be given its monotonic time.
+class MonitorRecorder {
+ public:
+  bool Open() {
+    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_CAPTURE, 0) < 0) return false;
+    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 48000, 1, 10000) < 0) {
+      return false;
+    }
+    snd_pcm_sw_params_t* params = nullptr;
+    snd_pcm_sw_params_alloca(&params);
+    snd_pcm_sw_params_current(pcm_, params);
+    snd_pcm_sw_params_set_tstamp_mode(pcm_, params, SND_PCM_TSTAMP_ENABLE);
+    snd_pcm_sw_params_set_tstamp_type(pcm_, params, SND_PCM_TSTAMP_TYPE_MONOTONIC);
+    snd_pcm_sw_params(pcm_, params);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  ~MonitorRecorder() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (pcm_ != nullptr) snd_pcm_close(pcm_);
+  }
+  // The monotonic time of frame `frame`, from the median of the stream's accounts.
+  double NanosecondsOfFrame(double frame) {
+    std::lock_guard lock(mutex_);
+    std::vector<double> origins = origins_;
+    std::nth_element(origins.begin(), origins.begin() + static_cast<long>(origins.size() / 2), origins.end());
+    return origins[origins.size() / 2] + frame * 1e9 / 48000.0;
+  }
+  std::vector<std::int16_t> Samples() {
+    std::lock_guard lock(mutex_);
+    return samples_;
+  }
+
+ private:
+  void Run() {
+    std::vector<std::int16_t> block(240);
+    while (!stopping_) {
+      const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, block.data(), block.size());
+      if (got < 0) {
+        snd_pcm_recover(pcm_, static_cast<int>(got), 1);
+        continue;
+      }
+      snd_pcm_status_t* status = nullptr;
+      snd_pcm_status_alloca(&status);
+      std::lock_guard lock(mutex_);
+      samples_.insert(samples_.end(), block.begin(), block.begin() + got);
+      if (snd_pcm_status(pcm_, status) < 0) continue;
+      snd_htimestamp_t stamp{};
+      snd_pcm_status_get_htstamp(status, &stamp);
+      // The frame being recorded at the stamp is the next to read plus the delay.
+      const double frame = static_cast<double>(samples_.size()) + static_cast<double>(snd_pcm_status_get_delay(status));
+      const double at = static_cast<double>(stamp.tv_sec) * 1e9 + static_cast<double>(stamp.tv_nsec);
+      if (at > 0) origins_.push_back(at - frame * 1e9 / 48000.0);
+    }
+  }
+
+  snd_pcm_t* pcm_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<std::int16_t> samples_;
+  std::vector<double> origins_;
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int Main(int tunes) {
+  if (!PrivatePulseServer::Installed()) {
+    std::puts("pulseaudio is not installed");
+    return 0;
+  }
+  snd_lib_error_set_handler(Quiet);
+  PrivatePulseServer server;
+  if (!server.Start()) {
+    std::puts("the private server did not start");
+    return 1;
+  }
+  setenv("PULSE_SOURCE", "cap.monitor", 1);
+  MonitorRecorder recorder;
+  if (!recorder.Open()) {
+    std::puts("cannot record the monitor");
+    return 1;
+  }
+  MonotonicTickClock clock;
+  AlsaSpeaker speaker(clock);
+  TunePlayer player(clock, speaker);
+  while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(500ms);
+
+  const double cpuBefore = CpuSeconds();
+  std::this_thread::sleep_for(2s);
+  const double idleCpu = (CpuSeconds() - cpuBefore) / 2.0;
+
+  const char* const kTunes[] = {"L15N6N3", "O4L13EFGA.GA.", "o3l10aeaeag#g#"};
+  std::vector<double> firstTickNanoseconds;
+  for (int i = 0; i < tunes; ++i) {
+    const Tick before = clock.Now();
+    player.PlayTune(kTunes[i % 3]);
+    firstTickNanoseconds.push_back(static_cast<double>(clock.NanosecondsOf(before + 1)));
+    player.WaitTuneIdle();
+    // Idle pauses of different lengths, so the ticks fall on all phases of the
+    // stream's periods.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * i));
+  }
+  std::this_thread::sleep_for(300ms);
+
+  const auto samples = recorder.Samples();
+  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  std::vector<double> latencies;
+  for (const double tickTime : firstTickNanoseconds) {
+    for (const FoundTone& tone : tones) {
+      const double heard = recorder.NanosecondsOfFrame(tone.onset);
+      if (heard > tickTime - 5e6) {
+        latencies.push_back((heard - tickTime) / 1e6);
+        break;
+      }
+    }
+  }
+  if (latencies.empty()) {
+    std::puts("no tone was recorded");
+    return 1;
+  }
+  std::printf("tick to sound, %zu tunes:", latencies.size());
+  for (const double latency : latencies) std::printf(" %.2f", latency);
+  std::sort(latencies.begin(), latencies.end());
+  std::printf(" ms\nmedian %.2f ms, worst %.2f ms\n", latencies[latencies.size() / 2], latencies.back());
+  std::printf("idle with the stream open: %.2f %% of a core\n", idleCpu * 100.0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace klaviatura
+
+int main(int argc, char** argv) { return klaviatura::Main(argc > 1 ? std::atoi(argv[1]) : 10); }

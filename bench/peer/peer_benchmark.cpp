@@ -1,0 +1,248 @@
+// The peer benchmark: klaviatura beside Debian's gtypist, each driven in the same
+// 80 x 25 pseudo-terminal (TERM=xterm-256color) while it waits for the typed
+// characters of an exercise. For each program it measures the bytes written per right
+// and per wrong key, the time from a key written to the first byte of the screen's
+// answer, processor time and wake-ups while it waits for a key, peak resident memory,
+// and the time from start to the first full screen; then prints them side by side.
+//
+//   peer_benchmark [--quick] [--no-audio] [--program PATH] [--gtypist PATH]
+//
+// --quick makes a short run; --no-audio runs klaviatura without the private audio
+// server (so without an audio device). Not part of the test suite.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/peer/private_audio_server.h"
+#include "bench/peer/subject.h"
+
+#ifndef KLAVIATURA_PROGRAM
+#define KLAVIATURA_PROGRAM ""
+#endif
+
+namespace klaviatura {
+namespace {
+
+struct RunLengths {
+  int startups = 10;
+  int rightKeys = 300;
+  int wrongKeys = 25;
+  int idleSeconds = 10;
+};
+
+struct Figures {
+  std::vector<double> startupMilliseconds;
+  std::vector<double> rightKeyBytes;
+  std::vector<double> wrongKeyBytes;
+  std::vector<double> rightKeyLatencyMilliseconds;
+  double idleCpuPercent = -1;
+  double idleWakeupsPerSecond = -1;
+  double idleInvoluntaryPerSecond = -1;
+  std::int64_t peakKilobytes = -1;
+  int threads = 0;
+  std::string failure;
+};
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+double Mean(const std::vector<double>& values) {
+  if (values.empty()) return -1;
+  double sum = 0;
+  for (const double value : values) sum += value;
+  return sum / static_cast<double>(values.size());
+}
+
+double MillisecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void MeasureStartups(Subject& subject, int count, Figures& figures) {
+  for (int run = 0; run < count; ++run) {
+    const auto start = SteadyClock::now();
+    PtyProcess process(subject.Options());
+    if (!process.ReadUntil([&] { return subject.FirstScreenShown(process.Screen()); })) {
+      figures.failure = "no first screen:\n" + process.Screen().ScreenText();
+      return;
+    }
+    figures.startupMilliseconds.push_back(MillisecondsBetween(start, SteadyClock::now()));
+  }
+}
+
+// Types one key and records its bytes (and, for a key the screen answers, the time to
+// the answer's first byte). False when the subject has no more keys to give.
+bool MeasureKey(Subject& subject, PtyProcess& process, KeyVerdict verdict, Figures& figures) {
+  const std::string key = subject.NextKey(process, verdict);
+  if (key.empty()) return false;
+  process.ReadUntilQuiet(Milliseconds{5});
+  const std::size_t before = process.Output().size();
+  const auto written = SteadyClock::now();
+  if (!process.Write(key)) return false;
+  // A wrong key may change nothing on the screen; it gets a short wait only.
+  const Milliseconds answerWait{verdict == KeyVerdict::Right ? 2000 : 300};
+  if (process.ReadUntil([&] { return process.Output().size() > before; }, answerWait) &&
+      verdict == KeyVerdict::Right) {
+    figures.rightKeyLatencyMilliseconds.push_back(MillisecondsBetween(written, SteadyClock::now()));
+  }
+  process.ReadUntilQuiet(Milliseconds{30});
+  subject.KeyTyped(verdict);
+  if (!subject.SettleAfter(process, verdict)) return false;
+  const auto bytes = static_cast<double>(process.Output().size() - before);
+  (verdict == KeyVerdict::Right ? figures.rightKeyBytes : figures.wrongKeyBytes).push_back(bytes);
+  return true;
+}
+
+Figures Measure(Subject& subject, const RunLengths& lengths) {
+  Figures figures;
+  MeasureStartups(subject, lengths.startups, figures);
+  if (!figures.failure.empty()) return figures;
+
+  PtyProcess process(subject.Options());
+  if (!process.ReadUntil([&] { return subject.FirstScreenShown(process.Screen()); }) ||
+      !subject.EnterExercise(process)) {
+    figures.failure = "did not reach an exercise:\n" + process.Screen().ScreenText();
+    return figures;
+  }
+  process.ReadUntilQuiet(Milliseconds{300});
+
+  // Waiting for a key: whatever the program does meanwhile (a blinking cursor) is read.
+  const ProcessStatistics idleStart = process.Statistics();
+  const auto idleFrom = SteadyClock::now();
+  process.ReadUntil([] { return false; }, Milliseconds{lengths.idleSeconds * 1000});
+  const ProcessStatistics idleEnd = process.Statistics();
+  const double idleSeconds = MillisecondsBetween(idleFrom, SteadyClock::now()) / 1000;
+  figures.idleCpuPercent = 100 * (idleEnd.cpuSeconds - idleStart.cpuSeconds) / idleSeconds;
+  figures.idleWakeupsPerSecond =
+      static_cast<double>(idleEnd.voluntarySwitches - idleStart.voluntarySwitches) / idleSeconds;
+  figures.idleInvoluntaryPerSecond =
+      static_cast<double>(idleEnd.involuntarySwitches - idleStart.involuntarySwitches) / idleSeconds;
+
+  for (int key = 0; key < lengths.rightKeys; ++key) {
+    if (!MeasureKey(subject, process, KeyVerdict::Right, figures)) break;
+  }
+  for (int key = 0; key < lengths.wrongKeys; ++key) {
+    if (!MeasureKey(subject, process, KeyVerdict::Wrong, figures)) break;
+  }
+  const ProcessStatistics last = process.Statistics();
+  figures.peakKilobytes = last.peakResidentKilobytes;
+  figures.threads = last.threads;
+  if (!process.Alive()) figures.failure = "ended during the run:\n" + process.Screen().ScreenText();
+  return figures;
+}
+
+void PrintRow(const char* label, const std::vector<std::string>& cells, const char* target) {
+  std::printf("%-34s", label);
+  for (const auto& cell : cells) std::printf(" %14s", cell.c_str());
+  std::printf("   %s\n", target);
+}
+
+std::string Format(double value, int decimals) {
+  if (value < 0) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void PrintTable(const std::vector<std::string>& names, const std::vector<Figures>& all) {
+  const auto row = [&](const char* label, auto pick, const char* target = "") {
+    std::vector<std::string> cells;
+    for (const auto& figures : all) cells.push_back(pick(figures));
+    PrintRow(label, cells, target);
+  };
+  PrintRow("", names, "klaviatura's target");
+  row("bytes per right key (mean)", [](const Figures& f) { return Format(Mean(f.rightKeyBytes), 1); },
+      "fewer than the peer");
+  row("bytes per right key (median)", [](const Figures& f) { return Format(Quantile(f.rightKeyBytes, 0.5), 0); });
+  row("bytes per wrong key (mean)", [](const Figures& f) { return Format(Mean(f.wrongKeyBytes), 1); });
+  row("bytes per wrong key (median)", [](const Figures& f) { return Format(Quantile(f.wrongKeyBytes, 0.5), 0); });
+  row("key to first byte, median (ms)",
+      [](const Figures& f) { return Format(Quantile(f.rightKeyLatencyMilliseconds, 0.5), 3); },
+      "no worse than the peer");
+  row("key to first byte, p99 (ms)",
+      [](const Figures& f) { return Format(Quantile(f.rightKeyLatencyMilliseconds, 0.99), 3); });
+  row("CPU waiting for a key (% core)", [](const Figures& f) { return Format(f.idleCpuPercent, 3); },
+      "at most the peer's");
+  row("wake-ups a second waiting", [](const Figures& f) { return Format(f.idleWakeupsPerSecond, 1); });
+  row("  (involuntary switches a second)", [](const Figures& f) { return Format(f.idleInvoluntaryPerSecond, 1); });
+  row("peak resident memory (kB)",
+      [](const Figures& f) { return Format(static_cast<double>(f.peakKilobytes), 0); },
+      "within 4 x the peer's");
+  row("threads", [](const Figures& f) { return std::to_string(f.threads); });
+  row("start to first full screen, median (ms)",
+      [](const Figures& f) { return Format(Quantile(f.startupMilliseconds, 0.5), 2); },
+      "within 10 ms");
+  row("start to first full screen, max (ms)",
+      [](const Figures& f) { return Format(Quantile(f.startupMilliseconds, 1.0), 2); });
+  row("keys measured right / wrong", [](const Figures& f) {
+    return std::to_string(f.rightKeyBytes.size()) + " / " + std::to_string(f.wrongKeyBytes.size());
+  });
+}
+
+}  // namespace
+}  // namespace klaviatura
+
+int main(int argc, char** argv) {
+  using namespace klaviatura;
+  RunLengths lengths;
+  bool audio = true;
+  std::string program = KLAVIATURA_PROGRAM;
+  std::string gtypist = "/usr/bin/gtypist";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      lengths = RunLengths{3, 40, 10, 2};
+    } else if (std::strcmp(argv[i], "--no-audio") == 0) {
+      audio = false;
+    } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+      program = argv[++i];
+    } else if (std::strcmp(argv[i], "--gtypist") == 0 && i + 1 < argc) {
+      gtypist = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick] [--no-audio] [--program PATH] [--gtypist PATH]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  char folder[] = "/tmp/klaviatura-peer-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+
+  std::unique_ptr<PrivateAudioServer> audioServer;
+  if (audio) {
+    audioServer = std::make_unique<PrivateAudioServer>();
+    if (!audioServer->Running()) std::fprintf(stderr, "no private audio server: klaviatura runs without audio\n");
+  }
+  std::vector<std::unique_ptr<Subject>> subjects;
+  if (!program.empty() && access(program.c_str(), X_OK) == 0) {
+    subjects.push_back(MakeKlaviaturaSubject(
+        program, audioServer ? audioServer->Environment() : std::vector<std::string>{}));
+  } else {
+    std::fprintf(stderr, "klaviatura not found (give --program PATH); measuring the peer only\n");
+  }
+  subjects.push_back(MakeGtypistSubject(folder, gtypist, {}));
+  subjects.push_back(MakeGtypistSubject(folder, gtypist, {"-t"}));
+
+  std::vector<std::string> names;
+  std::vector<Figures> all;
+  for (const auto& subject : subjects) {
+    std::fprintf(stderr, "measuring %s ...\n", subject->Name().c_str());
+    names.push_back(subject->Name());
+    all.push_back(Measure(*subject, lengths));
+    if (!all.back().failure.empty()) {
+      std::fprintf(stderr, "%s: %s\n", subject->Name().c_str(), all.back().failure.c_str());
+    }
+  }
+  std::printf("80 x 25 pseudo-terminal, TERM=xterm-256color; klaviatura audio: %s\n",
+              audioServer && audioServer->Running() ? "private PulseAudio null sink" : "none");
+  PrintTable(names, all);
+  const std::string cleanup = std::string("rm -rf '") + folder + "'";
+  return std::system(cleanup.c_str()) == 0 ? 0 : 0;
+}

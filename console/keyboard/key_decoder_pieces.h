@@ -1,0 +1,39 @@
+// Decoding a byte stream in pieces with time gaps between them, as reads from a
+// terminal arrive: shared by the split tests and the fuzz target, which check that
+// the pieces give the same keys as the whole stream at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/keyboard/key_decoder.h"
+
+namespace klaviatura {
+
+struct DecodePiece {
+  std::size_t length = 0;
+  int gapMs = 0;  // time since the previous piece
+};
+
+// Feeds the pieces (the bytes they leave over go last), then lets all time pass.
+inline std::vector<KeyString> DecodeInPieces(std::string_view bytes, const std::vector<DecodePiece>& pieces,
+                                             int escapeDelayMs = kDefaultEscapeDelayMs) {
+  KeyDecoder decoder(escapeDelayMs);
+  std::vector<KeyString> keys;
+  auto take = [&keys](std::vector<KeyString> more) { keys.insert(keys.end(), more.begin(), more.end()); };
+  std::int64_t now = 0;
+  for (const DecodePiece& piece : pieces) {
+    if (bytes.empty()) break;  // a gap with no bytes after it would add to the next one
+    now += piece.gapMs;
+    std::size_t length = piece.length < bytes.size() ? piece.length : bytes.size();
+    take(decoder.Feed(bytes.substr(0, length), now));
+    bytes.remove_prefix(length);
+  }
+  take(decoder.Feed(bytes, now));
+  if (std::optional<std::int64_t> deadline = decoder.Deadline()) take(decoder.Expire(*deadline));
+  return keys;
+}
+
+}  // namespace klaviatura

@@ -1,0 +1,182 @@
+// TerminalKeySource and RedirectedKeySource on real descriptors: pipes, a pty pair
+// and a file. No assertion depends on how long anything takes.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/keyboard/pc_key_codes.h"
+#include "console/keyboard/redirected_key_source.h"
+#include "console/keyboard/terminal_key_source.h"
+
+namespace klaviatura {
+namespace {
+
+using std::chrono::milliseconds;
+
+KeyString Char(int code) { return Cp866Text::FromCode(code); }
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0); }
+  ~Pipe() {
+    CloseWriteEnd();
+    close(ends_[0]);
+  }
+  int ReadEnd() const { return ends_[0]; }
+  void Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t written = write(ends_[1], bytes.data(), bytes.size());
+      ASSERT_GT(written, 0);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  void CloseWriteEnd() {
+    if (ends_[1] >= 0) close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
+// Polls until `count` keys came; a bound on the polls keeps a lost key from hanging.
+std::vector<KeyString> TakeKeys(KeySource& source, std::size_t count) {
+  std::vector<KeyString> keys;
+  for (int polls = 0; keys.size() < count && polls < 1000000; ++polls) {
+    KeyString key = source.NextKey();
+    if (!key.Empty()) keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(TerminalKeySource, KeysWrittenBeforeComeInOrder) {
+  Pipe pipe;
+  pipe.Write("ab\x1b[Aр\x1b[1;5C\x03");
+  TerminalKeySource source(pipe.ReadEnd(), 50);
+  source.SetIdleWait(milliseconds(5));
+  EXPECT_EQ(TakeKeys(source, 6),
+            (std::vector{Char('a'), Char('b'), ExtendedKey(72), Char(224), ExtendedKey(116), Char(3)}));
+  EXPECT_EQ(source.NextKey(), KeyString());
+}
+
+TEST(TerminalKeySource, ALoneEscComesAfterItsDelay) {
+  Pipe pipe;
+  pipe.Write("x\x1b");
+  TerminalKeySource source(pipe.ReadEnd(), 1);
+  source.SetIdleWait(milliseconds(5));
+  EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char('x'), Char(27)}));
+}
+
+TEST(TerminalKeySource, ABurstOfTenThousandKeysComesCompleteAndInOrder) {
+  struct Typed {
+    std::string bytes;
+    KeyString key;
+  };
+  const std::vector<Typed> typed = {{"a", Char('a')},          {"я", Char(239)},
+                                    {"\x1b[B", ExtendedKey(80)}, {"\x1bOP", ExtendedKey(59)},
+                                    {"\r", Char(13)},          {"\x1b[24;3~", ExtendedKey(140)},
+                                    {"Ё", Char(240)},          {std::string(1, '\0'), ExtendedKey(3)}};
+  std::mt19937 random(25);
+  std::string stream;
+  std::vector<KeyString> expected;
+  for (int i = 0; i < 10000; ++i) {
+    const Typed& one = typed[random() % typed.size()];
+    stream += one.bytes;
+    expected.push_back(one.key);
+  }
+  Pipe pipe;
+  std::thread writer([&pipe, &stream] {
+    std::mt19937 sizes(7);
+    for (std::size_t at = 0; at < stream.size();) {
+      std::size_t size = std::min<std::size_t>(1 + sizes() % 700, stream.size() - at);
+      pipe.Write(std::string_view(stream).substr(at, size));
+      at += size;
+    }
+  });
+  TerminalKeySource source(pipe.ReadEnd(), 50);
+  source.SetIdleWait(milliseconds(20));
+  std::vector<KeyString> keys = TakeKeys(source, expected.size());
+  writer.join();
+  EXPECT_EQ(keys.size(), expected.size());
+  EXPECT_TRUE(keys == expected);
+}
+
+TEST(TerminalKeySource, TheEndOfInputGivesTheKeysLeftThenEnds) {
+  Pipe pipe;
+  pipe.Write("q\x1b");
+  pipe.CloseWriteEnd();
+  TerminalKeySource source(pipe.ReadEnd(), 50);
+  EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char('q'), Char(27)}));
+  EXPECT_THROW(source.NextKey(), InputExhausted);
+  EXPECT_THROW(source.NextKey(), InputExhausted);
+}
+
+TEST(TerminalKeySource, ReadsARawPty) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pty here";
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(slave, &modes), 0);
+  cfmakeraw(&modes);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
+  std::string typed = "\x1b[Aё\x1b[[E\x7f";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  TerminalKeySource source(slave, 50);
+  source.SetIdleWait(milliseconds(5));
+  EXPECT_EQ(TakeKeys(source, 4), (std::vector{ExtendedKey(72), Char(241), ExtendedKey(63), Char(8)}));
+  close(slave);
+  close(master);
+}
+
+TEST(RedirectedKeySource, EachByteIsAKeyUntilTheEnd) {
+  Pipe pipe;
+  RedirectedKeySource source(pipe.ReadEnd());
+  source.SetIdleWait(milliseconds(1));
+  EXPECT_EQ(source.NextKey(), KeyString());  // a slow pipe: nothing yet, no block
+  pipe.Write(std::string("a\0\xfe\n\x1b[A", 7));
+  pipe.CloseWriteEnd();
+  EXPECT_EQ(TakeKeys(source, 7), (std::vector{Char('a'), ExtendedKey(3), Char(254), Char(10), Char(27),
+                                              Char('['), Char('A')}));
+  EXPECT_THROW(source.NextKey(), InputExhausted);
+}
+
+TEST(RedirectedKeySource, ReadsAFile) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string content(5000, 'x');
+  content += "\r";
+  ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
+  std::fflush(file);
+  std::rewind(file);
+  RedirectedKeySource source(fileno(file));
+  std::vector<KeyString> keys = TakeKeys(source, content.size());
+  ASSERT_EQ(keys.size(), content.size());
+  EXPECT_EQ(keys.back(), Char(13));
+  EXPECT_THROW(source.NextKey(), InputExhausted);
+  std::fclose(file);
+}
+
+TEST(RedirectedKeySource, EveryByteIsAValidKey) {
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    KeyString key = RedirectedKeySource::KeyOfByte(static_cast<unsigned char>(byte));
+    EXPECT_TRUE(IsValidKeyString(key));
+    if (byte != 0) {
+      EXPECT_EQ(key, Char(byte));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace klaviatura

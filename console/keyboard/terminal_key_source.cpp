@@ -1,0 +1,84 @@
+#include "console/keyboard/terminal_key_source.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "console/keyboard/input_wait.h"
+
+namespace klaviatura {
+
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+// A bound on what one call reads, so a flood of input cannot hold the trainer up.
+constexpr int kReadsPerCall = 16;
+
+std::int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+KeyString TakeOldest(std::deque<KeyString>& waiting) {
+  KeyString key = std::move(waiting.front());
+  waiting.pop_front();
+  return key;
+}
+
+}  // namespace
+
+TerminalKeySource::TerminalKeySource(int fd)
+    : TerminalKeySource(fd, EscapeDelayFromSetting(std::getenv("ESCDELAY"))) {}
+
+TerminalKeySource::TerminalKeySource(int fd, int escapeDelayMs) : fd_(fd), decoder_(escapeDelayMs) {}
+
+void TerminalKeySource::Keep(std::vector<KeyString> keys) {
+  for (KeyString& key : keys) waiting_.push_back(std::move(key));
+}
+
+bool TerminalKeySource::TakeInput(int timeoutMs) {
+  if (ended_) return true;
+  bytes_.clear();
+  int wait = timeoutMs;
+  for (int reads = 0; reads < kReadsPerCall; ++reads) {
+    InputWait ready = WaitForInput(fd_, wait);
+    if (ready == InputWait::kInterrupted) {
+      if (reads == 0) return false;
+      break;
+    }
+    if (ready == InputWait::kTimedOut) break;
+    InputRead outcome = ReadInput(fd_, bytes_, kReadSize);
+    if (outcome == InputRead::kEnded) {
+      ended_ = true;
+      break;
+    }
+    if (outcome == InputRead::kNothing) break;
+    wait = 0;
+  }
+  std::int64_t now = NowMs();
+  Keep(decoder_.Feed(bytes_, now));
+  Keep(decoder_.Expire(now));
+  if (ended_) {
+    // Nothing more can come: settle what the decoder holds back (a lone Esc is Esc).
+    if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.Expire(*deadline));
+  }
+  return true;
+}
+
+KeyString TerminalKeySource::NextKey() {
+  if (!TakeInput(0)) return {};
+  if (waiting_.empty()) {
+    if (ended_) throw InputExhausted{};
+    int timeoutMs = static_cast<int>(idleWait_.count());
+    if (std::optional<std::int64_t> deadline = decoder_.Deadline()) {
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, timeoutMs));
+    }
+    if (!TakeInput(timeoutMs) || waiting_.empty()) return {};
+  }
+  return TakeOldest(waiting_);
+}
+
+}  // namespace klaviatura

@@ -1,0 +1,52 @@
+// The part of the terminal session that signal handlers use: fixed buffers and plain
+// values only, prepared in advance, so that a handler needs nothing but write(),
+// tcsetattr() and sigaction(). Internal to the terminal session; one per process.
+#pragma once
+
+#include <pthread.h>
+#include <termios.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+
+namespace klaviatura::session_detail {
+
+struct ByteString {
+  char bytes[192];
+  std::size_t size;
+};
+
+struct SessionState {
+  int fd = -1;  // the terminal, or -1 when there is none to change
+  bool haveTermios = false;
+  termios saved{};
+  termios raw{};
+  ByteString enter{};  // modes on, from raw mode
+  // What puts the terminal back. Two copies: the session rewrites the one not in use
+  // when the cursor's place changes, then switches, so a handler never reads a half
+  // written string.
+  ByteString restore[2]{};
+  std::atomic<int> activeRestore{0};
+  volatile std::sig_atomic_t started = 0;
+  volatile std::sig_atomic_t restored = 0;
+  volatile std::sig_atomic_t redrawRequested = 0;
+  pthread_t mainThread{};
+};
+
+SessionState& State();
+
+// Async-signal-safe: writes the whole string to the terminal, retrying on EINTR and
+// giving up on any other failure (a terminal that is gone).
+void WriteAll(int fd, const char* bytes, std::size_t size);
+
+// Async-signal-safe: the restore bytes and the saved termios, once.
+void RestoreFromSignal();
+
+// Async-signal-safe: raw termios and the enter bytes again, after a continue.
+void ReenterFromSignal();
+
+void InstallSignalHandlers();
+void RemoveSignalHandlers();
+
+}  // namespace klaviatura::session_detail

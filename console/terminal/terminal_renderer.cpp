@@ -1,0 +1,234 @@
+#include "console/terminal/terminal_renderer.h"
+
+#include <algorithm>
+
+#include "console/terminal/glyph_bytes.h"
+
+namespace klaviatura {
+
+namespace {
+
+constexpr int kNeededRows = kScreenRows - 1;  // 80 x 24 still shows the working rows
+
+// Unchanged cells of the run's colour between two changed runs are written again when
+// that costs no more than a column move (ESC [ n n G).
+constexpr std::size_t kGapBytesWorthWriting = 5;
+
+constexpr std::string_view kNoticeLines[] = {
+    "Увеличьте окно: нужно не меньше 80x24",
+    "Please make the window at least 80x24",
+};
+
+void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+bool IsAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7F; }
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(TerminalTraits traits) : traits_(std::move(traits)) {}
+
+void TerminalRenderer::SetTerminalSize(int rows, int columns) {
+  if (rows == terminalRows_ && columns == terminalColumns_) return;
+  terminalRows_ = rows;
+  terminalColumns_ = columns;
+  Invalidate();
+  noticeShown_ = false;
+}
+
+void TerminalRenderer::Invalidate() {
+  valid_ = false;
+  noticeShown_ = false;
+  attributesKnown_ = false;
+  rowKnown_ = false;
+  columnKnown_ = false;
+}
+
+bool TerminalRenderer::TooSmall() const {
+  return terminalRows_ < kNeededRows || terminalColumns_ < kScreenColumns;
+}
+
+void TerminalRenderer::RenderNotice(std::string& out) {
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  int row = 1;
+  for (std::string_view line : kNoticeLines) {
+    if (row > terminalRows_) break;
+    out += "\x1b[";
+    AppendNumber(row, out);
+    out += 'H';
+    // Cut at a character boundary to the width (every character here is one column).
+    int shown = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const bool startsCharacter = (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+      if (startsCharacter && ++shown > terminalColumns_) break;
+      out += line[i];
+    }
+    ++row;
+  }
+  noticeShown_ = true;
+  valid_ = false;
+  // The notice is in the terminal's own colours: the next screen starts from a reset.
+  attributesKnown_ = false;
+  rowKnown_ = false;
+  columnKnown_ = false;
+}
+
+void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& runs) const {
+  const int rows = std::min(kScreenRows, terminalRows_);
+  for (int row = 1; row <= rows; ++row) {
+    const std::size_t rowStart = runs.size();
+    int column = 1;
+    while (column <= kScreenColumns) {
+      const std::size_t index = ScreenFrame::Index(row, column);
+      if (valid_ && shown_[index] == frame.cells[index]) {
+        ++column;
+        continue;
+      }
+      const std::uint8_t colour = frame.cells[index].colour;
+      const int first = column;
+      while (column <= kScreenColumns) {
+        const std::size_t next = ScreenFrame::Index(row, column);
+        if ((valid_ && shown_[next] == frame.cells[next]) || frame.cells[next].colour != colour) {
+          break;
+        }
+        ++column;
+      }
+      runs.push_back({row, first, column - 1, colour});
+    }
+    // Join neighbouring runs of one colour across a short unchanged gap of that colour.
+    std::size_t kept = rowStart;
+    for (std::size_t i = rowStart + 1; i < runs.size(); ++i) {
+      Run& previous = runs[kept];
+      const Run& current = runs[i];
+      bool join = previous.colour == current.colour;
+      std::size_t gapBytes = 0;
+      for (int gap = previous.last + 1; join && gap < current.first; ++gap) {
+        const Cell& cell = frame.At(row, gap);
+        gapBytes += GlyphBytes(cell.code).size();
+        join = cell.colour == previous.colour && gapBytes <= kGapBytesWorthWriting;
+      }
+      if (join) {
+        previous.last = current.last;
+      } else {
+        runs[++kept] = current;
+      }
+    }
+    if (runs.size() > rowStart) runs.resize(kept + 1);
+  }
+}
+
+void TerminalRenderer::OrderRuns(std::vector<Run>& runs) const {
+  // Runs of one colour go together, so each colour is set once; the colour the
+  // terminal already has comes first, the others in the order they first appear.
+  std::array<int, 256> rank;
+  rank.fill(-1);
+  int nextRank = 1;
+  if (attributesKnown_) {
+    for (const Run& run : runs) {
+      if (CellAttributes::FromColourByte(run.colour) == attributes_) rank[run.colour] = 0;
+    }
+  }
+  for (const Run& run : runs) {
+    if (rank[run.colour] < 0) rank[run.colour] = nextRank++;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [&rank](const Run& a, const Run& b) {
+    return rank[a.colour] < rank[b.colour];
+  });
+}
+
+void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
+  const bool sameRow = rowKnown_ && cursorRow_ == row;
+  if (sameRow && columnKnown_ && cursorColumn_ == column) return;
+  std::string move;
+  if (sameRow) {
+    // Along the row: CR, an absolute column, or, from a known column, a relative step
+    // (it counts cells, so it is exact whatever glyphs lie between).
+    if (column == 1) {
+      move = "\r";
+    } else {
+      move = "\x1b[" + std::to_string(column) + 'G';
+    }
+    if (columnKnown_) {
+      const int distance = column - cursorColumn_;
+      const int steps = distance > 0 ? distance : -distance;
+      std::string relative = "\x1b[";
+      if (steps != 1) relative += std::to_string(steps);
+      relative += distance > 0 ? 'C' : 'D';
+      if (relative.size() < move.size()) move = relative;
+    }
+  } else if (columnKnown_ && cursorColumn_ == column) {
+    move = "\x1b[" + std::to_string(row) + 'd';
+  } else if (row == 1 && column == 1) {
+    move = "\x1b[H";
+  } else {
+    move = "\x1b[" + std::to_string(row);
+    if (column != 1) move += ';' + std::to_string(column);
+    move += 'H';
+  }
+  out += move;
+  rowKnown_ = columnKnown_ = true;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::string& out) {
+  MoveTo(run.row, run.first, out);
+  const CellAttributes wanted = CellAttributes::FromColourByte(run.colour);
+  if (!attributesKnown_ || !(attributes_ == wanted)) {
+    AppendSgrChange(traits_.colourMode, traits_.brightStyle,
+                    attributesKnown_ ? &attributes_ : nullptr, wanted, out);
+    attributes_ = wanted;
+    attributesKnown_ = true;
+  }
+  bool allAscii = true;
+  for (int column = run.first; column <= run.last; ++column) {
+    const std::size_t index = ScreenFrame::Index(run.row, column);
+    const Cell& cell = frame.cells[index];
+    out += GlyphBytes(cell.code);
+    allAscii = allAscii && IsAscii(cell.code);
+    shown_[index] = cell;
+  }
+  // With autowrap off the cursor sticks at the last column; a glyph the terminal draws
+  // wide would move it further: in either case its column is no longer certain.
+  cursorColumn_ = run.last + 1;
+  columnKnown_ = allAscii && cursorColumn_ <= terminalColumns_;
+}
+
+void TerminalRenderer::Render(const ScreenFrame& frame, std::string& out) {
+  if (TooSmall()) {
+    if (!noticeShown_) RenderNotice(out);
+    return;
+  }
+  body_.clear();
+  const bool redraw = !valid_;
+  if (redraw) {
+    // Cleared in the terminal's own colours: outside the 80 x 25 screen is not ours.
+    body_ += "\x1b[0m\x1b[H\x1b[2J";
+    attributesKnown_ = false;
+    rowKnown_ = columnKnown_ = true;
+    cursorRow_ = cursorColumn_ = 1;
+  }
+  runs_.clear();
+  CollectRuns(frame, runs_);
+  OrderRuns(runs_);
+  for (const Run& run : runs_) WriteRun(frame, run, body_);
+  valid_ = true;
+  noticeShown_ = false;
+  if (body_.size() > kSynchronizedOutputThreshold) {
+    out += "\x1b[?2026h";
+    out += body_;
+    out += "\x1b[?2026l";
+  } else {
+    out += body_;
+  }
+}
+
+TerminalPosition TerminalRenderer::CursorPlace(const ScreenFrame& frame) const {
+  if (TooSmall()) {
+    const int belowNotice = static_cast<int>(std::size(kNoticeLines)) + 1;
+    return {std::clamp(belowNotice, 1, std::max(terminalRows_, 1)), 1};
+  }
+  return {std::min(frame.cursorRow, std::min(kScreenRows, terminalRows_)),
+          std::min(frame.cursorColumn, kScreenColumns)};
+}
+
+}  // namespace klaviatura

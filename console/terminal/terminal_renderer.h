@@ -1,0 +1,94 @@
+// TerminalRenderer: turns screen frames into the bytes that bring a terminal up to date,
+// a diff against what it last drew, so that each update is small enough for one
+// write(). It owns its idea of the terminal: the cells shown, the SGR state and the
+// cursor position, kept across updates; nothing else may write to the terminal between
+// two renders without calling Invalidate().
+//
+// Contract:
+//   - The 80 x 25 screen sits at the top-left; a terminal of 24 rows shows rows 1..24,
+//     a larger one is cleared around it, a smaller one (under 80 x 24) gets a short
+//     notice asking for a larger window instead, until the size allows the screen.
+//   - Every cell is written as its code page 866 glyph in UTF-8 (Cp866Glyph), with its
+//     colour and black (or its own) background set: no screen content is ever a
+//     control character, nothing is left in the terminal's default colours.
+//   - Autowrap must be off (the session does that), so the cell at row 25, column 80
+//     is written without scrolling.
+//   - Each changed run starts with an absolute move (unless the cursor is known to be
+//     there after ASCII-only cells), so a glyph drawn two columns wide by the terminal
+//     cannot shift the rest of a row.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/terminal/colour_codes.h"
+#include "console/terminal/screen_frame.h"
+#include "console/terminal/terminal_traits.h"
+
+namespace klaviatura {
+
+struct TerminalPosition {
+  int row = 1;
+  int column = 1;
+  friend bool operator==(const TerminalPosition&, const TerminalPosition&) = default;
+};
+
+class TerminalRenderer {
+ public:
+  // Updates bigger than this go inside synchronized output (DEC mode 2026); smaller ones
+  // arrive in one read of the terminal anyway and would only pay its 16 bytes.
+  static constexpr std::size_t kSynchronizedOutputThreshold = 512;
+
+  explicit TerminalRenderer(TerminalTraits traits);
+
+  // The terminal's size in cells. A change makes the next Render draw everything anew.
+  void SetTerminalSize(int rows, int columns);
+  // Forgets what the terminal shows and its attribute state (after the program was
+  // stopped and continued, or something else wrote to it): the next Render clears the
+  // terminal and draws everything.
+  void Invalidate();
+
+  // Appends to `out` the bytes that make the terminal show `frame`; nothing when it
+  // already does. The terminal cursor is left wherever the last run ended.
+  void Render(const ScreenFrame& frame, std::string& out);
+
+  // Where the terminal cursor belongs when the program ends: the frame's cursor, kept
+  // within the part of the screen the terminal shows (column 81 shows as 80), or the
+  // row below the notice.
+  TerminalPosition CursorPlace(const ScreenFrame& frame) const;
+
+  bool ShowsNotice() const { return noticeShown_; }
+
+ private:
+  struct Run {
+    int row;
+    int first;  // columns first..last
+    int last;
+    std::uint8_t colour;
+  };
+
+  bool TooSmall() const;
+  void RenderNotice(std::string& out);
+  void CollectRuns(const ScreenFrame& frame, std::vector<Run>& runs) const;
+  void OrderRuns(std::vector<Run>& runs) const;
+  void MoveTo(int row, int column, std::string& out);
+  void WriteRun(const ScreenFrame& frame, const Run& run, std::string& out);
+
+  TerminalTraits traits_;
+  int terminalRows_ = kScreenRows;
+  int terminalColumns_ = kScreenColumns;
+  bool valid_ = false;  // shown_ matches the terminal
+  bool noticeShown_ = false;
+  std::array<Cell, kScreenRows * kScreenColumns> shown_{};
+  bool attributesKnown_ = false;
+  CellAttributes attributes_;
+  bool rowKnown_ = false;
+  bool columnKnown_ = false;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  std::vector<Run> runs_;  // kept to spare an allocation per update
+  std::string body_;
+};
+
+}  // namespace klaviatura

@@ -1,0 +1,339 @@
+#include "console/terminal/terminal_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
+#include "base/cp866.h"
+#include "console/terminal/terminal_session.h"
+#include "console/terminal/vterm_view_test_support.h"
+
+namespace klaviatura {
+namespace {
+
+struct ModeCase {
+  const char* name;
+  ColourMode mode;
+  BrightStyle bright;
+};
+
+constexpr std::array kModes = {
+    ModeCase{"24-bit", ColourMode::kDirect, BrightStyle::kBrightCodes},
+    ModeCase{"256", ColourMode::kIndexed256, BrightStyle::kBrightCodes},
+    ModeCase{"16 with 90..97", ColourMode::kAnsi16, BrightStyle::kBrightCodes},
+    ModeCase{"16 with bold", ColourMode::kAnsi16, BrightStyle::kBold},
+};
+
+constexpr std::array<int, 8> kAnsiFromVga = {0, 4, 2, 6, 1, 5, 3, 7};
+
+TerminalTraits TraitsFor(const ModeCase& mode) {
+  TerminalTraits traits;
+  traits.colourMode = mode.mode;
+  traits.brightStyle = mode.bright;
+  return traits;
+}
+
+void ExpectColour(const ModeCase& mode, int colour, bool isRgb, std::uint8_t index,
+                  std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool bold,
+                  bool isForeground) {
+  switch (mode.mode) {
+    case ColourMode::kDirect: {
+      const Rgb wanted = VgaColour(colour);
+      ASSERT_TRUE(isRgb);
+      EXPECT_EQ(red, wanted.red);
+      EXPECT_EQ(green, wanted.green);
+      EXPECT_EQ(blue, wanted.blue);
+      return;
+    }
+    case ColourMode::kIndexed256:
+      ASSERT_FALSE(isRgb);
+      EXPECT_EQ(index, NearestIndexed256(colour));
+      return;
+    case ColourMode::kAnsi16: {
+      ASSERT_FALSE(isRgb);
+      const int ansi = kAnsiFromVga[static_cast<std::size_t>(colour & 7)];
+      const bool bright = colour >= 8;
+      if (mode.bright == BrightStyle::kBold && isForeground) {
+        EXPECT_EQ(index, ansi);
+        EXPECT_EQ(bold, bright);
+      } else {
+        EXPECT_EQ(index, ansi + (bright ? 8 : 0));
+      }
+      return;
+    }
+  }
+}
+
+// What the emulator shows in a cell is what the model holds there.
+void ExpectShows(const ModeCase& mode, const ViewCell& shown, const Cell& cell) {
+  EXPECT_EQ(static_cast<std::uint32_t>(shown.character),
+            static_cast<std::uint32_t>(Cp866Glyph(cell.code)));
+  const CellAttributes wanted = CellAttributes::FromColourByte(cell.colour);
+  EXPECT_EQ(shown.blink, wanted.blink);
+  ASSERT_FALSE(shown.foregroundIsDefault);
+  ASSERT_FALSE(shown.backgroundIsDefault) << "a cell left in the terminal's background";
+  ExpectColour(mode, wanted.foreground, shown.foregroundIsRgb, shown.foregroundIndex, shown.red,
+               shown.green, shown.blue, shown.bold, true);
+  ExpectColour(mode, wanted.background, shown.backgroundIsRgb, shown.backgroundIndex,
+               shown.backgroundRed, shown.backgroundGreen, shown.backgroundBlue, shown.bold,
+               false);
+}
+
+void ExpectScreenShows(const ModeCase& mode, const VtermView& view, const ScreenFrame& frame,
+                       int rows = kScreenRows) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
+      ExpectShows(mode, view.At(row, column), frame.At(row, column));
+      if (::testing::Test::HasFailure()) return;  // one cell tells; 2000 would drown it
+    }
+  }
+}
+
+// Outside the CSI sequences the renderer writes only CR (a move) and UTF-8 text with
+// no control character, C0 or C1.
+void ExpectNoControlCharacters(const std::string& bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1B) {
+      ASSERT_LT(i + 1, bytes.size());
+      ASSERT_EQ(bytes[i + 1], '[') << "at byte " << i;
+      i += 2;
+      while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
+      ++i;
+      continue;
+    }
+    if (byte == '\r') {
+      ++i;
+      continue;
+    }
+    char32_t character = byte;
+    std::size_t length = 1;
+    if (byte >= 0xE0) {
+      character = byte & 0x0Fu;
+      length = 3;
+    } else if (byte >= 0xC0) {
+      character = byte & 0x1Fu;
+      length = 2;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      character = (character << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
+    }
+    ASSERT_GE(static_cast<std::uint32_t>(character), 0x20u) << "at byte " << i;
+    ASSERT_FALSE(character >= 0x7F && character <= 0x9F) << "at byte " << i;
+    i += length;
+  }
+}
+
+// Every code 0..255 and every colour byte of the trainer's 32 colours, spread so that
+// neighbours differ.
+ScreenFrame EveryCodeAndColour() {
+  ScreenFrame frame;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const int index = (row - 1) * kScreenColumns + (column - 1);
+      frame.At(row, column) = {static_cast<std::uint8_t>(index % 256),
+                               ColourByte((index * 7 + row) % 32)};
+    }
+  }
+  return frame;
+}
+
+TEST(TerminalRenderer, EveryCodeAndColourShowsAsInTheModel) {
+  for (const ModeCase& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    TerminalRenderer renderer(TraitsFor(mode));
+    VtermView view(kScreenRows, kScreenColumns);
+    const ScreenFrame frame = EveryCodeAndColour();
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    ExpectNoControlCharacters(bytes);
+    view.Feed(bytes);
+    ExpectScreenShows(mode, view, frame);
+    // A big update comes inside synchronized output.
+    EXPECT_TRUE(bytes.starts_with("\x1b[?2026h"));
+    EXPECT_TRUE(bytes.ends_with("\x1b[?2026l"));
+  }
+}
+
+TEST(TerminalRenderer, IncrementalUpdatesKeepTheTerminalEqualToTheModel) {
+  for (const ModeCase& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    TerminalRenderer renderer(TraitsFor(mode));
+    VtermView view(kScreenRows, kScreenColumns);
+    ScreenFrame frame = EveryCodeAndColour();
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+    std::mt19937 random(20261222);
+    auto pick = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const int kind = pick(0, 9);
+      if (kind == 0) {
+        // a cleared screen in one colour
+        const Cell blank{' ', ColourByte(pick(0, 31))};
+        frame.cells.fill(blank);
+      } else if (kind == 1) {
+        // a whole row, as a scroll would change it
+        const int row = pick(1, kScreenRows);
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          frame.At(row, column) = {static_cast<std::uint8_t>(pick(0, 255)), ColourByte(pick(0, 31))};
+        }
+      } else {
+        // a few cells, often in one of two colours, often on one row
+        const int row = pick(1, kScreenRows);
+        const int count = pick(1, 12);
+        for (int i = 0; i < count; ++i) {
+          const int cellRow = pick(0, 2) == 0 ? pick(1, kScreenRows) : row;
+          frame.At(cellRow, pick(1, kScreenColumns)) = {
+              static_cast<std::uint8_t>(pick(0, 255)), ColourByte(pick(0, 1) == 0 ? 15 : pick(0, 31))};
+        }
+      }
+      bytes.clear();
+      renderer.Render(frame, bytes);
+      ExpectNoControlCharacters(bytes);
+      view.Feed(bytes);
+      ExpectScreenShows(mode, view, frame);
+      if (HasFailure()) return;
+    }
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    EXPECT_EQ(bytes, "") << "an unchanged screen costs nothing";
+  }
+}
+
+// The typing exercise's accepted key: the next cell of the target line (row 6) turns
+// from white to dark grey, and the typed character appears in white in the
+// command-buffer panel (row 11).
+TEST(TerminalRenderer, AcceptedKeyCostsAtMostSixtyBytes) {
+  const std::string target = "Съешь же ещё этих мягких французских булок";
+  for (const ModeCase& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    TerminalRenderer renderer(TraitsFor(mode));
+    VtermView view(kScreenRows, kScreenColumns);
+    ScreenFrame frame;
+    frame.cells.fill({' ', ColourByte(7)});
+    for (int column = 5; column <= 70; ++column) {
+      frame.At(6, column) = {static_cast<std::uint8_t>(0xE0 + column % 16), ColourByte(15)};
+      frame.At(9, column) = {205, ColourByte(11)};
+      frame.At(13, column) = {205, ColourByte(11)};
+    }
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+    std::size_t largest = 0;
+    for (int key = 0; key < 40; ++key) {
+      frame.At(6, 5 + key).colour = ColourByte(8);
+      frame.At(11, 3 + key) = {frame.At(6, 5 + key).code, ColourByte(15)};
+      frame.cursorRow = 11;
+      frame.cursorColumn = 4 + key;
+      bytes.clear();
+      renderer.Render(frame, bytes);
+      largest = std::max(largest, bytes.size());
+      view.Feed(bytes);
+    }
+    ExpectScreenShows(mode, view, frame);
+    EXPECT_LE(largest, 60u);
+    std::printf("[ figures  ] %s: largest accepted-key update %zu bytes\n", mode.name, largest);
+  }
+}
+
+struct SizeCase {
+  const char* name;
+  int rows;
+  int columns;
+  int shownRows;  // rows of the screen the terminal shows; 0: the notice
+};
+
+TEST(TerminalRenderer, TerminalSizes) {
+  constexpr std::array kSizes = {
+      SizeCase{"80 x 25", 25, 80, 25},   SizeCase{"80 x 24: rows 1..24", 24, 80, 24},
+      SizeCase{"larger", 30, 100, 25},   SizeCase{"too narrow", 25, 79, 0},
+      SizeCase{"too low", 23, 80, 0},    SizeCase{"tiny", 2, 10, 0},
+  };
+  const ModeCase& mode = kModes[1];
+  for (const SizeCase& size : kSizes) {
+    SCOPED_TRACE(size.name);
+    TerminalRenderer renderer(TraitsFor(mode));
+    renderer.SetTerminalSize(size.rows, size.columns);
+    VtermView view(size.rows, size.columns);
+    // What was on the terminal before goes, also outside the 80 x 25 screen.
+    view.Feed(std::string(static_cast<std::size_t>(size.rows * size.columns - 1), '#'));
+    ScreenFrame frame = EveryCodeAndColour();
+    frame.cursorRow = 25;
+    frame.cursorColumn = 81;
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+    if (size.shownRows == 0) {
+      EXPECT_TRUE(renderer.ShowsNotice());
+      EXPECT_EQ(view.At(1, 1).character, U'У');
+      if (size.rows > 2) {
+        EXPECT_EQ(view.At(size.rows, size.columns).character, 0u);
+      }
+      EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{std::min(3, size.rows), 1}));
+      // The notice stays until the size allows the screen; then the screen comes back whole.
+      bytes.clear();
+      renderer.Render(frame, bytes);
+      EXPECT_EQ(bytes, "");
+      renderer.SetTerminalSize(25, 80);
+      VtermView larger(25, 80);
+      larger.Feed(std::string(25 * 80 - 1, '#'));
+      renderer.Render(frame, bytes);
+      larger.Feed(bytes);
+      ExpectScreenShows(mode, larger, frame);
+      continue;
+    }
+    EXPECT_FALSE(renderer.ShowsNotice());
+    ExpectScreenShows(mode, view, frame, size.shownRows);
+    for (int row = 1; row <= size.rows; ++row) {
+      for (int column = kScreenColumns + 1; column <= size.columns; ++column) {
+        EXPECT_EQ(view.At(row, column).character, 0u) << row << "," << column;
+      }
+    }
+    for (int row = kScreenRows + 1; row <= size.rows; ++row) {
+      EXPECT_EQ(view.At(row, 1).character, 0u) << row;
+    }
+    EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{size.shownRows, 80}));
+  }
+}
+
+// The session's bytes around the renderer's: while running, autowrap is off (the cell
+// at row 25, column 80 does not scroll) and the cursor hidden; afterwards the cursor
+// is shown at the model's cursor, autowrap is back and the pen is the default.
+TEST(TerminalSessionBytes, RunAndRestore) {
+  const ModeCase& mode = kModes[0];
+  const TerminalTraits traits = TraitsFor(mode);
+  TerminalRenderer renderer(traits);
+  VtermView view(kScreenRows, kScreenColumns);
+  view.Feed(SessionEnterBytes(traits));
+  EXPECT_FALSE(view.CursorVisible());
+  ScreenFrame frame = EveryCodeAndColour();
+  frame.cursorRow = 13;
+  frame.cursorColumn = 1;
+  std::string bytes;
+  renderer.Render(frame, bytes);
+  view.Feed(bytes);
+  ExpectScreenShows(mode, view, frame);
+  EXPECT_FALSE(view.CursorVisible());
+
+  view.Feed(SessionRestoreBytes(traits, renderer.CursorPlace(frame)));
+  ExpectScreenShows(mode, view, frame);  // the last screen stays
+  EXPECT_TRUE(view.CursorVisible());
+  EXPECT_EQ(view.CursorRow(), 13);
+  EXPECT_EQ(view.CursorColumn(), 1);
+  EXPECT_TRUE(view.PenIsDefault());
+  // Autowrap on again: 81 characters from column 1 continue on the next row.
+  view.Feed(std::string(81, 'x'));
+  EXPECT_EQ(view.At(14, 1).character, U'x');
+}
+
+}  // namespace
+}  // namespace klaviatura

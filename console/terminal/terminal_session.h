@@ -1,0 +1,84 @@
+// TerminalSession: the program's hold on its terminal, from raw mode to the restore.
+//
+// The screen goes to the controlling terminal: standard output when it is a terminal,
+// else /dev/tty, else nowhere (the screen model still runs, nothing is drawn). Keys
+// come from standard input (InputFd), a terminal or a redirected file or pipe.
+//
+// Start() puts the terminal in raw mode (keys one at a time, no echo, no line
+// editing, no signal or flow-control keys, Enter as 13; type-ahead kept), turns
+// autowrap off, hides the cursor, turns on bracketed paste (2004) and
+// metaSendsEscape (1036), and installs the signal handlers. Restore() puts back the
+// attributes (SGR 0), the cursor (shown, at the place last given), autowrap, the modes
+// and the saved termios; it is idempotent, and the destructor calls it. Every way out
+// restores: the normal end and a fatal error through Restore(), SIGTERM, SIGHUP,
+// SIGINT and SIGQUIT (then exit status 0), SIGTSTP (then stop; on SIGCONT raw mode
+// again and a full redraw), and a crash (then the signal's default action).
+//
+// One session per process: signal dispositions and the terminal are process-wide.
+#pragma once
+
+#include <string>
+
+#include "console/terminal/terminal_renderer.h"
+#include "console/terminal/terminal_traits.h"
+
+namespace klaviatura {
+
+struct TerminalSize {
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+};
+
+// What Start() writes after raw mode: autowrap off, cursor hidden, bracketed paste and
+// metaSendsEscape on.
+std::string SessionEnterBytes(const TerminalTraits& traits);
+// What Restore() writes before the termios: synchronized output ended, bracketed paste
+// and metaSendsEscape off, SGR 0, the cursor at `place` and shown, autowrap on.
+std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place);
+
+class TerminalSession {
+ public:
+  // Finds the terminal and reads its traits; changes nothing yet.
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // A terminal to draw on was found.
+  bool IsTerminal() const { return outputFd_ >= 0; }
+  // The terminal's descriptor, -1 when there is none.
+  int OutputFd() const { return outputFd_; }
+  // Where keys come from: standard input, whether a terminal or redirected.
+  int InputFd() const;
+  bool StandardInputIsTerminal() const { return standardInputIsTerminal_; }
+  bool StandardOutputIsTerminal() const { return standardOutputIsTerminal_; }
+  const TerminalTraits& Traits() const { return traits_; }
+
+  void Start();
+  void Restore();
+
+  // The place for the cursor when the terminal is restored; a signal handler uses it
+  // too, so it is kept ready in the restore bytes.
+  void SetCursorPlace(TerminalPosition place);
+
+  // The terminal's size now; 80 x 25 when it cannot be asked.
+  TerminalSize QuerySize() const;
+
+  // True once after a resize or a continue: the screen must be drawn anew.
+  bool TakeRedrawRequest();
+  // Whether such a request waits, without taking it.
+  bool RedrawRequested() const;
+
+ private:
+  void BuildRestoreBytes(TerminalPosition place);
+
+  int outputFd_ = -1;
+  bool ownsOutputFd_ = false;
+  bool standardInputIsTerminal_ = false;
+  bool standardOutputIsTerminal_ = false;
+  TerminalTraits traits_;
+  TerminalPosition cursorPlace_;
+  bool started_ = false;
+};
+
+}  // namespace klaviatura

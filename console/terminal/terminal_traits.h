@@ -1,0 +1,46 @@
+// What differs between terminals and matters to the renderer and the session: the
+// colour mode, how the bright colours are made, and the control strings for the
+// cursor and autowrap. Read from the environment and terminfo (no curses screen
+// handling); built-in xterm strings stand in when TERM has no terminfo entry.
+#pragma once
+
+#include <string>
+
+#include "console/terminal/colour_codes.h"
+
+namespace klaviatura {
+
+struct TerminalTraits {
+  ColourMode colourMode = ColourMode::kIndexed256;
+  BrightStyle brightStyle = BrightStyle::kBrightCodes;
+  std::string hideCursor = "\x1b[?25l";
+  std::string showCursor = "\x1b[?25h";
+  std::string autowrapOff = "\x1b[?7l";
+  std::string autowrapOn = "\x1b[?7h";
+};
+
+// What terminfo says of one terminal type; the parts of it that the traits use.
+struct TerminfoEntry {
+  bool found = false;
+  int colours = -1;           // "colors", -1 when absent
+  bool directColour = false;  // the "RGB" or "Tc" flag
+  std::string hideCursor;     // "civis"; empty when absent
+  std::string showCursor;     // "cnorm"
+  std::string autowrapOff;    // "rmam"
+  std::string autowrapOn;     // "smam"
+};
+
+// Looks TERM up in the terminfo database (setupterm, tigetstr).
+TerminfoEntry LookUpTerminfo(const std::string& term);
+
+// The decision itself, kept apart from the environment so that it can be tested:
+// 24-bit colour when COLORTERM is "truecolor" or "24bit", terminfo has RGB or Tc, or
+// TERM ends in "-direct"; else the 256-colour entries when terminfo offers 256 colours
+// or more (or TERM is unknown, taken as xterm-256color); else the 16 ANSI colours.
+TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& colourTerm,
+                                    const TerminfoEntry& entry);
+
+// DecideTerminalTraits for this process's TERM and COLORTERM.
+TerminalTraits DetectTerminalTraits();
+
+}  // namespace klaviatura

@@ -1,0 +1,131 @@
+#include "sound/audio/alsa_output.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+#include "sound/audio/sample_position.h"
+
+namespace klaviatura {
+namespace {
+
+constexpr unsigned kLatencyMicroseconds = 15000;
+
+void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(QuietErrorHandler); });
+}
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+int SetTimestamps(snd_pcm_t* pcm, snd_pcm_uframes_t periodFrames) {
+  snd_pcm_sw_params_t* params = nullptr;
+  snd_pcm_sw_params_alloca(&params);
+  int result = snd_pcm_sw_params_current(pcm, params);
+  if (result < 0) return result;
+  // Without these, the timestamps in the stream's status are wall-clock time.
+  if ((result = snd_pcm_sw_params_set_tstamp_mode(pcm, params, SND_PCM_TSTAMP_ENABLE)) < 0) return result;
+  if ((result = snd_pcm_sw_params_set_tstamp_type(pcm, params, SND_PCM_TSTAMP_TYPE_MONOTONIC)) < 0) {
+    return result;
+  }
+  if ((result = snd_pcm_sw_params_set_avail_min(pcm, params, periodFrames)) < 0) return result;
+  return snd_pcm_sw_params(pcm, params);
+}
+
+}  // namespace
+
+const char* AudioDeviceName() {
+  const char* named = std::getenv("AUDIODEV");
+  return (named != nullptr && named[0] != '\0') ? named : "default";
+}
+
+AlsaOutput::~AlsaOutput() { Close(); }
+
+int AlsaOutput::Open(const char* device, ConfigReload reload) {
+  SilenceLibrary();
+  Close();
+  if (reload == ConfigReload::Reload) snd_config_update_free_global();
+  snd_pcm_t* pcm = nullptr;
+  int result = snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (result < 0) return result;
+  result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                              static_cast<unsigned>(kSampleRate), 1, kLatencyMicroseconds);
+  snd_pcm_uframes_t bufferFrames = 0;
+  snd_pcm_uframes_t periodFrames = 0;
+  if (result >= 0) result = snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
+  if (result >= 0 && (periodFrames == 0 || bufferFrames < periodFrames)) result = -EINVAL;
+  if (result >= 0) result = SetTimestamps(pcm, periodFrames);
+  if (result < 0) {
+    snd_pcm_close(pcm);
+    return result;
+  }
+  pcm_ = pcm;
+  periodFrames_ = static_cast<std::int64_t>(periodFrames);
+  bufferFrames_ = static_cast<std::int64_t>(bufferFrames);
+  return 0;
+}
+
+void AlsaOutput::Close() {
+  if (pcm_ == nullptr) return;
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+}
+
+std::int64_t AlsaOutput::Available() { return snd_pcm_avail_update(pcm_); }
+
+std::int64_t AlsaOutput::Write(const std::int16_t* samples, std::int64_t frames) {
+  return snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
+}
+
+int AlsaOutput::Recover(int error) { return snd_pcm_recover(pcm_, error, 1); }
+
+int AlsaOutput::Measure(StreamPosition& position) {
+  const std::int64_t before = MonotonicNanoseconds();
+  snd_pcm_status_t* status = nullptr;
+  snd_pcm_status_alloca(&status);
+  int result = snd_pcm_status(pcm_, status);
+  const std::int64_t after = MonotonicNanoseconds();
+  snd_pcm_sframes_t delay = 0;
+  if (result >= 0) {
+    delay = snd_pcm_status_get_delay(status);
+    snd_htimestamp_t stamp{};
+    snd_pcm_status_get_htstamp(status, &stamp);
+    const std::int64_t stamped = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+    // A stream that has not started, or a plugin that keeps no stamp, gives 0 or a
+    // stale time: the moment of the query is then the best there is.
+    position.nanoseconds = (stamped >= before - 20'000'000 && stamped <= after) ? stamped : (before + after) / 2;
+  }
+  if (result < 0 || snd_pcm_status_get_state(status) != SND_PCM_STATE_RUNNING) {
+    // The pulse plugin may not have a status right after set-up; its delay query is
+    // the other way to ask, and it too may fail for a moment.
+    result = snd_pcm_delay(pcm_, &delay);
+    position.nanoseconds = MonotonicNanoseconds();
+    if (result < 0) return result;
+  }
+  position.queuedFrames = delay;
+  return 0;
+}
+
+int AlsaOutput::PollDescriptors(pollfd* descriptors, int capacity) {
+  const int count = snd_pcm_poll_descriptors(pcm_, descriptors, static_cast<unsigned>(capacity));
+  return count < 0 ? 0 : count;
+}
+
+bool AlsaOutput::Ready(pollfd* descriptors, int count) {
+  unsigned short events = 0;
+  if (snd_pcm_poll_descriptors_revents(pcm_, descriptors, static_cast<unsigned>(count), &events) < 0) {
+    return true;
+  }
+  return events != 0;
+}
+
+}  // namespace klaviatura

@@ -1,0 +1,269 @@
+#include "sound/audio/alsa_speaker.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "sound/audio/alsa_output.h"
+#include "sound/audio/run_scheduler.h"
+#include "sound/audio/speaker_event_queue.h"
+
+namespace klaviatura {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFirstBackOff = std::chrono::milliseconds(500);
+constexpr auto kLongestBackOff = std::chrono::seconds(8);
+// How often a playing run compares the sound card's clock with the monotonic one,
+// and how far they may part before the difference is taken up in a silence: well
+// above the jitter of the delay that a sound server reports.
+constexpr auto kDriftCheckInterval = std::chrono::milliseconds(500);
+constexpr std::int64_t kDriftToleranceSamples = kSampleRate * 5 / 1000;
+// While the stream runs, poll wakes for room in the buffer; this only bounds a wait
+// on a plugin whose descriptors say nothing.
+constexpr int kPollTimeoutMilliseconds = 20;
+// A stream that takes nothing for this long is as good as gone, whatever it says.
+constexpr auto kStallLimit = std::chrono::seconds(1);
+
+std::int64_t SamplesOfNanoseconds(std::int64_t nanoseconds) {
+  const Int128 numerator = static_cast<Int128>(nanoseconds) * kSampleRate;
+  Int128 quotient = numerator / 1'000'000'000;
+  if (numerator % 1'000'000'000 < 0) quotient -= 1;
+  return static_cast<std::int64_t>(quotient);
+}
+
+}  // namespace
+
+// Everything on the audio thread's side. Only the queue and `open_` are shared.
+class AlsaSpeaker::AudioThread {
+ public:
+  AudioThread() : thread_([this] { Run(); }) {}
+
+  ~AudioThread() {
+    stopping_.store(true);
+    queue_.Wake();
+    thread_.join();
+  }
+
+  SpeakerEventQueue& Queue() { return queue_; }
+  bool DeviceOpen() const { return open_.load(); }
+
+ private:
+  void Run() {
+    try {
+      TryOpen();
+      while (!stopping_.load()) {
+        queue_.ClearWake();
+        HandleEvents();
+        if (output_.IsOpen()) {
+          Feed();
+          CheckDrift();
+          if (output_.IsOpen() && Clock::now() - lastProgress_ > kStallLimit) Lose();
+        }
+        Wait();
+      }
+    } catch (...) {
+      // Whatever failed here, the program goes on without sound: events still
+      // arrive, fill the ring and are dropped, and nothing waits for this thread.
+    }
+    output_.Close();
+    open_.store(false);
+  }
+
+  void TryOpen() {
+    const ConfigReload reload = attempted_ ? ConfigReload::Reload : ConfigReload::Keep;
+    attempted_ = true;
+    if (output_.Open(AudioDeviceName(), reload) < 0) {
+      nextAttempt_ = Clock::now() + backOff_;
+      backOff_ = std::min<Clock::duration>(backOff_ * 2, kLongestBackOff);
+      return;
+    }
+    backOff_ = kFirstBackOff;
+    buffer_.assign(static_cast<std::size_t>(output_.PeriodFrames()), 0);
+    bufferedFrames_ = 0;
+    lastProgress_ = Clock::now();
+    open_.store(true);
+    // Fill the buffer with silence at once: the stream starts, and a run that begins
+    // now finds it playing.
+    Feed();
+  }
+
+  void Lose() {
+    output_.Close();
+    open_.store(false);
+    runAudible_ = false;
+    scheduler_.Clear();
+    bufferedFrames_ = 0;
+    nextAttempt_ = Clock::now() + backOff_;
+    backOff_ = std::min<Clock::duration>(backOff_ * 2, kLongestBackOff);
+  }
+
+  void HandleEvents() {
+    if (queue_.TakeLoss()) {
+      // Events were lost: what is queued no longer adds up to the tune.
+      runAudible_ = false;
+      scheduler_.Clear();
+    }
+    SpeakerEvent event;
+    while (queue_.Pop(event)) {
+      switch (event.kind) {
+        case SpeakerEvent::Kind::BeginRun:
+          BeginRun(event.tick, event.nanoseconds);
+          break;
+        case SpeakerEvent::Kind::Sound:
+          if (runAudible_ && !scheduler_.Sound(event.tick, event.durationTicks, event.hz)) {
+            runAudible_ = false;
+            scheduler_.Clear();
+          }
+          break;
+        case SpeakerEvent::Kind::Cut:
+          if (runAudible_) scheduler_.Cut(event.tick);
+          break;
+      }
+    }
+  }
+
+  void BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds) {
+    runAudible_ = false;
+    scheduler_.Clear();
+    if (!output_.IsOpen() && Clock::now() >= nextAttempt_) TryOpen();
+    if (!output_.IsOpen()) return;
+    runNanoseconds_ = firstTickNanoseconds;
+    std::int64_t heardAnchor = 0;
+    if (!HeardAnchor(heardAnchor)) {
+      // The stream cannot say where it is (a plugin just set up): place the run on
+      // the first sample that can still change.
+      heardAnchor = scheduler_.EarliestAnchor();
+    }
+    const std::int64_t anchor = std::max(heardAnchor, scheduler_.EarliestAnchor());
+    runOffset_ = anchor - heardAnchor;
+    scheduler_.BeginRun(firstTick, anchor);
+    runAudible_ = true;
+    nextDriftCheck_ = Clock::now() + kDriftCheckInterval;
+  }
+
+  // The sample that is heard at the run's first tick by the stream's own account.
+  bool HeardAnchor(std::int64_t& anchor) {
+    StreamPosition position;
+    if (output_.Measure(position) < 0) return false;
+    const std::int64_t written = scheduler_.NextSample() - bufferedFrames_;
+    anchor = written - position.queuedFrames + SamplesOfNanoseconds(runNanoseconds_ - position.nanoseconds);
+    return true;
+  }
+
+  void Feed() {
+    for (;;) {
+      std::int64_t available = output_.Available();
+      if (available < 0) {
+        if (!Recover(static_cast<int>(available))) return;
+        continue;
+      }
+      if (bufferedFrames_ == 0) {
+        if (available < output_.PeriodFrames()) return;
+        scheduler_.Render(buffer_);
+        bufferedFrames_ = static_cast<std::int64_t>(buffer_.size());
+      }
+      const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_;
+      const std::int64_t written = output_.Write(buffer_.data() + offset, bufferedFrames_);
+      if (written == -EAGAIN) return;
+      if (written < 0) {
+        if (!Recover(static_cast<int>(written))) return;
+        continue;
+      }
+      bufferedFrames_ -= written;
+      if (written == 0) return;
+      lastProgress_ = Clock::now();
+    }
+  }
+
+  // An underrun or a suspend is recovered, and the run is placed anew on the stream's
+  // clock; anything else means the device is gone. Returns whether it goes on.
+  bool Recover(int error) {
+    if ((error != -EPIPE && error != -ESTRPIPE) || output_.Recover(error) < 0) {
+      Lose();
+      return false;
+    }
+    if (runAudible_) {
+      std::int64_t heardAnchor = 0;
+      if (HeardAnchor(heardAnchor)) scheduler_.MoveAnchor(heardAnchor + runOffset_);
+    }
+    return true;
+  }
+
+  void CheckDrift() {
+    if (!runAudible_ || scheduler_.Idle() || Clock::now() < nextDriftCheck_) return;
+    nextDriftCheck_ = Clock::now() + kDriftCheckInterval;
+    std::int64_t heardAnchor = 0;
+    if (!HeardAnchor(heardAnchor)) return;
+    const std::int64_t drift =
+        heardAnchor + runOffset_ - (scheduler_.AnchorSample() + scheduler_.PendingAdjustment());
+    if (std::abs(drift) > kDriftToleranceSamples) scheduler_.AdjustAnchor(drift);
+  }
+
+  void Wait() {
+    std::array<pollfd, 8> descriptors{};
+    descriptors[0] = {queue_.WakeDescriptor(), POLLIN, 0};
+    int count = 1;
+    int timeout = -1;
+    if (output_.IsOpen()) {
+      count += output_.PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
+      timeout = kPollTimeoutMilliseconds;
+    }
+    if (poll(descriptors.data(), static_cast<nfds_t>(count), timeout) > 0 && output_.IsOpen() && count > 1) {
+      // Asking the plugin clears its descriptors' state.
+      output_.Ready(descriptors.data() + 1, count - 1);
+    }
+  }
+
+  SpeakerEventQueue queue_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> open_{false};
+
+  AlsaOutput output_;
+  RunScheduler scheduler_;
+  std::vector<std::int16_t> buffer_;
+  // Rendered frames at the end of `buffer_` that the stream has not taken yet.
+  std::int64_t bufferedFrames_ = 0;
+
+  bool attempted_ = false;
+  Clock::time_point nextAttempt_{};
+  Clock::time_point lastProgress_{};
+  Clock::duration backOff_ = kFirstBackOff;
+
+  bool runAudible_ = false;
+  std::int64_t runNanoseconds_ = 0;
+  // How much later than the stream's own account the run was placed, so that
+  // re-placing it keeps the same latency.
+  std::int64_t runOffset_ = 0;
+  Clock::time_point nextDriftCheck_{};
+
+  // Last: the thread starts once everything above is built.
+  std::thread thread_;
+};
+
+AlsaSpeaker::AlsaSpeaker(const TickClock& clock)
+    : clock_(clock), audio_(std::make_unique<AudioThread>()) {}
+
+AlsaSpeaker::~AlsaSpeaker() = default;
+
+void AlsaSpeaker::BeginRun(Tick firstTick) {
+  audio_->Queue().Push({SpeakerEvent::Kind::BeginRun, firstTick, 0, 0, clock_.NanosecondsOf(firstTick)});
+}
+
+void AlsaSpeaker::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
+  audio_->Queue().Push({SpeakerEvent::Kind::Sound, startTick, durationTicks, hz, 0});
+}
+
+void AlsaSpeaker::Cut(Tick tick) { audio_->Queue().Push({SpeakerEvent::Kind::Cut, tick, 0, 0, 0}); }
+
+bool AlsaSpeaker::DeviceOpen() const { return audio_->DeviceOpen(); }
+
+}  // namespace klaviatura

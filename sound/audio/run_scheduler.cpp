@@ -1,0 +1,96 @@
+#include "sound/audio/run_scheduler.h"
+
+#include <algorithm>
+
+#include "sound/audio/band_limited_step.h"
+
+namespace klaviatura {
+
+RunScheduler::RunScheduler(std::int64_t firstSample) : renderer_(firstSample) {}
+
+void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
+  Clear();
+  anchorTick_ = firstTick;
+  anchorSample_ = anchorSample;
+}
+
+bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
+  if (durationTicks <= 0) return true;
+  if (entryCount_ == kEntryCapacity) return false;
+  entries_[(entryHead_ + entryCount_) % kEntryCapacity] = {startTick, startTick + durationTicks, hz,
+                                                           false};
+  ++entryCount_;
+  return true;
+}
+
+void RunScheduler::Cut(Tick tick) {
+  // Entries that begin from the cut on go; the one sounding across it ends there.
+  while (entryCount_ > 0) {
+    Entry& last = entries_[(entryHead_ + entryCount_ - 1) % kEntryCapacity];
+    if (last.start < tick) {
+      last.end = std::min(last.end, tick);
+      break;
+    }
+    --entryCount_;
+  }
+  renderer_.Cut(PositionOf(tick));
+}
+
+void RunScheduler::AdjustAnchor(std::int64_t samples) { pendingAdjustment_ += samples; }
+
+void RunScheduler::MoveAnchor(std::int64_t anchorSample) {
+  anchorSample_ = anchorSample;
+  pendingAdjustment_ = 0;
+  // What was placed with the old anchor is placed again with the new one; a start
+  // that now lies in the past begins at the horizon.
+  renderer_.Cut(renderer_.Horizon());
+  for (std::size_t i = 0; i < entryCount_; ++i) {
+    entries_[(entryHead_ + i) % kEntryCapacity].placed = false;
+  }
+}
+
+void RunScheduler::Clear() {
+  entryCount_ = 0;
+  pendingAdjustment_ = 0;
+  renderer_.Cut(renderer_.Horizon());
+}
+
+void RunScheduler::PopFront() {
+  entryHead_ = (entryHead_ + 1) % kEntryCapacity;
+  --entryCount_;
+}
+
+void RunScheduler::PlaceBefore(std::int64_t limit) {
+  const SamplePosition end{limit, 0.0};
+  while (entryCount_ > 0) {
+    Entry& entry = Front();
+    if (!entry.placed) {
+      const SamplePosition start = PositionOf(entry.start);
+      if (!(start < end)) return;
+      if (!renderer_.Add(start, entry.hz)) return;
+      entry.placed = true;
+      if (entry.hz == 0 && pendingAdjustment_ != 0) {
+        // The drift is taken up here, in this silence, which keeps at least half its
+        // length so that two notes never run together; whatever does not fit waits
+        // for the next silent entry.
+        const std::int64_t length = PositionOf(entry.end).whole - start.whole;
+        const std::int64_t taken = std::max(pendingAdjustment_, -(length / 2));
+        anchorSample_ += taken;
+        pendingAdjustment_ -= taken;
+      }
+    }
+    const SamplePosition finish = PositionOf(entry.end);
+    if (!(finish < end)) return;
+    const bool followed =
+        entryCount_ > 1 && entries_[(entryHead_ + 1) % kEntryCapacity].start == entry.end;
+    if (!followed && !renderer_.Add(finish, 0)) return;
+    PopFront();
+  }
+}
+
+void RunScheduler::Render(std::span<std::int16_t> out) {
+  PlaceBefore(renderer_.NextSample() + static_cast<std::int64_t>(out.size()) + kStepHalfWidth + 1);
+  renderer_.Render(out);
+}
+
+}  // namespace klaviatura

@@ -1,0 +1,31 @@
+#include "sound/audio/sample_position.h"
+
+namespace klaviatura {
+
+SamplePosition SamplePositionOf(std::int64_t whole, Int128 numerator, std::int64_t denominator) {
+  Int128 quotient = numerator / denominator;
+  Int128 remainder = numerator % denominator;
+  if (remainder < 0) {
+    quotient -= 1;
+    remainder += denominator;
+  }
+  return {whole + static_cast<std::int64_t>(quotient),
+          static_cast<double>(static_cast<std::int64_t>(remainder)) /
+              static_cast<double>(denominator)};
+}
+
+SamplePosition SampleOfTick(Tick tick, Tick anchorTick, std::int64_t anchorSample) {
+  const Int128 numerator =
+      static_cast<Int128>(tick - anchorTick) * kSampleRate * kTimerPeriodsPerTick;
+  return SamplePositionOf(anchorSample, numerator, kTimerHz);
+}
+
+std::int64_t NanosecondsBetweenTicks(Tick anchorTick, Tick tick) {
+  const Int128 numerator =
+      static_cast<Int128>(tick - anchorTick) * kTimerPeriodsPerTick * 1'000'000'000;
+  Int128 quotient = numerator / kTimerHz;
+  if (numerator % kTimerHz < 0) quotient -= 1;
+  return static_cast<std::int64_t>(quotient);
+}
+
+}  // namespace klaviatura

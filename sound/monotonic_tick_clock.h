@@ -1,0 +1,59 @@
+// The program's player clock on CLOCK_MONOTONIC. Ticks are counted from an anchor, an
+// instant at which a known tick occurred; StartRun moves the anchor to the present
+// (keeping the tick number), so a run's ticks fall exactly one tick apart from its
+// start, the way the PC's timer restarts its count when it is reprogrammed. Tick k is
+// at anchor + (k - anchorTick) * 2048 s / 1193182, in exact integer arithmetic, so
+// nothing drifts however long the program runs.
+//
+// WaitUntil sleeps to the absolute instant of the tick. A signal that interrupts the
+// sleep calls the interrupted hook (the terminal handles a resize or a stop signal
+// there) and the sleep goes on to the same instant.
+//
+// Threads: Now, WaitUntil, StartRun and the hook belong to the player's thread;
+// NanosecondsOf may be called from any thread at any time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "sound/tick_clock.h"
+
+namespace klaviatura {
+
+class MonotonicTickClock final : public TickClock {
+ public:
+  MonotonicTickClock();
+
+  Tick Now() override;
+  void WaitUntil(Tick tick) override;
+  void StartRun() override;
+  std::int64_t NanosecondsOf(Tick tick) const override;
+
+  void SetInterruptedHook(std::function<void()> hook) { interruptedHook_ = std::move(hook); }
+
+  // CLOCK_MONOTONIC in nanoseconds.
+  static std::int64_t MonotonicNanoseconds();
+
+ private:
+  struct Anchor {
+    std::int64_t nanoseconds;
+    Tick tick;
+  };
+  Anchor LoadAnchor() const;
+  void StoreAnchor(Anchor anchor);
+  // The tick that has occurred at `nanoseconds`, by the anchor; never before it.
+  static Tick TickAt(const Anchor& anchor, std::int64_t nanoseconds);
+  // The first nanosecond at which `tick` has occurred.
+  static std::int64_t InstantOf(const Anchor& anchor, Tick tick);
+
+  // A sequence lock around the anchor: odd while StartRun rewrites it, so that a
+  // reader on another thread never sees the halves of two different anchors.
+  std::atomic<std::uint32_t> anchorSequence_{0};
+  std::atomic<std::int64_t> anchorNanoseconds_{0};
+  std::atomic<Tick> anchorTick_{0};
+  Tick latest_ = 0;
+  std::function<void()> interruptedHook_;
+};
+
+}  // namespace klaviatura

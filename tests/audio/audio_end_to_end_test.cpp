@@ -1,0 +1,152 @@
+// The tune player through the program's speaker into a private PulseAudio server:
+// what arrives at the server's sink is checked note by note, and a server that dies
+// in the middle of a tune costs the player no time and the next tune its sound.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/signal_analysis.h"
+#include "sound/audio/tone_renderer.h"
+#include "sound/monotonic_tick_clock.h"
+#include "sound/tune_player.h"
+#include "tests/audio/private_pulse_server.h"
+
+namespace klaviatura {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kIntroTune = "O4L13EFGA.GA.";
+constexpr const char* kWarningTune = "o4l11FFFGFECCCGGABA";
+
+// Sample count of `ticks` player ticks.
+double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+
+// Everything written to standard error while it lives goes to a file instead.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture() : path_(std::filesystem::temp_directory_path() / "klaviatura-audio-stderr") {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+  }
+  ~StandardErrorCapture() {
+    Restore();
+    std::filesystem::remove(path_);
+  }
+  std::uintmax_t Restore() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    return std::filesystem::file_size(path_);
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The intro tune, note by note: Hz, sounding and silent ticks.
+struct Note {
+  double hz;
+  Tick sounding;
+  Tick silent;
+};
+const Note kIntroNotes[] = {{1319, 79, 10}, {1397, 79, 10}, {1568, 79, 10},
+                            {1760, 118, 16}, {1568, 79, 10}, {1760, 118, 16}};
+
+void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
+  // One millisecond, in samples.
+  constexpr double kTolerance = 48.0;
+  const auto tones = FindTones(recording, kToneAmplitude, 400);
+  ASSERT_EQ(tones.size(), std::size(kIntroNotes));
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    SCOPED_TRACE("note " + std::to_string(i + 1));
+    const Note& note = kIntroNotes[i];
+    EXPECT_NEAR(tones[i].hz * 48000.0, note.hz, 1.0);
+    EXPECT_NEAR(tones[i].end - tones[i].onset, SamplesOf(note.sounding), kTolerance);
+    if (i + 1 < tones.size()) {
+      EXPECT_NEAR(tones[i + 1].onset - tones[i].end, SamplesOf(note.silent), kTolerance);
+    }
+  }
+}
+
+std::vector<std::int16_t> RecordIntroTune(PrivatePulseServer& server, TunePlayer& player) {
+  EXPECT_TRUE(server.StartRecording());
+  // The recorder's stream takes a moment to connect.
+  std::this_thread::sleep_for(300ms);
+  player.PlayTune(kIntroTune);
+  player.WaitTuneIdle();
+  std::this_thread::sleep_for(200ms);
+  return server.StopRecording();
+}
+
+TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestarts) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  StandardErrorCapture standardError;
+  PrivatePulseServer server;
+  ASSERT_TRUE(server.Start());
+
+  MonotonicTickClock clock;
+  AlsaSpeaker speaker(clock);
+  TunePlayer player(clock, speaker);
+  ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
+
+  {
+    SCOPED_TRACE("first intro tune");
+    ExpectIntroTune(RecordIntroTune(server, player));
+  }
+
+  // The server dies 0.6 s into the warning tune and comes back at once.
+  std::thread crash([&] {
+    std::this_thread::sleep_for(600ms);
+    server.Kill();
+    EXPECT_TRUE(server.Start());
+  });
+  const Tick before = clock.Now();
+  player.PlayTune(kWarningTune);
+  const Tick returned = clock.Now();
+  player.WaitTuneIdle();
+  const Tick idle = clock.Now();
+  crash.join();
+  // The player keeps its own time: it returns at tick 1377 of the tune and falls
+  // idle after 1498; the upper bounds only show that nothing held it up.
+  EXPECT_GE(returned - before, 1377);
+  EXPECT_LE(returned - before, 1377 + 300);
+  EXPECT_GE(idle - before, 1498);
+  EXPECT_LE(idle - before, 1498 + 300);
+
+  {
+    SCOPED_TRACE("intro tune after the restart");
+    ExpectIntroTune(RecordIntroTune(server, player));
+  }
+  EXPECT_TRUE(speaker.DeviceOpen());
+  EXPECT_EQ(standardError.Restore(), 0u) << "something was printed to standard error";
+}
+
+}  // namespace
+}  // namespace klaviatura

@@ -1,0 +1,185 @@
+#include "tests/pty/terminal_emulator.h"
+
+#include <vterm.h>
+
+#include <cctype>
+#include <stdexcept>
+
+namespace klaviatura {
+namespace {
+
+std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  return (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
+         std::uint32_t{colour.rgb.blue};
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+TerminalEmulator::TerminalEmulator(PtySize size) : size_(size) {
+  terminal_ = vterm_new(size.rows, size.columns);
+  if (terminal_ == nullptr) throw std::runtime_error("vterm_new failed");
+  vterm_set_utf8(terminal_, 1);
+  // The screen must exist before anything else of libvterm is used.
+  screen_ = vterm_obtain_screen(terminal_);
+  // Lambdas written here share the constructor's access to the private fields.
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks table{};
+    table.settermprop = [](VTermProp prop, VTermValue* value, void* user) -> int {
+      if (prop == VTERM_PROP_CURSORVISIBLE) {
+        static_cast<TerminalEmulator*>(user)->cursorVisible_ = value->boolean != 0;
+      }
+      return 1;
+    };
+    table.bell = [](void* user) -> int {
+      ++static_cast<TerminalEmulator*>(user)->bellCount_;
+      return 1;
+    };
+    return table;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+TerminalEmulator::~TerminalEmulator() { vterm_free(terminal_); }
+
+void TerminalEmulator::Feed(std::string_view bytes) {
+  ScanPrivateModes(bytes);
+  vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
+
+void TerminalEmulator::Resize(PtySize size) {
+  size_ = size;
+  vterm_set_size(terminal_, size.rows, size.columns);
+}
+
+ShownCell TerminalEmulator::Cell(int row, int column) const {
+  VTermScreenCell cell{};
+  ShownCell shown;
+  if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) return shown;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    AppendUtf8(shown.text, cell.chars[i]);
+  }
+  shown.foreground = Rgb(screen_, cell.fg);
+  shown.background = Rgb(screen_, cell.bg);
+  shown.blink = cell.attrs.blink != 0;
+  return shown;
+}
+
+std::string TerminalEmulator::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= size_.columns; ++column) {
+    const ShownCell cell = Cell(row, column);
+    text += cell.text.empty() ? std::string(" ") : cell.text;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string TerminalEmulator::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= size_.rows; ++row) {
+    text += RowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<ShownCell> TerminalEmulator::Snapshot() const {
+  std::vector<ShownCell> cells;
+  cells.reserve(static_cast<std::size_t>(size_.rows * size_.columns));
+  for (int row = 1; row <= size_.rows; ++row) {
+    for (int column = 1; column <= size_.columns; ++column) cells.push_back(Cell(row, column));
+  }
+  return cells;
+}
+
+int TerminalEmulator::CursorRow() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+  return position.row + 1;
+}
+
+int TerminalEmulator::CursorColumn() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+  return position.col + 1;
+}
+
+bool TerminalEmulator::PenIsDefault() const {
+  const VTermState* state = vterm_obtain_state(terminal_);
+  VTermValue value{};
+  for (VTermAttr attribute : {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE,
+                              VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC}) {
+    vterm_state_get_penattr(state, attribute, &value);
+    if (value.number != 0) return false;
+  }
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  return VTERM_COLOR_IS_DEFAULT_BG(&value.color);
+}
+
+std::string TerminalEmulator::TakeReplies() {
+  std::string replies(vterm_output_get_buffer_current(terminal_), '\0');
+  replies.resize(vterm_output_read(terminal_, replies.data(), replies.size()));
+  return replies;
+}
+
+// Follows ESC [ ? Pm h / l through the byte stream; any other byte inside a
+// sequence ends it, which is all a mode tracker needs.
+void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
+  for (const char byte : bytes) {
+    switch (scanState_) {
+      case ScanState::Ground:
+        if (byte == '\x1b') scanState_ = ScanState::Escape;
+        break;
+      case ScanState::Escape:
+        scanState_ = byte == '[' ? ScanState::Csi : ScanState::Ground;
+        if (byte == '\x1b') scanState_ = ScanState::Escape;
+        break;
+      case ScanState::Csi:
+        scanState_ = byte == '?' ? ScanState::PrivateCsi : ScanState::Ground;
+        scanParameters_.clear();
+        if (byte == '\x1b') scanState_ = ScanState::Escape;
+        break;
+      case ScanState::PrivateCsi:
+        if (std::isdigit(static_cast<unsigned char>(byte)) || byte == ';') {
+          scanParameters_ += byte;
+          break;
+        }
+        if (byte == 'h' || byte == 'l') {
+          std::size_t start = 0;
+          while (start <= scanParameters_.size()) {
+            std::size_t end = scanParameters_.find(';', start);
+            if (end == std::string::npos) end = scanParameters_.size();
+            if (end > start) privateModes_[std::stoi(scanParameters_.substr(start, end - start))] = byte == 'h';
+            start = end + 1;
+          }
+        }
+        scanState_ = byte == '\x1b' ? ScanState::Escape : ScanState::Ground;
+        break;
+    }
+  }
+}
+
+}  // namespace klaviatura

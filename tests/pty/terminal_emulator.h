@@ -1,0 +1,85 @@
+// What a terminal shows after a program's output: an in-process terminal emulator
+// (libvterm) that tests and benchmarks feed with the bytes a program wrote to its
+// pseudo-terminal, then read back cell by cell. Besides the cells it keeps what a
+// program must put back when it ends: the cursor's visibility, the pen (SGR state)
+// and every DEC private mode (CSI ? n h / l) the output set or reset, with its last
+// value. Replies the emulator owes the program (to a cursor-position or device
+// query) are collected for the caller to write back.
+//
+// Rows and columns are 1-based, as on the trainer's screen.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace klaviatura {
+
+struct PtySize {
+  int rows = 25;
+  int columns = 80;
+};
+
+// One cell as shown: its text (UTF-8, empty for a blank never written), its
+// foreground as 0xRRGGBB and whether it blinks.
+struct ShownCell {
+  std::string text;
+  std::uint32_t foreground = 0;
+  std::uint32_t background = 0;
+  bool blink = false;
+  friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
+class TerminalEmulator {
+ public:
+  explicit TerminalEmulator(PtySize size);
+  ~TerminalEmulator();
+  TerminalEmulator(const TerminalEmulator&) = delete;
+  TerminalEmulator& operator=(const TerminalEmulator&) = delete;
+
+  void Feed(std::string_view bytes);
+  void Resize(PtySize size);
+  PtySize Size() const { return size_; }
+
+  ShownCell Cell(int row, int column) const;
+  // The row's text, one UTF-8 character per cell (a blank for an empty cell), with
+  // trailing blanks removed.
+  std::string RowText(int row) const;
+  // The whole screen, rows joined by line breaks; for failure messages.
+  std::string ScreenText() const;
+  // Every cell, row by row: equal snapshots mean the same picture.
+  std::vector<ShownCell> Snapshot() const;
+
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursorVisible_; }
+  int BellCount() const { return bellCount_; }
+
+  // The last value each DEC private mode was given, by mode number.
+  const std::map<int, bool>& PrivateModes() const { return privateModes_; }
+  // True when the pen is the terminal's default: no colour, bold, blink or reverse.
+  bool PenIsDefault() const;
+
+  // The bytes the emulator answered with since the last call (to be written back).
+  std::string TakeReplies();
+
+ private:
+  void ScanPrivateModes(std::string_view bytes);
+
+  PtySize size_;
+  VTerm* terminal_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  int bellCount_ = 0;
+  std::map<int, bool> privateModes_;
+  // The private-mode scanner's place inside a sequence split across two feeds.
+  enum class ScanState { Ground, Escape, Csi, PrivateCsi } scanState_ = ScanState::Ground;
+  std::string scanParameters_;
+};
+
+}  // namespace klaviatura

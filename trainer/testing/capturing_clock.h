@@ -1,0 +1,35 @@
+// A TickClock for tests that passes everything on to the session's virtual clock and,
+// on the way, runs the captures asked for at chosen ticks.
+//
+// A capture at tick c is run when time is about to move past c, that is at the first
+// wait that goes beyond c: it sees the screen (or anything else) as it stands at the
+// end of tick c, after everything the program did at that tick. Captures still
+// pending when the session ends are run by Finish(), on the final state.
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "sound/tick_clock.h"
+
+namespace klaviatura::testing {
+
+class CapturingClock final : public TickClock {
+ public:
+  explicit CapturingClock(TickClock& inner) : inner_(inner) {}
+
+  void CaptureAt(Tick tick, std::function<void()> capture);
+  // Runs every capture still pending.
+  void Finish();
+
+  Tick Now() override { return inner_.Now(); }
+  void WaitUntil(Tick tick) override;
+  void StartRun() override { inner_.StartRun(); }
+  std::int64_t NanosecondsOf(Tick tick) const override { return inner_.NanosecondsOf(tick); }
+
+ private:
+  TickClock& inner_;
+  std::multimap<Tick, std::function<void()>> pending_;
+};
+
+}  // namespace klaviatura::testing

@@ -4,11 +4,18 @@
 #include <cerrno>
 #include <ctime>
 
+#include <sys/prctl.h>
+
 #include "sound/tick_time.h"
 
 namespace klaviatura {
 
-MonotonicTickClock::MonotonicTickClock() { StoreAnchor({MonotonicNanoseconds(), 0}); }
+MonotonicTickClock::MonotonicTickClock() {
+  // The kernel may let a sleep run on by the thread's timer slack (50 us by default),
+  // which would land on every tick the player waits for; ask for wake-ups on time.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  StoreAnchor({MonotonicNanoseconds(), 0});
+}
 
 std::int64_t MonotonicTickClock::MonotonicNanoseconds() {
   timespec now{};

@@ -9,13 +9,15 @@
 // sleep calls the interrupted hook (the terminal handles a resize or a stop signal
 // there) and the sleep goes on to the same instant.
 //
-// Threads: Now, WaitUntil, StartRun and the hook belong to the player's thread;
-// NanosecondsOf may be called from any thread at any time.
+// Threads: Now, WaitUntil, StartRun and the hook belong to the player's thread, which
+// is the thread that constructs the clock: construction sets that thread's timer slack
+// to 1 ns so its sleeps end on time. NanosecondsOf may be called from any thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "sound/tick_clock.h"
 

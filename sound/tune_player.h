@@ -6,8 +6,13 @@
 // tune's last note begins: when at most one note entry is still waiting and the entry
 // now playing has at most one tick left. That last note then sounds on while the
 // program goes on, and a tune played next joins behind it without a pause.
-// A malformed string raises "Illegal function call" at the faulty command; what the
-// commands before it did stays done.
+// A malformed string raises "Illegal function call" (FatalError) at the faulty
+// command; what the commands before it did stays done: settings stay changed and
+// queued entries stay queued. The clock is started only when the queue filled up
+// before the fault; otherwise those entries play at the next PlayTune, before its own.
+//
+// The queue holds at most 38 entries in storage of its own: playing allocates nothing.
+// When it is full, PlayTune waits for the clock to take an entry, in either mode.
 //
 // The player is used from the program's one thread. Its clock is a timeline worked out
 // from the tick numbers: the queue, the entry now playing and the counters are brought

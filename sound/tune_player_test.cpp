@@ -115,6 +115,26 @@ TEST_F(TunePlayerTest, TwoTunesInARowJoinWithoutAGap) {
   EXPECT_EQ(speaker_.record.Spans()[8].start, 1 + 312 + 5 + 1);
 }
 
+// The clock takes the next entry on the tick where the last one ends; a call on the
+// tick before still joins the run, a call on that tick finds the player stopped.
+TEST(TunePlayerJoin, ACallJoinsTheRunUntilItsLastTick) {
+  struct Row { Tick callBeforeEnd; Tick secondStart; std::size_t runs; };
+  const Row rows[] = {{1, 157, 1}, {0, 158, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.callBeforeEnd);
+    VirtualClock clock;
+    RecordingSpeaker speaker;
+    TunePlayer player(clock, speaker);
+    player.PlayTune("MBL15N6N3");  // ticks 1..156
+    clock.WaitUntil(157 - row.callBeforeEnd);
+    player.PlayTune("N6");
+    EXPECT_EQ(speaker.Spans()[4].start, row.secondStart);
+    std::size_t runs = 0;
+    for (const SpeakerEvent& event : speaker.Events()) runs += event.kind == SpeakerEventKind::BeginRun;
+    EXPECT_EQ(runs, row.runs);
+  }
+}
+
 TEST_F(TunePlayerTest, StopMidNoteThenPlayFromAnEmptyQueueWithTheSameSettings) {
   player_.PlayTune("O3L8MBCDEFG");
   clock_.Advance(100);

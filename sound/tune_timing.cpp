@@ -1,6 +1,7 @@
 #include "sound/tune_timing.h"
 
 #include <algorithm>
+#include <array>
 
 namespace klaviatura {
 namespace {

@@ -6,7 +6,6 @@
 // semitone 0..11, tempo 32..255, length 1..64); nothing here raises.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "sound/tick_clock.h"

@@ -103,6 +103,8 @@ TEST(ProgramFlow, TheTitleScreen) {
   ScriptedSession session;
   const std::size_t space = session.Press(kSpace);
   session.CaptureBeforeKey(space);
+  constexpr Tick kDuringIntro = 300;
+  session.CaptureAtTick(kDuringIntro);
   std::optional<ProgramFlow> flow;
   EXPECT_EQ(RunProgram(session, flow), SessionEnd::InputExhausted);
 
@@ -123,6 +125,7 @@ TEST(ProgramFlow, TheTitleScreen) {
   // first text after the credit codes, drawn while the intro's last note sounds.
   EXPECT_EQ(NoteFrequencies(session.Speaker()), kIntroNotes);
   EXPECT_EQ(session.Speaker().Spans().front().start, 1);
+  EXPECT_EQ(session.ScreenAtTick(kDuringIntro), BlankScreenDump(14)) << "the intro plays on a cleared screen";
   EXPECT_EQ(session.Clock().Now(), 1 + 479) << "polling the first exercise";
   EXPECT_EQ(session.Screen(), FreshWorkspace(Cp866Text("Школа"_cp866), 14));
 }

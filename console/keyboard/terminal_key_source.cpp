@@ -69,8 +69,9 @@ bool TerminalKeySource::TakeInput(int timeoutMs) {
 }
 
 KeyString TerminalKeySource::NextKey() {
-  if (!TakeInput(0)) return {};
+  bool interrupted = !TakeInput(0);
   if (waiting_.empty()) {
+    if (interrupted) return {};
     if (ended_) throw InputExhausted{};
     int timeoutMs = static_cast<int>(idleWait_.count());
     if (std::optional<std::int64_t> deadline = decoder_.Deadline()) {

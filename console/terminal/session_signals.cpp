@@ -7,9 +7,12 @@
 //   SIGWINCH                        full redraw requested
 //   SIGSEGV SIGBUS SIGFPE SIGILL SIGABRT   restore, then the default action
 //
-// None uses SA_RESTART, so a key wait in poll() wakes up and the Console redraws. A
-// signal may land on another thread (the tune player's): the redraw signals are then
-// passed on to the main thread, whose poll() must be the one to wake.
+// None uses SA_RESTART, so a key wait in poll() wakes up and the Console redraws.
+// The main thread writes the screen with these signals held back (HeldSignals), so a
+// restore never lands inside an update; a signal sent to the process may then land on
+// another thread (the tune player's), which passes it on to the main thread. Only a
+// fault raised by another thread's own code is handled where it happens.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,71 +33,110 @@ constexpr std::array kAllSignals = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGTSTP, 
 struct sigaction previousActions[kAllSignals.size()];
 bool installed = false;
 
-// The flag constants are unsigned; sa_flags is an int.
-constexpr int kResetHandler = static_cast<int>(SA_RESETHAND);
+// The flag constant is unsigned; sa_flags is an int.
 constexpr int kNoDefer = static_cast<int>(SA_NODEFER);
 
-void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
+template <std::size_t N>
+bool IsOneOf(int signalNumber, const std::array<int, N>& signals) {
+  for (int candidate : signals) {
+    if (candidate == signalNumber) return true;
+  }
+  return false;
+}
+
+void Install(int signalNumber, void (*handler)(int, siginfo_t*, void*), int flags,
+             struct sigaction* previous) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
+  action.sa_flags = flags | SA_SIGINFO;
   sigaction(signalNumber, &action, previous);
 }
 
-void WakeMainThread() {
-  SessionState& state = State();
-  if (pthread_equal(pthread_self(), state.mainThread) == 0) {
-    pthread_kill(state.mainThread, SIGWINCH);
-  }
+void SetDefault(int signalNumber) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
 }
 
-void OnEndSignal(int) {
+bool OnMainThread() { return pthread_equal(pthread_self(), State().mainThread) != 0; }
+
+// A signal from outside (kill, the terminal) that reached another thread goes on to
+// the main thread, which deals with it once it is not writing the screen.
+bool PassedToMainThread(int signalNumber, const siginfo_t* information) {
+  if (OnMainThread() || State().started == 0) return false;
+  const bool fromOutside = information == nullptr || information->si_code <= 0;
+  if (!fromOutside) return false;
+  pthread_kill(State().mainThread, signalNumber);
+  return true;
+}
+
+void OnEndSignal(int signalNumber, siginfo_t* information, void*) {
+  if (PassedToMainThread(signalNumber, information)) return;
   RestoreFromSignal();
   _exit(0);
 }
 
-void OnCrashSignal(int signalNumber) {
-  // SA_RESETHAND has put the default action back; the re-raised signal is delivered
-  // as soon as this handler returns (a fault would also recur on return).
+void OnCrashSignal(int signalNumber, siginfo_t* information, void*) {
+  if (PassedToMainThread(signalNumber, information)) return;
   RestoreFromSignal();
+  // SA_NODEFER: with the default action back the re-raised signal ends the process
+  // at once (a fault would also recur on return).
+  SetDefault(signalNumber);
   raise(signalNumber);
 }
 
-void OnStopSignal(int);
-
-void OnContinueSignal(int) {
+void OnStopSignal(int signalNumber, siginfo_t* information, void*) {
+  if (PassedToMainThread(signalNumber, information)) return;
   const int savedErrno = errno;
-  ReenterFromSignal();
-  Install(SIGTSTP, OnStopSignal, kResetHandler, nullptr);
-  State().redrawRequested = 1;
-  WakeMainThread();
-  errno = savedErrno;
-}
-
-void OnStopSignal(int) {
-  const int savedErrno = errno;
-  // SA_RESETHAND: the re-raised SIGTSTP stops the process with the default action
-  // when this handler returns; SIGCONT's handler installs this one again.
   RestoreFromSignal();
+  // Held back while this handler runs, the re-raised SIGTSTP stops the process with
+  // the default action as soon as it returns; SIGCONT's handler installs this again.
+  SetDefault(SIGTSTP);
   raise(SIGTSTP);
   errno = savedErrno;
 }
 
-void OnResizeSignal(int) {
+void OnContinueSignal(int signalNumber, siginfo_t* information, void*) {
+  if (PassedToMainThread(signalNumber, information)) return;
+  const int savedErrno = errno;
+  ReenterFromSignal();
+  Install(SIGTSTP, OnStopSignal, 0, nullptr);
+  State().redrawRequested = 1;
+  errno = savedErrno;
+}
+
+void OnResizeSignal(int signalNumber, siginfo_t* information, void*) {
   const int savedErrno = errno;
   State().redrawRequested = 1;
-  WakeMainThread();
+  // The main thread's poll() must wake for the redraw.
+  PassedToMainThread(signalNumber, information);
   errno = savedErrno;
 }
 
 }  // namespace
+
+HeldSignals::HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signalNumber : kAllSignals) sigaddset(&held, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void WriteAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(fd, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Someone else's non-blocking flag on the shared terminal: wait for room.
+        pollfd room{fd, POLLOUT, 0};
+        poll(&room, 1, 1000);
+        continue;
+      }
       return;
     }
     bytes += written;
@@ -133,16 +175,12 @@ void InstallSignalHandlers() {
   std::size_t slot = 0;
   for (int signalNumber : kAllSignals) {
     struct sigaction* previous = &previousActions[slot++];
-    bool isEnd = false;
-    for (int end : kEndSignals) isEnd = isEnd || end == signalNumber;
-    bool isCrash = false;
-    for (int crash : kCrashSignals) isCrash = isCrash || crash == signalNumber;
-    if (isEnd) {
+    if (IsOneOf(signalNumber, kEndSignals)) {
       Install(signalNumber, OnEndSignal, 0, previous);
-    } else if (isCrash) {
-      Install(signalNumber, OnCrashSignal, kResetHandler | kNoDefer, previous);
+    } else if (IsOneOf(signalNumber, kCrashSignals)) {
+      Install(signalNumber, OnCrashSignal, kNoDefer, previous);
     } else if (signalNumber == SIGTSTP) {
-      Install(signalNumber, OnStopSignal, kResetHandler, previous);
+      Install(signalNumber, OnStopSignal, 0, previous);
     } else if (signalNumber == SIGCONT) {
       Install(signalNumber, OnContinueSignal, 0, previous);
     } else {

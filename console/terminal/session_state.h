@@ -46,6 +46,19 @@ void RestoreFromSignal();
 // Async-signal-safe: raw termios and the enter bytes again, after a continue.
 void ReenterFromSignal();
 
+// While one lives, the calling thread holds back the session's signals: the main
+// thread writes the screen inside one, so that a handler runs only between updates.
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
 

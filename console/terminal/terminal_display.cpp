@@ -64,12 +64,12 @@ void TerminalDisplay::PresentFrame(const ScreenFrame& frame) {
   output_.clear();
   renderer_.Render(frame, output_);
   lastUpdateSize_ = output_.size();
-  WriteToTerminal(session_.OutputFd(), output_);
+  session_.Write(output_);
   session_.SetCursorPlace(renderer_.CursorPlace(frame));
 }
 
 void TerminalDisplay::Bell() {
-  if (session_.IsTerminal()) WriteToTerminal(session_.OutputFd(), "\a");
+  session_.Write("\a");
 }
 
 }  // namespace klaviatura

@@ -115,15 +115,27 @@ void TerminalSession::Restore() {
   if (!started_) return;
   started_ = false;
   session_detail::SessionState& state = State();
-  session_detail::RemoveSignalHandlers();
-  if (state.restored == 0 && state.fd >= 0) {
+  {
+    // A signal that comes meanwhile waits, then finds the session over: an end signal
+    // still ends with status 0, a continue no longer goes back to raw mode.
+    const session_detail::HeldSignals held;
+    if (state.restored == 0 && state.fd >= 0) {
+      state.restored = 1;
+      const ByteString& restore = state.restore[state.activeRestore.load()];
+      session_detail::WriteAll(state.fd, restore.bytes, restore.size);
+      // After the bytes have gone out: echo comes back only behind the last screen.
+      if (state.haveTermios) tcsetattr(state.fd, TCSADRAIN, &state.saved);
+    }
     state.restored = 1;
-    const ByteString& restore = state.restore[state.activeRestore.load()];
-    session_detail::WriteAll(state.fd, restore.bytes, restore.size);
-    // After the bytes have gone out: echo comes back only behind the last screen.
-    if (state.haveTermios) tcsetattr(state.fd, TCSADRAIN, &state.saved);
+    state.started = 0;
   }
-  state.started = 0;
+  session_detail::RemoveSignalHandlers();
+}
+
+void TerminalSession::Write(std::string_view bytes) {
+  if (outputFd_ < 0) return;
+  const session_detail::HeldSignals held;
+  session_detail::WriteAll(outputFd_, bytes.data(), bytes.size());
 }
 
 void TerminalSession::SetCursorPlace(TerminalPosition place) {

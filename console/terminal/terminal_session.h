@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_traits.h"
@@ -56,6 +57,10 @@ class TerminalSession {
 
   void Start();
   void Restore();
+
+  // Writes to the terminal (from the main thread), holding the session's signals back
+  // until all is out, so that a restore never lands inside an update.
+  void Write(std::string_view bytes);
 
   // The place for the cursor when the terminal is restored; a signal handler uses it
   // too, so it is kept ready in the restore bytes.

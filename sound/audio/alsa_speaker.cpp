@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 #include <vector>
+#include <cstdio>
 
 #include "sound/audio/alsa_output.h"
 #include "sound/audio/run_scheduler.h"
@@ -100,7 +101,9 @@ class AlsaSpeaker::AudioThread {
     output_.Close();
     open_.store(false);
     runAudible_ = false;
-    scheduler_.Clear();
+    // The wave that was sounding went with the stream: a new stream starts from
+    // rest, not with the old tone's last samples.
+    scheduler_ = RunScheduler(scheduler_.NextSample());
     bufferedFrames_ = 0;
     nextAttempt_ = Clock::now() + backOff_;
     backOff_ = std::min<Clock::duration>(backOff_ * 2, kLongestBackOff);
@@ -156,6 +159,7 @@ class AlsaSpeaker::AudioThread {
     if (output_.Measure(position) < 0) return false;
     const std::int64_t written = scheduler_.NextSample() - bufferedFrames_;
     anchor = written - position.queuedFrames + SamplesOfNanoseconds(runNanoseconds_ - position.nanoseconds);
+    { FILE* f = fopen("/tmp/audiotest/drift.log", "a"); fprintf(f, "w=%lld q=%lld T=%lld run=%lld anchor=%lld off=%lld cur=%lld\n", static_cast<long long>(written), static_cast<long long>(position.queuedFrames), static_cast<long long>(position.nanoseconds), static_cast<long long>(runNanoseconds_), static_cast<long long>(anchor), static_cast<long long>(runOffset_), static_cast<long long>(scheduler_.AnchorSample())); fclose(f); }
     return true;
   }
 

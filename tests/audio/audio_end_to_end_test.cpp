@@ -83,7 +83,12 @@ void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
   // One millisecond, in samples.
   constexpr double kTolerance = 48.0;
   const auto tones = FindTones(recording, kToneAmplitude, 400);
-  ASSERT_EQ(tones.size(), std::size(kIntroNotes));
+  std::string found;
+  for (const FoundTone& tone : tones) {
+    found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
+             std::to_string(tone.hz * 48000.0) + " Hz\n";
+  }
+  ASSERT_EQ(tones.size(), std::size(kIntroNotes)) << found;
   for (std::size_t i = 0; i < tones.size(); ++i) {
     SCOPED_TRACE("note " + std::to_string(i + 1));
     const Note& note = kIntroNotes[i];

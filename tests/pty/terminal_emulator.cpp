@@ -63,7 +63,21 @@ TerminalEmulator::~TerminalEmulator() { vterm_free(terminal_); }
 
 void TerminalEmulator::Feed(std::string_view bytes) {
   ScanPrivateModes(bytes);
-  vterm_input_write(terminal_, bytes.data(), bytes.size());
+  // libvterm 0.1.4 shows a UTF-8 character split between two writes as U+FFFD, where a
+  // real terminal waits for the rest: an incomplete one at the end waits here.
+  std::string joined = std::move(pendingUtf8_);
+  pendingUtf8_.clear();
+  joined.append(bytes);
+  std::size_t tail = 0;
+  for (std::size_t back = 1; back <= 3 && back <= joined.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(joined[joined.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (length > back) tail = back;
+    break;
+  }
+  pendingUtf8_ = joined.substr(joined.size() - tail);
+  vterm_input_write(terminal_, joined.data(), joined.size() - tail);
 }
 
 void TerminalEmulator::Resize(PtySize size) {

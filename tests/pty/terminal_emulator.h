@@ -80,6 +80,8 @@ class TerminalEmulator {
   // The private-mode scanner's place inside a sequence split across two feeds.
   enum class ScanState { Ground, Escape, Csi, PrivateCsi } scanState_ = ScanState::Ground;
   std::string scanParameters_;
+  // The start of a UTF-8 character whose rest has not come yet.
+  std::string pendingUtf8_;
 };
 
 }  // namespace klaviatura

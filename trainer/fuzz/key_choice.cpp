@@ -27,8 +27,7 @@ std::optional<std::uint8_t> SeededByteStream::Next() {
   return static_cast<std::uint8_t>(generator_() & 0xFFu);
 }
 
-std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix, const KeyString& rightKey,
-                                   Leaving leaving) {
+std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix, const KeyString& rightKey) {
   const auto first = bytes.Next();
   const auto second = bytes.Next();
   if (!first || !second) return std::nullopt;
@@ -72,9 +71,6 @@ std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix, const K
     case KeyKind::Pause:
       chosen.pauseTicks = 1 + parameter * 4;
       break;
-  }
-  if (leaving == Leaving::Forbidden && (chosen.key == Cp866Text::FromCode(27) || chosen.key == Cp866Text("2"))) {
-    chosen.key = Cp866Text::FromCode(1);
   }
   return chosen;
 }

@@ -42,7 +42,7 @@ inline constexpr KeyMix kFuzzMix = {150, 20, 20, 10, 12, 12, 10, 8, 2, 12};
 inline constexpr KeyMix kLongRunMix = {960, 8, 8, 4, 4, 4, 4, 4, 0, 4};
 
 // Whether a key may end the program: ESC anywhere, "2" in the menu. Where they are
-// forbidden, both are turned into code 1 (Ctrl+A, a plain wrong key).
+// forbidden, the run turns them into code 1 (Ctrl+A, a plain wrong key) there.
 enum class Leaving { Allowed, Forbidden };
 
 class ByteStream {
@@ -81,7 +81,6 @@ struct ChosenKey {
 
 // Nothing when the stream has ended. `rightKey` is what the oracle says moves the
 // program on; with `rightKey` empty the kind Right gives a blank.
-std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix, const KeyString& rightKey,
-                                   Leaving leaving);
+std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix, const KeyString& rightKey);
 
 }  // namespace klaviatura::testing

@@ -59,8 +59,11 @@ void OracleRun::FoldScreen() {
 KeyString OracleRun::ChoosingKeySource::NextKey() {
   run_.oracle_.BeforeKey();
   run_.FoldScreen();
-  const auto chosen = ChooseKey(run_.bytes_, run_.mix_, run_.oracle_.RightKey(), run_.leaving_);
+  auto chosen = ChooseKey(run_.bytes_, run_.mix_, run_.oracle_.RightKey());
   if (!chosen) throw InputExhausted{};
+  const bool leaves = chosen->key == Cp866Text::FromCode(27) ||
+                      (chosen->key == Cp866Text("2") && run_.oracle_.CurrentPhase() == Phase::Menu);
+  if (leaves && run_.leaving_ == Leaving::Forbidden) chosen->key = Cp866Text::FromCode(1);
   if (chosen->key.Empty()) {
     run_.clock_.WaitUntil(run_.clock_.Now() + chosen->pauseTicks);
     return {};

@@ -1,27 +1,35 @@
-// A scripted session: the real Console (screen model, no display) and the real
-// TunePlayer on one virtual clock, fed by a script of timed keys, so that a typing
-// exercise or the whole program runs instantly and to the tick.
+// A scripted session: the real Console (its screen model, on a display that only
+// logs) and the real TunePlayer on one virtual clock, fed by a script of timed keys,
+// so that a typing exercise or the whole program runs instantly and to the tick.
 //
 // Writing a scripted session:
 //   1. Make a ScriptedSession. Everything starts at tick 0 with the player idle.
 //   2. Script the keys: Press(key, tick) for one key typed at `tick`, Type(text, tick)
-//      for a run of characters typed together. A key whose tick has not come yet is
-//      simply not there: a poll finds nothing and the clock moves on to it; keys
-//      typed while a tune plays wait and are judged afterwards, in order.
-//      Press returns the key's index in the script.
+//      for a run of characters typed together (tick 0 when left out). A key whose
+//      tick has not come is not there yet: a poll finds nothing and the clock moves
+//      on to it. Keys typed while a tune plays wait and are judged afterwards, in
+//      order. Press and Type return the (first) key's index in the script.
 //   3. Ask for pictures of the screen: CaptureAtTick(t) for the screen as it stands at
-//      the end of tick t (the hint that shows while a tune plays, the row blanked
-//      just before its last note), CaptureBeforeKey(i) for the screen that the pupil
-//      sees when key i is polled.
-//   4. Run the code under test: RunExercise(text) for one TypingExercise (with the
-//      session's RunCounters, which a test may preset), Run(function) for anything
-//      else, such as ProgramFlow. When the script runs out, the session ends there:
+//      the end of tick t, after all the program did at t (the hint that shows while
+//      a tune plays, the row blanked just before its last note); CaptureBeforeKey(i)
+//      for the screen the pupil sees when key i is taken. A tick past the session's
+//      end gets the final screen.
+//   4. Run the code under test: RunExercise(text) for one TypingExercise with the
+//      session's RunCounters (a test may preset them), Run(function) for anything
+//      else, such as ProgramFlow. When the script is used up the session ends there:
 //      the key source throws InputExhausted and Run catches it.
-//   5. Assert: ScreenAtTick(t) / ScreenBeforeKey(i) / Screen() against a picture built
-//      with BlankScreenDump().Put(...) (console/screen_dump.h), the sound log of
-//      Speaker() (tick, duration, Hz of every entry played), the bells of GetDisplay()
-//      (the tick of each Beep), Keys().Taken() (when each key was taken),
-//      Counters(), and Clock().Now() at the end.
+//   5. Assert: ScreenAtTick(t), ScreenBeforeKey(i) or Screen() against a picture built
+//      with BlankScreenDump().Put(...) (console/screen_dump.h) or the workspace
+//      pictures of screen_pictures.h; the sound log of Speaker() (start tick,
+//      duration and Hz of every entry); the bell ticks of GetDisplay(); Keys().Taken()
+//      (when each key was taken); Counters(); Clock().Now() at the end.
+//
+//   ScriptedSession session;
+//   session.Type("W"_cp866);                      // a Latin W where Ш is expected
+//   session.CaptureAtTick(100);                   // while the warning tune plays
+//   session.RunExercise("Школа"_cp866);           // ends when the keys run out
+//   EXPECT_EQ(session.ScreenAtTick(100).glyphs[18].substr(16, 1), U"А");
+//
 // Nothing waits in real time: the whole session is deterministic to the tick.
 #pragma once
 

@@ -1,0 +1,102 @@
+#include "app/program.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <source_location>
+
+#include "app/presenting_clock.h"
+#include "base/fatal_error.h"
+#include "console/console.h"
+#include "console/keyboard/redirected_key_source.h"
+#include "console/keyboard/terminal_key_source.h"
+#include "console/terminal/fatal_report.h"
+#include "console/terminal/terminal_display.h"
+#include "console/terminal/terminal_session.h"
+#include "sound/audio/alsa_speaker.h"
+#include "sound/monotonic_tick_clock.h"
+#include "sound/tune_player.h"
+#include "trainer/program_flow.h"
+
+namespace klaviatura {
+
+namespace {
+
+// Everything the trainer runs on, built in the order each part needs the others.
+// The audio device is opened by the speaker's own thread, so nothing here waits for
+// it: the title screen comes up at once, with or without sound.
+struct Machine {
+  TerminalSession session;
+  MonotonicTickClock monotonicClock;
+  PresentingClock clock{monotonicClock};
+  AlsaSpeaker speaker{clock};
+  TunePlayer player{clock, speaker};
+  TerminalDisplay display{session};
+  std::unique_ptr<KeySource> keys;
+  std::optional<Console> console;
+
+  Machine() {
+    if (session.StandardInputIsTerminal()) {
+      keys = std::make_unique<TerminalKeySource>(session.InputFd());
+    } else {
+      keys = std::make_unique<RedirectedKeySource>(session.InputFd());
+    }
+    console.emplace(display, *keys, player);
+    // A hint written just before a tune must be readable while the tune plays.
+    clock.SetBeforeWait([this] { console->Present(); });
+    // A resize or a continue after a stop, while a tune plays: redraw at once rather
+    // than when the tune is over.
+    monotonicClock.SetInterruptedHook([this] {
+      if (session.RedrawRequested()) console->Present();
+    });
+  }
+};
+
+// The one place where a fatal error is reported. The report needs the Console when
+// standard output is the terminal; an error before it existed goes out plainly.
+void Report(const FatalError& error, Machine* machine) {
+  if (machine) {
+    ReportFatalError(error, &*machine->console, machine->session);
+  } else {
+    const TerminalSession plain;
+    ReportFatalError(error, nullptr, plain);
+  }
+}
+
+// Memory that cannot be had is the system's fatal error too, reported like the rest.
+FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
+  return FatalError(kOutOfMemory, kProgramModule, static_cast<std::uint16_t>(where.line()));
+}
+
+}  // namespace
+
+int RunProgram() {
+  std::unique_ptr<Machine> machine;
+  try {
+    machine = std::make_unique<Machine>();
+  } catch (const std::bad_alloc&) {
+    Report(OutOfMemory(), nullptr);
+    return 0;
+  } catch (const FatalError& error) {
+    Report(error, nullptr);
+    return 0;
+  }
+
+  machine->session.Start();
+  try {
+    ProgramFlow flow(*machine->console, machine->player);
+    flow.Run();
+  } catch (const InputExhausted&) {
+    // The redirected input has ended: the program ends at once, without the farewell.
+  } catch (const FatalError& error) {
+    Report(error, machine.get());
+  } catch (const std::bad_alloc&) {
+    Report(OutOfMemory(), machine.get());
+  }
+  machine->player.StopTunes();
+  machine->console->Present();
+  machine->session.Restore();
+  return 0;
+}
+
+}  // namespace klaviatura

@@ -3,16 +3,16 @@
 namespace klaviatura {
 
 void RecordingSpeaker::BeginRun(Tick firstTick) {
-  events_.push_back({SpeakerEventKind::BeginRun, firstTick});
+  events_.push_back({RecordedEventKind::BeginRun, firstTick});
 }
 
 void RecordingSpeaker::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
-  events_.push_back({SpeakerEventKind::Sound, startTick, durationTicks, hz});
+  events_.push_back({RecordedEventKind::Sound, startTick, durationTicks, hz});
   spans_.push_back({startTick, durationTicks, hz});
 }
 
 void RecordingSpeaker::Cut(Tick tick) {
-  events_.push_back({SpeakerEventKind::Cut, tick});
+  events_.push_back({RecordedEventKind::Cut, tick});
   while (!spans_.empty() && spans_.back().start >= tick) spans_.pop_back();
   for (SoundSpan& span : spans_) {
     if (span.start + span.duration > tick) span.duration = tick - span.start;

@@ -10,14 +10,14 @@
 
 namespace klaviatura {
 
-enum class SpeakerEventKind { BeginRun, Sound, Cut };
+enum class RecordedEventKind { BeginRun, Sound, Cut };
 
-struct SpeakerEvent {
-  SpeakerEventKind kind;
+struct RecordedEvent {
+  RecordedEventKind kind;
   Tick tick;             // BeginRun's first tick, Sound's start, Cut's tick
   Tick duration = 0;     // Sound only
   std::uint16_t hz = 0;  // Sound only
-  friend bool operator==(const SpeakerEvent&, const SpeakerEvent&) = default;
+  friend bool operator==(const RecordedEvent&, const RecordedEvent&) = default;
 };
 
 // From `tick` on the speaker sounds `hz` (0 is silence) until the next change.
@@ -41,7 +41,7 @@ class RecordingSpeaker final : public Speaker {
   void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) override;
   void Cut(Tick tick) override;
 
-  const std::vector<SpeakerEvent>& Events() const { return events_; }
+  const std::vector<RecordedEvent>& Events() const { return events_; }
   // The Sound notifications in order, shortened or dropped by later cuts; silent
   // spans (gaps and rests) included.
   const std::vector<SoundSpan>& Spans() const { return spans_; }
@@ -53,7 +53,7 @@ class RecordingSpeaker final : public Speaker {
   void Clear();
 
  private:
-  std::vector<SpeakerEvent> events_;
+  std::vector<RecordedEvent> events_;
   std::vector<SoundSpan> spans_;
 };
 

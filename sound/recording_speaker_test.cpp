@@ -27,7 +27,7 @@ TEST(RecordingSpeaker, TonesHeardAfterGapsSilentSpansAndCuts) {
   }
   EXPECT_EQ(speaker.Spans().size(), 6u);
   EXPECT_EQ(speaker.Events().size(), 9u);
-  EXPECT_EQ(speaker.Events().back(), (SpeakerEvent{SpeakerEventKind::Cut, 45}));
+  EXPECT_EQ(speaker.Events().back(), (RecordedEvent{RecordedEventKind::Cut, 45}));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(TrainerTunes, EveryFigure) {
     player.PlayTune(figures.tune);
 
     ASSERT_FALSE(speaker.Events().empty());
-    ASSERT_EQ(speaker.Events().front().kind, SpeakerEventKind::BeginRun);
+    ASSERT_EQ(speaker.Events().front().kind, RecordedEventKind::BeginRun);
     const Tick first = speaker.Events().front().tick;
     EXPECT_EQ(first, 1001);  // the first tick after the clock starts
 
@@ -112,7 +112,7 @@ TEST(TrainerTunes, FarewellThenStopCutsTheLastTickAndTheRest) {
   const Tick returned = clock.Now();
   EXPECT_EQ(speaker.ToneAt(returned), 1760);
   player.StopTunes();
-  EXPECT_EQ(speaker.Events().back(), (SpeakerEvent{SpeakerEventKind::Cut, returned}));
+  EXPECT_EQ(speaker.Events().back(), (RecordedEvent{RecordedEventKind::Cut, returned}));
   EXPECT_EQ(speaker.ToneAt(returned), 0);
   EXPECT_EQ(speaker.ToneChanges().back(), (ToneChange{returned, 0}));
   EXPECT_FALSE(player.Playing());

@@ -50,8 +50,8 @@ class TunePlayerTest : public testing::Test {
   }
   std::size_t Runs() const {
     std::size_t runs = 0;
-    for (const SpeakerEvent& event : speaker_.record.Events()) {
-      if (event.kind == SpeakerEventKind::BeginRun) ++runs;
+    for (const RecordedEvent& event : speaker_.record.Events()) {
+      if (event.kind == RecordedEventKind::BeginRun) ++runs;
     }
     return runs;
   }
@@ -130,7 +130,7 @@ TEST(TunePlayerJoin, ACallJoinsTheRunUntilItsLastTick) {
     player.PlayTune("N6");
     EXPECT_EQ(speaker.Spans()[4].start, row.secondStart);
     std::size_t runs = 0;
-    for (const SpeakerEvent& event : speaker.Events()) runs += event.kind == SpeakerEventKind::BeginRun;
+    for (const RecordedEvent& event : speaker.Events()) runs += event.kind == RecordedEventKind::BeginRun;
     EXPECT_EQ(runs, row.runs);
   }
 }
@@ -140,7 +140,7 @@ TEST_F(TunePlayerTest, StopMidNoteThenPlayFromAnEmptyQueueWithTheSameSettings) {
   clock_.Advance(100);
   const TuneState settings = player_.State();
   player_.StopTunes();
-  EXPECT_EQ(speaker_.record.Events().back(), (SpeakerEvent{SpeakerEventKind::Cut, 100}));
+  EXPECT_EQ(speaker_.record.Events().back(), (RecordedEvent{RecordedEventKind::Cut, 100}));
   EXPECT_EQ(speaker_.record.ToneAt(99), 523);
   EXPECT_EQ(speaker_.record.ToneAt(100), 0);
   EXPECT_FALSE(player_.Playing());
@@ -150,7 +150,7 @@ TEST_F(TunePlayerTest, StopMidNoteThenPlayFromAnEmptyQueueWithTheSameSettings) {
 
   speaker_.record.Clear();
   player_.PlayTune("A");
-  EXPECT_EQ(speaker_.record.Events().front(), (SpeakerEvent{SpeakerEventKind::BeginRun, 101}));
+  EXPECT_EQ(speaker_.record.Events().front(), (RecordedEvent{RecordedEventKind::BeginRun, 101}));
   EXPECT_EQ(speaker_.record.Spans().front(), (SoundSpan{101, 130, 880}));  // L8 carried over
   // Stopping an idle player tells the speaker nothing.
   player_.WaitTuneIdle();
@@ -259,7 +259,7 @@ TEST_F(TunePlayerTest, CatchingUpCostsNothingForTheTicksThatPassed) {
   clock_.Advance(Tick{1} << 50);
   EXPECT_FALSE(player_.Playing());
   player_.PlayTune("MFL15N6N3");
-  EXPECT_EQ(speaker_.record.Events().back().kind, SpeakerEventKind::Sound);
+  EXPECT_EQ(speaker_.record.Events().back().kind, RecordedEventKind::Sound);
   EXPECT_EQ(clock_.Now(), (Tick{1} << 50) + 1 + 68);
 }
 

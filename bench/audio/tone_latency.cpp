@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,10 +57,16 @@ class MonitorRecorder {
     if (thread_.joinable()) thread_.join();
     if (pcm_ != nullptr) snd_pcm_close(pcm_);
   }
-  // The monotonic time of frame `frame`, from the median of the stream's accounts.
+  // The monotonic time of frame `frame`, from the median of the stream's accounts
+  // given within half a second of it (a new stream's first accounts are off while
+  // it gets going).
   double NanosecondsOfFrame(double frame) {
     std::lock_guard lock(mutex_);
-    std::vector<double> origins = origins_;
+    std::vector<double> origins;
+    for (const auto& [at, origin] : origins_) {
+      if (std::fabs(at - frame) < 24000.0) origins.push_back(origin);
+    }
+    if (origins.empty()) return 0.0;
     std::nth_element(origins.begin(), origins.begin() + static_cast<long>(origins.size() / 2), origins.end());
     return origins[origins.size() / 2] + frame * 1e9 / 48000.0;
   }
@@ -86,7 +94,7 @@ class MonitorRecorder {
       // The frame being recorded at the stamp is the next to read plus the delay.
       const double frame = static_cast<double>(samples_.size()) + static_cast<double>(snd_pcm_status_get_delay(status));
       const double at = static_cast<double>(stamp.tv_sec) * 1e9 + static_cast<double>(stamp.tv_nsec);
-      if (at > 0) origins_.push_back(at - frame * 1e9 / 48000.0);
+      if (at > 0) origins_.emplace_back(frame, at - frame * 1e9 / 48000.0);
     }
   }
 
@@ -95,7 +103,7 @@ class MonitorRecorder {
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::vector<std::int16_t> samples_;
-  std::vector<double> origins_;
+  std::vector<std::pair<double, double>> origins_;
 };
 
 double CpuSeconds() {
@@ -128,9 +136,11 @@ int Main(int tunes) {
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(500ms);
 
+  // While the streams settle, what the open stream costs when nothing plays (the
+  // recorder's own reads included).
   const double cpuBefore = CpuSeconds();
-  std::this_thread::sleep_for(2s);
-  const double idleCpu = (CpuSeconds() - cpuBefore) / 2.0;
+  std::this_thread::sleep_for(5s);
+  const double idleCpu = (CpuSeconds() - cpuBefore) / 5.0;
 
   const char* const kTunes[] = {"L15N6N3", "O4L13EFGA.GA.", "o3l10aeaeag#g#"};
   std::vector<double> firstTickNanoseconds;

@@ -57,6 +57,22 @@ void AcceptedKey(benchmark::State& state) {
 }
 BENCHMARK(AcceptedKey)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
 
+// The workspace drawn anew (a redraw after a resize or a continue).
+void WorkspaceRedraw(benchmark::State& state) {
+  TerminalRenderer renderer(Traits(static_cast<int>(state.range(0))));
+  const ScreenFrame frame = Workspace();
+  std::string bytes;
+  for (auto _ : state) {
+    renderer.Invalidate();
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["bytes_per_update"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(WorkspaceRedraw)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
+
+// Every cell changes, in 16 colours by turns: the worst case.
 void WholeScreen(benchmark::State& state) {
   TerminalRenderer renderer(Traits(static_cast<int>(state.range(0))));
   ScreenFrame frames[2];

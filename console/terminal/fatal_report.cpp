@@ -40,7 +40,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintLine(Cp866Text());
     target.console->PrintLine(Cp866Text(line));
   } else {
-    WriteToTerminal(target.standardOutput, "\n" + line + "\n");
+    WriteAllTo(target.standardOutput, "\n" + line + "\n");
   }
   if (!target.standardInputIsTerminal || !target.standardOutputIsTerminal) return;
   if (throughConsole) {
@@ -48,7 +48,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintText(Cp866Text(kHitAnyKey));
     target.console->Present();
   } else {
-    WriteToTerminal(target.standardOutput, "\n" + std::string(kHitAnyKey));
+    WriteAllTo(target.standardOutput, "\n" + std::string(kHitAnyKey));
   }
   std::this_thread::sleep_for(target.pause);
   tcflush(target.keyInput, TCIFLUSH);
@@ -57,7 +57,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintLine(Cp866Text());
     target.console->Present();
   } else {
-    WriteToTerminal(target.standardOutput, "\n");
+    WriteAllTo(target.standardOutput, "\n");
   }
 }
 

@@ -6,6 +6,7 @@
 //   SIGCONT                         raw mode and modes again, full redraw requested
 //   SIGWINCH                        full redraw requested
 //   SIGSEGV SIGBUS SIGFPE SIGILL SIGABRT   restore, then the default action
+//   SIGPIPE                         ignored (a write to a closed pipe just fails)
 //
 // None uses SA_RESTART, so a key wait in poll() wakes up and the Console redraws.
 // The main thread writes the screen with these signals held back (HeldSignals), so a
@@ -31,6 +32,7 @@ constexpr std::array kAllSignals = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGTSTP, 
                                     SIGWINCH, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 
 struct sigaction previousActions[kAllSignals.size()];
+struct sigaction previousPipeAction;
 bool installed = false;
 
 // The flag constant is unsigned; sa_flags is an int.
@@ -187,6 +189,12 @@ void InstallSignalHandlers() {
       Install(signalNumber, OnResizeSignal, 0, previous);
     }
   }
+  // The fatal error report may go to a pipe whose reader is gone: that write fails
+  // (EPIPE) instead of ending the program with a signal and no restore.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previousPipeAction);
   installed = true;
 }
 
@@ -194,6 +202,7 @@ void RemoveSignalHandlers() {
   if (!installed) return;
   std::size_t slot = 0;
   for (int signalNumber : kAllSignals) sigaction(signalNumber, &previousActions[slot++], nullptr);
+  sigaction(SIGPIPE, &previousPipeAction, nullptr);
   installed = false;
 }
 

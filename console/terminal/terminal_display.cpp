@@ -9,7 +9,7 @@
 
 namespace klaviatura {
 
-void WriteToTerminal(int fd, std::string_view bytes) {
+void WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written >= 0) {

@@ -43,8 +43,8 @@ class TerminalDisplay final : public Display {
   std::size_t lastUpdateSize_ = 0;
 };
 
-// Writes all of `bytes` to the terminal (one write() unless the terminal takes less);
-// gives up silently when the terminal is gone.
-void WriteToTerminal(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd` (one write() unless it takes less); gives up silently
+// when the descriptor fails (a terminal that is gone, a closed pipe).
+void WriteAllTo(int fd, std::string_view bytes);
 
 }  // namespace klaviatura

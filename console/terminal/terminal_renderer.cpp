@@ -32,7 +32,6 @@ void TerminalRenderer::SetTerminalSize(int rows, int columns) {
   terminalRows_ = rows;
   terminalColumns_ = columns;
   Invalidate();
-  noticeShown_ = false;
 }
 
 void TerminalRenderer::Invalidate() {

@@ -15,6 +15,15 @@
 // again and a full redraw), and a crash (then the signal's default action).
 //
 // One session per process: signal dispositions and the terminal are process-wide.
+// Start() on the main thread (the one that presents); the screen's bytes go out
+// through Write(), which holds the signals back so that no restore lands inside an
+// update. At the end: present the last screen, then Restore().
+//
+//   TerminalSession session;        session.Start();
+//   TerminalDisplay display(session);
+//   TerminalKeySource keys(session.InputFd());   // or RedirectedKeySource
+//   Console console(display, keys, player);
+//   ... console.Present(); player.StopTunes(); session.Restore();
 #pragma once
 
 #include <string>

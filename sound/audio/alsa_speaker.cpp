@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <thread>
 #include <vector>
-#include <cstdio>
 
 #include "sound/audio/alsa_output.h"
 #include "sound/audio/run_scheduler.h"
@@ -31,8 +30,12 @@ constexpr std::int64_t kDriftToleranceSamples = kSampleRate * 5 / 1000;
 // While the stream runs, poll wakes for room in the buffer; this only bounds a wait
 // on a plugin whose descriptors say nothing.
 constexpr int kPollTimeoutMilliseconds = 20;
-// A stream that takes nothing for this long is as good as gone, whatever it says.
+// A stream that takes nothing for this long is as good as gone, whatever it says (a
+// pulse stream whose server was killed reports no error, it only stops taking
+// samples). A new stream gets longer: a sound server may take a second or two to
+// wake a suspended sink before it asks for the first samples.
 constexpr auto kStallLimit = std::chrono::seconds(1);
+constexpr auto kStartStallLimit = std::chrono::seconds(4);
 
 std::int64_t SamplesOfNanoseconds(std::int64_t nanoseconds) {
   const Int128 numerator = static_cast<Int128>(nanoseconds) * kSampleRate;
@@ -67,7 +70,7 @@ class AlsaSpeaker::AudioThread {
         if (output_.IsOpen()) {
           Feed();
           CheckDrift();
-          if (output_.IsOpen() && Clock::now() - lastProgress_ > kStallLimit) Lose();
+          if (output_.IsOpen() && Stalled()) Lose();
         }
         Wait();
       }
@@ -91,6 +94,7 @@ class AlsaSpeaker::AudioThread {
     buffer_.assign(static_cast<std::size_t>(output_.PeriodFrames()), 0);
     bufferedFrames_ = 0;
     lastProgress_ = Clock::now();
+    framesSinceOpen_ = 0;
     open_.store(true);
     // Fill the buffer with silence at once: the stream starts, and a run that begins
     // now finds it playing.
@@ -159,7 +163,6 @@ class AlsaSpeaker::AudioThread {
     if (output_.Measure(position) < 0) return false;
     const std::int64_t written = scheduler_.NextSample() - bufferedFrames_;
     anchor = written - position.queuedFrames + SamplesOfNanoseconds(runNanoseconds_ - position.nanoseconds);
-    { FILE* f = fopen("/tmp/audiotest/drift.log", "a"); fprintf(f, "w=%lld q=%lld T=%lld run=%lld anchor=%lld off=%lld cur=%lld\n", static_cast<long long>(written), static_cast<long long>(position.queuedFrames), static_cast<long long>(position.nanoseconds), static_cast<long long>(runNanoseconds_), static_cast<long long>(anchor), static_cast<long long>(runOffset_), static_cast<long long>(scheduler_.AnchorSample())); fclose(f); }
     return true;
   }
 
@@ -185,6 +188,7 @@ class AlsaSpeaker::AudioThread {
       bufferedFrames_ -= written;
       if (written == 0) return;
       lastProgress_ = Clock::now();
+      framesSinceOpen_ += written;
     }
   }
 
@@ -200,6 +204,11 @@ class AlsaSpeaker::AudioThread {
       if (HeardAnchor(heardAnchor)) scheduler_.MoveAnchor(heardAnchor + runOffset_);
     }
     return true;
+  }
+
+  bool Stalled() const {
+    const bool flowing = framesSinceOpen_ > output_.BufferFrames();
+    return Clock::now() - lastProgress_ > (flowing ? kStallLimit : kStartStallLimit);
   }
 
   void CheckDrift() {
@@ -240,6 +249,7 @@ class AlsaSpeaker::AudioThread {
   bool attempted_ = false;
   Clock::time_point nextAttempt_{};
   Clock::time_point lastProgress_{};
+  std::int64_t framesSinceOpen_ = 0;
   Clock::duration backOff_ = kFirstBackOff;
 
   bool runAudible_ = false;

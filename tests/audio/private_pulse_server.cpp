@@ -68,7 +68,9 @@ const std::vector<std::string> kStreamFormat = {"--raw", "--rate=48000", "--chan
 
 }  // namespace
 
-bool PrivatePulseServer::Installed() { return OnPath("pulseaudio") && OnPath("pacat") && OnPath("parec"); }
+bool PrivatePulseServer::Installed() {
+  return OnPath("pulseaudio") && OnPath("pacat") && OnPath("parec") && OnPath("pactl");
+}
 
 PrivatePulseServer::PrivatePulseServer() {
   char pattern[] = "/tmp/klaviatura-pulse-XXXXXX";
@@ -111,7 +113,18 @@ bool PrivatePulseServer::Start() {
   keeper.insert(keeper.end(), kStreamFormat.begin(), kStreamFormat.end());
   keeper.push_back("/dev/zero");
   keeper_ = Spawn(keeper);
-  return keeper_ > 0;
+  if (keeper_ <= 0) return false;
+  // Ready once the keeper's stream is connected.
+  const std::string streams = folder_ + "/sink-inputs";
+  for (;;) {
+    pid_t lister = Spawn({"pactl", "list", "short", "sink-inputs"}, streams);
+    if (lister <= 0) return false;
+    waitpid(lister, nullptr, 0);
+    std::error_code error;
+    if (std::filesystem::file_size(streams, error) > 0 && !error) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void PrivatePulseServer::Kill() {

@@ -20,7 +20,7 @@ namespace klaviatura {
 
 class PrivatePulseServer {
  public:
-  // Whether pulseaudio, pacat and parec are installed.
+  // Whether pulseaudio and its tools (pacat, parec, pactl) are installed.
   static bool Installed();
 
   PrivatePulseServer();
@@ -28,8 +28,8 @@ class PrivatePulseServer {
   PrivatePulseServer(const PrivatePulseServer&) = delete;
   PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
-  // Starts the server and the keeper, and returns once the server answers on its
-  // socket (false if it does not within a few seconds).
+  // Starts the server and the keeper, and returns once the keeper's stream is
+  // connected (false if that does not happen within a few seconds).
   bool Start();
   // Kills the server at once, as a crash would, and stops the keeper and recorder.
   void Kill();

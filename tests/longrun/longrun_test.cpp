@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
-#include "tests/pty/process_statistics.h"
 #include "trainer/fuzz/oracle_run.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -43,6 +44,15 @@ std::int64_t KeysToType() {
 
 std::int64_t HeapInUse() { return static_cast<std::int64_t>(mallinfo2().uordblks); }
 
+std::int64_t ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return 0;
+}
+
 TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
   const std::int64_t keys = KeysToType();
   ASSERT_GE(keys, 20'000) << "too few keys for a pass of the list";
@@ -58,13 +68,13 @@ TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
     const std::int64_t heap = HeapInUse();
     if (warmHeap < 0) {
       warmHeap = heap;
-      warmResident = ReadProcessStatistics(getpid()).residentKilobytes;
+      warmResident = ResidentKilobytes();
     }
     largestHeap = std::max(largestHeap, heap);
   });
   RunFigures first;
   ASSERT_NO_THROW(first = firstRun.Run());
-  const std::int64_t endResident = ReadProcessStatistics(getpid()).residentKilobytes;
+  const std::int64_t endResident = ResidentKilobytes();
 
   SeededByteStream secondBytes(kSeed, keys * kBytesPerKey);
   OracleRun secondRun(secondBytes, kLongRunMix, Leaving::Forbidden);
@@ -102,8 +112,12 @@ TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
         << "heap at warm-up " << warmHeap << " bytes, largest after " << largestHeap;
     EXPECT_LE(endResident - warmResident, 1024) << "resident kB grew from " << warmResident;
   }
-  RecordProperty("keys", std::to_string(walk.keys));
-  RecordProperty("passes", std::to_string(walk.listRestarts));
+  std::printf("%lld keys: %lld passes of the list, %lld exercises completed, %lld restarts, "
+              "%lld bells, %lld ticks; heap %lld bytes at warm-up, largest %lld after\n",
+              static_cast<long long>(walk.keys), static_cast<long long>(walk.listRestarts),
+              static_cast<long long>(walk.exercisesCompleted), static_cast<long long>(walk.restarts),
+              static_cast<long long>(walk.bells), static_cast<long long>(first.finalTick),
+              static_cast<long long>(warmHeap), static_cast<long long>(largestHeap));
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ PtyProcess::PtyProcess(const PtyOptions& options) : screen_(options.size) {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &initialSettings_);
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 

@@ -79,8 +79,10 @@ class PtyProcess {
   // nothing if it is still running after `timeout`.
   std::optional<int> WaitForExit(Milliseconds timeout = Milliseconds{10000});
 
-  // The terminal's settings as the program sees them.
+  // The terminal's settings as the program sees them, and as they were before it
+  // started (a new terminal's defaults, as a shell leaves them).
   termios TerminalSettings() const;
+  const termios& InitialTerminalSettings() const { return initialSettings_; }
   ProcessStatistics Statistics() const { return ReadProcessStatistics(pid_); }
 
  private:
@@ -93,6 +95,7 @@ class PtyProcess {
   pid_t leader_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  termios initialSettings_{};
   TerminalEmulator screen_;
   std::string output_;
 };

@@ -4,9 +4,13 @@
 //   keys   the loop above; Esc writes a farewell line and ends (cursor row 13, col 1)
 //   fatal  draws the screen, then fails with "Illegal function call" and reports it
 // It ends the way the program does: a fatal error is reported, then the terminal is
-// restored, exit status 0; the end of redirected input ends it too.
+// restored, exit status 0; the end of redirected input ends it too. A second thread
+// idles beside it as the tune player's does, so signals may land on either thread.
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "base/cp866_literal.h"
 #include "base/fatal_error.h"
@@ -44,6 +48,12 @@ void DrawScreen(Console& console) {
 int Run(const char* mode) {
   TerminalSession session;
   session.Start();
+  std::mutex idleMutex;
+  std::condition_variable_any idle;
+  std::jthread idler([&](std::stop_token stop) {
+    std::unique_lock lock(idleMutex);
+    idle.wait(lock, stop, [] { return false; });
+  });
   TerminalDisplay display(session);
   std::unique_ptr<KeySource> keys;
   if (session.StandardInputIsTerminal()) {

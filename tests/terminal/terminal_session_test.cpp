@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/pty/pty_process.h"
@@ -165,6 +169,33 @@ TEST(TerminalSessionEndToEnd, EndOfRedirectedInputRestores) {
   EXPECT_TRUE(ExitedWithZero(status));
   ExpectRestored(process, pristine);
   EXPECT_EQ(process.Screen().RowText(11), "xy");
+}
+
+// Standard output redirected: the screen goes to the controlling terminal, the report
+// to standard output as plain lines, with no prompt and no wait.
+TEST(TerminalSessionEndToEnd, RedirectedOutputGetsThePlainReport) {
+  const termios pristine = PristineSettings();
+  char reportPath[] = "/tmp/klaviatura-report-XXXXXX";
+  const int reportFd = mkstemp(reportPath);
+  ASSERT_GE(reportFd, 0);
+  close(reportFd);
+  PtyProcess process(PtyOptions{
+      {"/bin/sh", "-c", std::string("exec ") + kDriver + " fatal > " + reportPath}, {}, {}});
+  const auto status = process.WaitForExit();
+  EXPECT_TRUE(ExitedWithZero(status));
+  ExpectRestored(process, pristine);
+  std::string report;
+  if (FILE* file = std::fopen(reportPath, "r")) {
+    char buffer[256];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) report.append(buffer, count);
+    std::fclose(file);
+  }
+  std::remove(reportPath);
+  ASSERT_EQ(report.size(), 63u) << report;  // a line break, 61 characters, a line break
+  EXPECT_EQ(report.substr(0, 42), "\nIllegal function call in module CONSOLE  ");
+  EXPECT_EQ(report.back(), '\n');
+  EXPECT_EQ(process.Screen().RowText(14), "") << "no prompt on the screen";
 }
 
 }  // namespace

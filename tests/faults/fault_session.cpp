@@ -1,0 +1,86 @@
+#include "tests/faults/fault_session.h"
+
+#include <gtest/gtest.h>
+
+#include "base/cp866.h"
+
+namespace klaviatura::testing {
+namespace {
+
+// Modes a terminal starts with switched on: the cursor shown (25) and autowrap (7).
+// Every other mode a program sets is off until it is set.
+bool ModeIsOnByDefault(int mode) { return mode == 25 || mode == 7; }
+
+}  // namespace
+
+const char* ProgramPath() { return KLAVIATURA_PROGRAM; }
+
+bool Shows(const TerminalEmulator& screen, int row, std::string_view text) {
+  return screen.RowText(row).find(text) != std::string::npos;
+}
+
+std::string PanelText(const TerminalEmulator& screen, int row) {
+  std::string text;
+  for (int column = 10; column <= 69; ++column) {
+    const std::string cell = screen.Cell(row, column).text;
+    text += cell.empty() ? std::string(" ") : cell;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int CellsInColourOfFirst(const TerminalEmulator& screen, int row) {
+  const std::uint32_t first = screen.Cell(row, 10).foreground;
+  int count = 0;
+  while (10 + count <= 69 && screen.Cell(row, 10 + count).foreground == first) ++count;
+  return count;
+}
+
+std::unique_ptr<PtyProcess> StartTrainer() {
+  auto process = std::make_unique<PtyProcess>(PtyOptions{{ProgramPath()}, {}, {}});
+  EXPECT_TRUE(process->ReadUntil([&] { return Shows(process->Screen(), 20, kPausePrompt); }))
+      << process->Screen().ScreenText();
+  return process;
+}
+
+bool EnterFirstExercise(PtyProcess& process) {
+  return process.Write(" ") && process.ReadUntil([&] {
+    return Shows(process.Screen(), 3, kHeading) && PanelText(process.Screen(), 6) == kFirstExercise;
+  });
+}
+
+bool AwaitTyped(PtyProcess& process, std::string_view typed) {
+  return process.ReadUntil([&] { return PanelText(process.Screen(), 11) == typed; });
+}
+
+void ExpectTerminalRestored(PtyProcess& process) {
+  EXPECT_TRUE(SameTerminalSettings(process.InitialTerminalSettings(), process.TerminalSettings()))
+      << "before: " << DescribeTerminalSettings(process.InitialTerminalSettings())
+      << "\nafter:  " << DescribeTerminalSettings(process.TerminalSettings());
+  const TerminalEmulator& screen = process.Screen();
+  EXPECT_TRUE(screen.CursorVisible());
+  for (const auto& [mode, on] : screen.PrivateModes()) {
+    EXPECT_EQ(on, ModeIsOnByDefault(mode)) << "private mode " << mode << " left changed";
+  }
+  EXPECT_TRUE(screen.PenIsDefault()) << "colours or attributes left set";
+}
+
+std::string Utf8FromCp866(std::string_view cp866Bytes) {
+  std::string text;
+  for (const char byte : cp866Bytes) {
+    const char32_t code = Cp866ToUnicode(static_cast<unsigned char>(byte));
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
+
+}  // namespace klaviatura::testing

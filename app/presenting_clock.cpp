@@ -3,8 +3,8 @@
 namespace klaviatura {
 
 void PresentingClock::WaitUntil(Tick tick) {
-  if (beforeWait_ && tick > inner_.Now()) beforeWait_();
-  inner_.WaitUntil(tick);
+  if (beforeWait_ && tick > Now()) beforeWait_();
+  ForwardingClock::WaitUntil(tick);
 }
 
 }  // namespace klaviatura

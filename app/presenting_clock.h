@@ -5,25 +5,22 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
-#include "sound/tick_clock.h"
+#include "sound/forwarding_clock.h"
 
 namespace klaviatura {
 
-class PresentingClock final : public TickClock {
+class PresentingClock final : public ForwardingClock {
  public:
-  explicit PresentingClock(TickClock& inner) : inner_(inner) {}
+  using ForwardingClock::ForwardingClock;
 
   // Called before a wait that will actually wait.
   void SetBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
-  Tick Now() override { return inner_.Now(); }
   void WaitUntil(Tick tick) override;
-  void StartRun() override { inner_.StartRun(); }
-  std::int64_t NanosecondsOf(Tick tick) const override { return inner_.NanosecondsOf(tick); }
 
  private:
-  TickClock& inner_;
   std::function<void()> beforeWait_;
 };
 

@@ -13,7 +13,7 @@ void CapturingClock::WaitUntil(Tick tick) {
     pending_.erase(pending_.begin());
     capture();
   }
-  inner_.WaitUntil(tick);
+  ForwardingClock::WaitUntil(tick);
 }
 
 void CapturingClock::Finish() {

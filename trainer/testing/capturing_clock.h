@@ -10,25 +10,21 @@
 #include <functional>
 #include <map>
 
-#include "sound/tick_clock.h"
+#include "sound/forwarding_clock.h"
 
 namespace klaviatura::testing {
 
-class CapturingClock final : public TickClock {
+class CapturingClock final : public ForwardingClock {
  public:
-  explicit CapturingClock(TickClock& inner) : inner_(inner) {}
+  using ForwardingClock::ForwardingClock;
 
   void CaptureAt(Tick tick, std::function<void()> capture);
   // Runs every capture still pending.
   void Finish();
 
-  Tick Now() override { return inner_.Now(); }
   void WaitUntil(Tick tick) override;
-  void StartRun() override { inner_.StartRun(); }
-  std::int64_t NanosecondsOf(Tick tick) const override { return inner_.NanosecondsOf(tick); }
 
  private:
-  TickClock& inner_;
   std::multimap<Tick, std::function<void()>> pending_;
 };
 

@@ -5,7 +5,8 @@
 // recording minus the monotonic time of its first tick. Also shows what the open
 // stream costs the process while nothing plays.
 //
-//   tone_latency [tunes]      (default 10)
+//   tone_latency [tunes]      (default 10; every third tune after 3 s of silence,
+//                              when the speaker has paused its stream)
 #include <alsa/asoundlib.h>
 #include <sys/resource.h>
 
@@ -126,21 +127,25 @@ int Main(int tunes) {
   }
   setenv("PULSE_SOURCE", "cap.monitor", 1);
   MonitorRecorder recorder;
-  if (!recorder.Open()) {
-    std::puts("cannot record the monitor");
-    return 1;
-  }
   MonotonicTickClock clock;
   AlsaSpeaker speaker(clock);
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(500ms);
 
-  // While the streams settle, what the open stream costs when nothing plays (the
-  // recorder's own reads included).
+  // What the speaker costs while nothing plays, before the recorder runs.
+  std::this_thread::sleep_for(3s);
   const double cpuBefore = CpuSeconds();
+  std::this_thread::sleep_for(3s);
+  const double idleCpu = (CpuSeconds() - cpuBefore) / 3.0;
+  if (!recorder.Open()) {
+    std::puts("cannot record the monitor");
+    return 1;
+  }
+  // A new stream's account of its timing is off by up to a tenth of a second for
+  // its first seconds: let both settle.
+  player.PlayTune("P4");
   std::this_thread::sleep_for(5s);
-  const double idleCpu = (CpuSeconds() - cpuBefore) / 5.0;
 
   const char* const kTunes[] = {"L15N6N3", "O4L13EFGA.GA.", "o3l10aeaeag#g#"};
   std::vector<double> firstTickNanoseconds;
@@ -150,8 +155,8 @@ int Main(int tunes) {
     firstTickNanoseconds.push_back(static_cast<double>(clock.NanosecondsOf(before + 1)));
     player.WaitTuneIdle();
     // Idle pauses of different lengths, so the ticks fall on all phases of the
-    // stream's periods.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * i));
+    // stream's periods; every third one long enough for the stream to be paused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 1 ? 3000 : 300 + 37 * i));
   }
   std::this_thread::sleep_for(300ms);
 
@@ -175,7 +180,7 @@ int Main(int tunes) {
   for (const double latency : latencies) std::printf(" %.2f", latency);
   std::sort(latencies.begin(), latencies.end());
   std::printf(" ms\nmedian %.2f ms, worst %.2f ms\n", latencies[latencies.size() / 2], latencies.back());
-  std::printf("idle with the stream open: %.2f %% of a core\n", idleCpu * 100.0);
+  std::printf("idle, stream paused: %.3f %% of a core\n", idleCpu * 100.0);
   return 0;
 }
 

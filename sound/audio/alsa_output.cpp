@@ -88,6 +88,16 @@ std::int64_t AlsaOutput::Write(const std::int16_t* samples, std::int64_t frames)
 
 int AlsaOutput::Recover(int error) { return snd_pcm_recover(pcm_, error, 1); }
 
+int AlsaOutput::Pause() {
+  if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return -EBADFD;
+  return snd_pcm_pause(pcm_, 1);
+}
+
+int AlsaOutput::Resume() {
+  if (snd_pcm_state(pcm_) != SND_PCM_STATE_PAUSED) return 0;
+  return snd_pcm_pause(pcm_, 0);
+}
+
 int AlsaOutput::Measure(StreamPosition& position) {
   const std::int64_t before = MonotonicNanoseconds();
   snd_pcm_status_t* status = nullptr;

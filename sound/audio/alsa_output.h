@@ -46,6 +46,10 @@ class AlsaOutput {
   std::int64_t Write(const std::int16_t* samples, std::int64_t frames);
   // After an underrun or a suspend; 0 or a negative errno.
   int Recover(int error);
+  // Holds the stream where it is, so that it costs nothing while there is nothing to
+  // play, and lets it go on; 0 or a negative errno (a device that cannot pause).
+  int Pause();
+  int Resume();
   // 0, or a negative errno when the stream cannot say where it is.
   int Measure(StreamPosition& position);
 

@@ -36,6 +36,14 @@ constexpr int kPollTimeoutMilliseconds = 20;
 // wake a suspended sink before it asks for the first samples.
 constexpr auto kStallLimit = std::chrono::seconds(1);
 constexpr auto kStartStallLimit = std::chrono::seconds(4);
+// After this long with nothing to play the stream is paused: a running stream wakes
+// this thread for every period of silence (a few per cent of a core through a sound
+// server). Resuming costs no more than a run's usual latency.
+constexpr auto kIdleLinger = std::chrono::seconds(2);
+// Underruns recovered in one go before the stream is given up as broken.
+constexpr int kMostRecoveries = 3;
+// The longest the end of the program waits for the sound written before it.
+constexpr auto kFlushLimit = std::chrono::milliseconds(40);
 
 std::int64_t SamplesOfNanoseconds(std::int64_t nanoseconds) {
   const Int128 numerator = static_cast<Int128>(nanoseconds) * kSampleRate;
@@ -67,13 +75,16 @@ class AlsaSpeaker::AudioThread {
       while (!stopping_.load()) {
         queue_.ClearWake();
         HandleEvents();
-        if (output_.IsOpen()) {
+        if (output_.IsOpen() && !paused_) {
           Feed();
+          if (reanchorPending_) Reanchor();
           CheckDrift();
           if (output_.IsOpen() && Stalled()) Lose();
+          if (output_.IsOpen()) PauseWhenIdle();
         }
         Wait();
       }
+      Flush();
     } catch (...) {
       // Whatever failed here, the program goes on without sound: events still
       // arrive, fill the ring and are dropped, and nothing waits for this thread.
@@ -95,6 +106,8 @@ class AlsaSpeaker::AudioThread {
     bufferedFrames_ = 0;
     lastProgress_ = Clock::now();
     framesSinceOpen_ = 0;
+    paused_ = false;
+    idleSince_ = Clock::now();
     open_.store(true);
     // Fill the buffer with silence at once: the stream starts, and a run that begins
     // now finds it playing.
@@ -142,6 +155,7 @@ class AlsaSpeaker::AudioThread {
     runAudible_ = false;
     scheduler_.Clear();
     if (!output_.IsOpen() && Clock::now() >= nextAttempt_) TryOpen();
+    if (output_.IsOpen() && paused_) Unpause();
     if (!output_.IsOpen()) return;
     runNanoseconds_ = firstTickNanoseconds;
     std::int64_t heardAnchor = 0;
@@ -167,9 +181,16 @@ class AlsaSpeaker::AudioThread {
   }
 
   void Feed() {
-    for (;;) {
+    // At most a buffer's worth at a time: a device that never blocks (ALSA's null
+    // device) would otherwise keep this thread from its events for ever.
+    int recoveries = 0;
+    for (std::int64_t fed = 0; fed < output_.BufferFrames();) {
       std::int64_t available = output_.Available();
       if (available < 0) {
+        if (++recoveries > kMostRecoveries) {
+          Lose();
+          return;
+        }
         if (!Recover(static_cast<int>(available))) return;
         continue;
       }
@@ -182,28 +203,81 @@ class AlsaSpeaker::AudioThread {
       const std::int64_t written = output_.Write(buffer_.data() + offset, bufferedFrames_);
       if (written == -EAGAIN) return;
       if (written < 0) {
+        if (++recoveries > kMostRecoveries) {
+          Lose();
+          return;
+        }
         if (!Recover(static_cast<int>(written))) return;
         continue;
       }
       bufferedFrames_ -= written;
+      fed += written;
       if (written == 0) return;
       lastProgress_ = Clock::now();
       framesSinceOpen_ += written;
     }
   }
 
-  // An underrun or a suspend is recovered, and the run is placed anew on the stream's
-  // clock; anything else means the device is gone. Returns whether it goes on.
+  // An underrun or a suspend is recovered; anything else means the device is gone.
+  // Returns whether it goes on.
   bool Recover(int error) {
     if ((error != -EPIPE && error != -ESTRPIPE) || output_.Recover(error) < 0) {
       Lose();
       return false;
     }
-    if (runAudible_) {
-      std::int64_t heardAnchor = 0;
-      if (HeardAnchor(heardAnchor)) scheduler_.MoveAnchor(heardAnchor + runOffset_);
-    }
+    reanchorPending_ = runAudible_;
     return true;
+  }
+
+  // After an underrun the stream's clock has jumped: once the buffer is full again
+  // the rest of the run is placed anew on it, with the latency it had.
+  void Reanchor() {
+    reanchorPending_ = false;
+    std::int64_t heardAnchor = 0;
+    if (runAudible_ && HeardAnchor(heardAnchor)) scheduler_.MoveAnchor(heardAnchor + runOffset_);
+  }
+
+  // Before the stream closes, what was written up to the player's last word (the cut
+  // of StopTunes, as a rule) is let play, for at most the latency of a run.
+  void Flush() {
+    HandleEvents();
+    if (!output_.IsOpen() || paused_ || !runAudible_) return;
+    const std::int64_t last = scheduler_.NextSample() - bufferedFrames_;
+    const auto deadline = Clock::now() + kFlushLimit;
+    while (output_.IsOpen() && Clock::now() < deadline) {
+      StreamPosition position;
+      if (output_.Measure(position) < 0) return;
+      const std::int64_t heard = scheduler_.NextSample() - bufferedFrames_ - position.queuedFrames;
+      if (heard >= last) return;
+      Feed();
+      std::array<pollfd, 8> descriptors{};
+      const int count = output_.PollDescriptors(descriptors.data(), static_cast<int>(descriptors.size()));
+      poll(descriptors.data(), static_cast<nfds_t>(count), 5);
+    }
+  }
+
+  void PauseWhenIdle() {
+    if (runAudible_ && !scheduler_.Idle()) {
+      idleSince_ = Clock::now();
+      return;
+    }
+    if (Clock::now() - idleSince_ < kIdleLinger) return;
+    // A device that cannot pause simply runs on.
+    if (output_.Pause() == 0) paused_ = true;
+    idleSince_ = Clock::now();
+  }
+
+  void Unpause() {
+    paused_ = false;
+    if (output_.Resume() < 0) {
+      Lose();
+      return;
+    }
+    // The stream counts as new again for the stall limit, and gets its buffer full
+    // before the run is placed on it.
+    lastProgress_ = Clock::now();
+    framesSinceOpen_ = 0;
+    Feed();
   }
 
   bool Stalled() const {
@@ -226,11 +300,11 @@ class AlsaSpeaker::AudioThread {
     descriptors[0] = {queue_.WakeDescriptor(), POLLIN, 0};
     int count = 1;
     int timeout = -1;
-    if (output_.IsOpen()) {
+    if (output_.IsOpen() && !paused_) {
       count += output_.PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
       timeout = kPollTimeoutMilliseconds;
     }
-    if (poll(descriptors.data(), static_cast<nfds_t>(count), timeout) > 0 && output_.IsOpen() && count > 1) {
+    if (poll(descriptors.data(), static_cast<nfds_t>(count), timeout) > 0 && count > 1) {
       // Asking the plugin clears its descriptors' state.
       output_.Ready(descriptors.data() + 1, count - 1);
     }
@@ -250,6 +324,9 @@ class AlsaSpeaker::AudioThread {
   Clock::time_point nextAttempt_{};
   Clock::time_point lastProgress_{};
   std::int64_t framesSinceOpen_ = 0;
+  bool paused_ = false;
+  bool reanchorPending_ = false;
+  Clock::time_point idleSince_{};
   Clock::duration backOff_ = kFirstBackOff;
 
   bool runAudible_ = false;

@@ -1,6 +1,7 @@
 // The tune player through the program's speaker into a private PulseAudio server:
-// what arrives at the server's sink is checked note by note, and a server that dies
-// in the middle of a tune costs the player no time and the next tune its sound.
+// what arrives at the server's sink is checked note by note; a server that dies in
+// the middle of a tune costs the player no time and the next tune its sound; a
+// stream paused while nothing plays wakes for the next tune.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,7 +36,11 @@ double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 
 // Everything written to standard error while it lives goes to a file instead.
 class StandardErrorCapture {
  public:
-  StandardErrorCapture() : path_(std::filesystem::temp_directory_path() / "klaviatura-audio-stderr") {
+  StandardErrorCapture() {
+    char pattern[] = "/tmp/klaviatura-audio-stderr-XXXXXX";
+    const int made = mkstemp(pattern);
+    if (made >= 0) close(made);
+    path_ = pattern;
     std::fflush(stderr);
     saved_ = dup(2);
     const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -45,14 +51,22 @@ class StandardErrorCapture {
     Restore();
     std::filesystem::remove(path_);
   }
-  std::uintmax_t Restore() {
+  // Puts standard error back and returns what was written to it.
+  std::string Restore() {
     if (saved_ >= 0) {
       std::fflush(stderr);
       dup2(saved_, 2);
       close(saved_);
       saved_ = -1;
     }
-    return std::filesystem::file_size(path_);
+    std::string text;
+    if (std::FILE* file = std::fopen(path_.c_str(), "rb")) {
+      char chunk[4096];
+      std::size_t got = 0;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+      std::fclose(file);
+    }
+    return text;
   }
 
  private:
@@ -110,7 +124,7 @@ std::vector<std::int16_t> RecordIntroTune(PrivatePulseServer& server, TunePlayer
   return server.StopRecording();
 }
 
-TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestarts) {
+TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
   StandardErrorCapture standardError;
   PrivatePulseServer server;
@@ -149,8 +163,14 @@ TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestarts) {
     SCOPED_TRACE("intro tune after the restart");
     ExpectIntroTune(RecordIntroTune(server, player));
   }
+  // After a while of silence the speaker pauses its stream; the next tune wakes it.
+  std::this_thread::sleep_for(2500ms);
+  {
+    SCOPED_TRACE("intro tune after a pause");
+    ExpectIntroTune(RecordIntroTune(server, player));
+  }
   EXPECT_TRUE(speaker.DeviceOpen());
-  EXPECT_EQ(standardError.Restore(), 0u) << "something was printed to standard error";
+  EXPECT_EQ(standardError.Restore(), "") << "something was printed to standard error";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Burst {
   int bells = 0;
   std::string lastTarget;  // UTF-8
   std::string lastTyped;
+  std::string lastTypedShown;
   int wrongKeys = 0;
   int restarts = 0;
 };
@@ -54,15 +55,14 @@ Burst MakeBurst() {
   for (int position = 14; position < kExerciseListLength; ++position) {
     const std::string_view item = ExerciseList()[static_cast<std::size_t>(position - 1)];
     if (item == kGroupEndMarker) {
-      press(" ");    // the pause prompt after the last exercise: on to the remark
-      filler("x");   // at the remark's pause prompt
+      filler("x");  // at the remark's pause prompt
       press(" ");
-      filler("z");   // in the menu
-      press("1");    // the intro again, with the burst still waiting
+      filler("z");  // in the menu
+      press("1");   // the intro again, with the burst still waiting
       continue;
     }
     if (item == kListEndMarker) break;
-    if (exercise++ > 0) press(" ");
+    ++exercise;
     const bool last = burst.keyCount >= kBurstKeys;
     const int stopAt = last ? static_cast<int>(item.size()) / 2 : static_cast<int>(item.size());
     for (int typed = 0; typed < stopAt;) {
@@ -85,10 +85,13 @@ Burst MakeBurst() {
     if (last) {
       burst.lastTarget = Utf8FromCp866(item);
       burst.lastTyped = Utf8FromCp866(item.substr(0, static_cast<std::size_t>(stopAt)));
+      // Read back from the screen, where a trailing blank does not show.
+      burst.lastTypedShown = burst.lastTyped.substr(0, burst.lastTyped.find_last_not_of(' ') + 1);
       break;
     }
     press("\r");
     filler("x");  // at the pause prompt over the completed exercise
+    press(" ");
   }
   return burst;
 }
@@ -106,7 +109,7 @@ TEST(BurstFault, TenThousandKeysWhileATunePlaysAreJudgedInOrder) {
   const bool judged = process->ReadUntil(
       [&] {
         const TerminalEmulator& screen = process->Screen();
-        return PanelText(screen, 6) == burst.lastTarget && PanelText(screen, 11) == burst.lastTyped &&
+        return PanelText(screen, 6) == burst.lastTarget && PanelText(screen, 11) == burst.lastTypedShown &&
                screen.BellCount() >= burst.bells;
       },
       Milliseconds{120'000});

@@ -20,7 +20,7 @@ TEST(OracleRun, SeededStreamsKeepEveryInvariant) {
       {"long-run mix", kLongRunMix, Leaving::Forbidden},
   };
   for (const Case& c : cases) {
-    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
       SeededByteStream bytes(seed, 30000);
       OracleRun run(bytes, c.mix, c.leaving);

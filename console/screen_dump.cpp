@@ -3,31 +3,13 @@
 #include <ostream>
 
 #include "base/cp866.h"
+#include "base/utf8.h"
 
 namespace klaviatura {
 
 namespace {
 
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuv";
-
-void AppendUtf8(std::string& out, char32_t character) {
-  const auto value = static_cast<std::uint32_t>(character);
-  if (value < 0x80) {
-    out += static_cast<char>(value);
-  } else if (value < 0x800) {
-    out += static_cast<char>(0xC0 | (value >> 6));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += static_cast<char>(0xE0 | (value >> 12));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (value >> 18));
-    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  }
-}
 
 }  // namespace
 

@@ -78,7 +78,10 @@ class KlaviaturaSubject final : public Subject {
     std::this_thread::sleep_for(Milliseconds{250});
     process.ReadUntilQuiet(kQuiet);
     if (Shows(process.Screen(), 20, kRepeatMessage)) {
-      if (!process.ReadUntil([&] { return FreshExercise(process.Screen()); })) return false;
+      const bool redrawn = process.ReadUntil([&] {
+        return !Shows(process.Screen(), 20, kRepeatMessage) && FreshExercise(process.Screen());
+      });
+      if (!redrawn) return false;
       process.ReadUntilQuiet(kQuiet);
     }
     return true;

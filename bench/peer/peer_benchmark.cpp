@@ -2,12 +2,13 @@
 // 80 x 25 pseudo-terminal (TERM=xterm-256color) while it waits for the typed
 // characters of an exercise. For each program it measures the bytes written per right
 // and per wrong key, the time from a key written to the first byte of the screen's
-// answer, processor time and wake-ups while it waits for a key, peak resident memory,
+// answer, processor time and wake-ups while it waits for a key (in two windows: from
+// the moment the exercise shows, and then as long again), peak resident memory,
 // and the time from start to the first full screen; then prints them side by side.
 //
-//   peer_benchmark [--quick] [--no-audio] [--program PATH] [--gtypist PATH]
+//   peer_benchmark [--quick] [--verbose] [--no-audio] [--program PATH] [--gtypist PATH]
 //
-// --quick makes a short run; --no-audio runs klaviatura without the private audio
+// --quick makes a short run; --verbose lists every measured key's bytes; --no-audio runs klaviatura without the private audio
 // server (so without an audio device). Not part of the test suite.
 #include <unistd.h>
 
@@ -36,14 +37,18 @@ struct RunLengths {
   int idleSeconds = 10;
 };
 
+struct IdleFigures {
+  double cpuPercent = -1;
+  double wakeupsPerSecond = -1;
+  double involuntaryPerSecond = -1;
+};
+
 struct Figures {
   std::vector<double> startupMilliseconds;
   std::vector<double> rightKeyBytes;
   std::vector<double> wrongKeyBytes;
   std::vector<double> rightKeyLatencyMilliseconds;
-  double idleCpuPercent = -1;
-  double idleWakeupsPerSecond = -1;
-  double idleInvoluntaryPerSecond = -1;
+  IdleFigures idle[2];  // just after the exercise shows, then the same time again
   std::int64_t peakKilobytes = -1;
   int threads = 0;
   std::string failure;
@@ -81,6 +86,8 @@ void MeasureStartups(Subject& subject, int count, Figures& figures) {
 
 // Types one key and records its bytes (and, for a key the screen answers, the time to
 // the answer's first byte). False when the subject has no more keys to give.
+bool verbose = false;
+
 bool MeasureKey(Subject& subject, PtyProcess& process, KeyVerdict verdict, Figures& figures) {
   const std::string key = subject.NextKey(process, verdict);
   if (key.empty()) return false;
@@ -98,6 +105,10 @@ bool MeasureKey(Subject& subject, PtyProcess& process, KeyVerdict verdict, Figur
   subject.KeyTyped(verdict);
   if (!subject.SettleAfter(process, verdict)) return false;
   const auto bytes = static_cast<double>(process.Output().size() - before);
+  if (verbose) {
+    std::fprintf(stderr, "%s %s key '%s': %.0f bytes\n", subject.Name().c_str(),
+                 verdict == KeyVerdict::Right ? "right" : "wrong", key.c_str(), bytes);
+  }
   (verdict == KeyVerdict::Right ? figures.rightKeyBytes : figures.wrongKeyBytes).push_back(bytes);
   return true;
 }
@@ -115,17 +126,21 @@ Figures Measure(Subject& subject, const RunLengths& lengths) {
   }
   process.ReadUntilQuiet(Milliseconds{300});
 
-  // Waiting for a key: whatever the program does meanwhile (a blinking cursor) is read.
-  const ProcessStatistics idleStart = process.Statistics();
-  const auto idleFrom = SteadyClock::now();
-  process.ReadUntil([] { return false; }, Milliseconds{lengths.idleSeconds * 1000});
-  const ProcessStatistics idleEnd = process.Statistics();
-  const double idleSeconds = MillisecondsBetween(idleFrom, SteadyClock::now()) / 1000;
-  figures.idleCpuPercent = 100 * (idleEnd.cpuSeconds - idleStart.cpuSeconds) / idleSeconds;
-  figures.idleWakeupsPerSecond =
-      static_cast<double>(idleEnd.voluntarySwitches - idleStart.voluntarySwitches) / idleSeconds;
-  figures.idleInvoluntaryPerSecond =
-      static_cast<double>(idleEnd.involuntarySwitches - idleStart.involuntarySwitches) / idleSeconds;
+  // Waiting for a key, twice: from the moment the exercise shows (an audio output may
+  // still be draining the intro's last note), then for as long again.
+  for (IdleFigures& idle : figures.idle) {
+    const ProcessStatistics start = process.Statistics();
+    const auto from = SteadyClock::now();
+    // Whatever the program draws meanwhile (a blinking cursor) is read.
+    process.ReadUntil([] { return false; }, Milliseconds{lengths.idleSeconds * 1000});
+    const ProcessStatistics end = process.Statistics();
+    const double seconds = MillisecondsBetween(from, SteadyClock::now()) / 1000;
+    idle.cpuPercent = 100 * (end.cpuSeconds - start.cpuSeconds) / seconds;
+    idle.wakeupsPerSecond =
+        static_cast<double>(end.voluntarySwitches - start.voluntarySwitches) / seconds;
+    idle.involuntaryPerSecond =
+        static_cast<double>(end.involuntarySwitches - start.involuntarySwitches) / seconds;
+  }
 
   for (int key = 0; key < lengths.rightKeys; ++key) {
     if (!MeasureKey(subject, process, KeyVerdict::Right, figures)) break;
@@ -153,13 +168,15 @@ std::string Format(double value, int decimals) {
   return text;
 }
 
-void PrintTable(const std::vector<std::string>& names, const std::vector<Figures>& all) {
+void PrintTable(const std::vector<std::string>& names, const std::vector<Figures>& all,
+                int idleSeconds) {
   const auto row = [&](const char* label, auto pick, const char* target = "") {
     std::vector<std::string> cells;
     for (const auto& figures : all) cells.push_back(pick(figures));
     PrintRow(label, cells, target);
   };
   PrintRow("", names, "klaviatura's target");
+  std::printf("(each waiting window: %d s)\n", idleSeconds);
   row("bytes per right key (mean)", [](const Figures& f) { return Format(Mean(f.rightKeyBytes), 1); },
       "fewer than the peer");
   row("bytes per right key (median)", [](const Figures& f) { return Format(Quantile(f.rightKeyBytes, 0.5), 0); });
@@ -170,10 +187,16 @@ void PrintTable(const std::vector<std::string>& names, const std::vector<Figures
       "no worse than the peer");
   row("key to first byte, p99 (ms)",
       [](const Figures& f) { return Format(Quantile(f.rightKeyLatencyMilliseconds, 0.99), 3); });
-  row("CPU waiting for a key (% core)", [](const Figures& f) { return Format(f.idleCpuPercent, 3); },
-      "at most the peer's");
-  row("wake-ups a second waiting", [](const Figures& f) { return Format(f.idleWakeupsPerSecond, 1); });
-  row("  (involuntary switches a second)", [](const Figures& f) { return Format(f.idleInvoluntaryPerSecond, 1); });
+  for (int window = 0; window < 2; ++window) {
+    const char* cpu[] = {"CPU waiting, 1st window (% core)", "CPU waiting, 2nd window (% core)"};
+    const char* wakeups[] = {"  wake-ups a second, 1st window", "  wake-ups a second, 2nd window"};
+    const char* involuntary[] = {"  involuntary switches a second", "  involuntary switches a second"};
+    row(cpu[window], [&](const Figures& f) { return Format(f.idle[window].cpuPercent, 3); },
+        "at most the peer's");
+    row(wakeups[window], [&](const Figures& f) { return Format(f.idle[window].wakeupsPerSecond, 1); });
+    row(involuntary[window],
+        [&](const Figures& f) { return Format(f.idle[window].involuntaryPerSecond, 1); });
+  }
   row("peak resident memory (kB)",
       [](const Figures& f) { return Format(static_cast<double>(f.peakKilobytes), 0); },
       "within 4 x the peer's");
@@ -200,6 +223,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       lengths = RunLengths{3, 40, 10, 2};
+    } else if (std::strcmp(argv[i], "--verbose") == 0) {
+      verbose = true;
     } else if (std::strcmp(argv[i], "--no-audio") == 0) {
       audio = false;
     } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
@@ -207,7 +232,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--gtypist") == 0 && i + 1 < argc) {
       gtypist = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--no-audio] [--program PATH] [--gtypist PATH]\n",
+      std::fprintf(stderr, "usage: %s [--quick] [--verbose] [--no-audio] [--program PATH] [--gtypist PATH]\n",
                    argv[0]);
       return 2;
     }
@@ -242,7 +267,7 @@ int main(int argc, char** argv) {
   }
   std::printf("80 x 25 pseudo-terminal, TERM=xterm-256color; klaviatura audio: %s\n",
               audioServer && audioServer->Running() ? "private PulseAudio null sink" : "none");
-  PrintTable(names, all);
+  PrintTable(names, all, lengths.idleSeconds);
   const std::string cleanup = std::string("rm -rf '") + folder + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 0;
 }

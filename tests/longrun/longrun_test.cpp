@@ -95,6 +95,7 @@ TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
   EXPECT_GE(walk.exercisesCompleted, 102 * walk.listRestarts);
   EXPECT_GT(walk.restarts, 0) << "the mix should reach five errors now and then";
   EXPECT_GT(walk.bells, 0);
+  EXPECT_GE(walk.errors, 5 * walk.restarts);
 
   // The same script, the same run.
   EXPECT_EQ(first.screenHash, second.screenHash);
@@ -113,10 +114,10 @@ TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
     EXPECT_LE(endResident - warmResident, 1024) << "resident kB grew from " << warmResident;
   }
   std::printf("%lld keys: %lld passes of the list, %lld exercises completed, %lld restarts, "
-              "%lld bells, %lld ticks; heap %lld bytes at warm-up, largest %lld after\n",
+              "%lld errors clicked, %lld bells, %lld ticks; heap %lld bytes at warm-up, largest %lld after\n",
               static_cast<long long>(walk.keys), static_cast<long long>(walk.listRestarts),
               static_cast<long long>(walk.exercisesCompleted), static_cast<long long>(walk.restarts),
-              static_cast<long long>(walk.bells), static_cast<long long>(first.finalTick),
+              static_cast<long long>(walk.errors), static_cast<long long>(walk.bells), static_cast<long long>(first.finalTick),
               static_cast<long long>(warmHeap), static_cast<long long>(largestHeap));
 }
 

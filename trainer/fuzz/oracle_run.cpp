@@ -4,6 +4,8 @@ namespace klaviatura::testing {
 namespace {
 
 constexpr std::uint64_t kPrime = 0x100000001b3u;
+// N6 is F of octave 0: 5588 Hz / 64, rounded.
+constexpr std::uint16_t kClickHz = 87;
 
 std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
   hash ^= value + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
@@ -33,6 +35,7 @@ void OracleRun::HashingSpeaker::Sound(Tick startTick, Tick durationTicks, std::u
   Fold(static_cast<std::uint64_t>(durationTicks));
   Fold(hz);
   ++entries;
+  if (hz == kClickHz) ++clicks;
 }
 
 void OracleRun::HashingSpeaker::Cut(Tick tick) {

@@ -64,6 +64,8 @@ class OracleRun {
     void Cut(Tick tick) override;
     std::uint64_t hash = 0xcbf29ce484222325u;
     std::int64_t entries = 0;
+    // The error click's first tone (N6, 87 Hz) is heard in no other tune.
+    std::int64_t clicks = 0;
 
    private:
     void Fold(std::uint64_t value);
@@ -90,7 +92,7 @@ class OracleRun {
   ChoosingKeySource keys_{*this};
   Console console_{display_, keys_, player_};
   ProgramFlow flow_{console_, player_};
-  TrainerOracle oracle_{console_.Screen(), flow_, display_.bells};
+  TrainerOracle oracle_{console_.Screen(), flow_, display_.bells, speaker_.clicks};
   std::uint64_t screenHash_ = 0x84222325cbf29ce4u;
   std::int64_t interval_ = 0;
   std::function<void(const WalkCounts&)> observe_;

@@ -77,7 +77,8 @@ TEST(TrainerOracle, ABlankScreenIsNoTitle) {
   Console console(display, keys, player);
   ProgramFlow flow(console, player);
   const int bells = 0;
-  TrainerOracle oracle(console.Screen(), flow, bells);
+  const std::int64_t clicks = 0;
+  TrainerOracle oracle(console.Screen(), flow, bells, clicks);
   EXPECT_THROW(oracle.BeforeKey(), OracleViolation);
 }
 

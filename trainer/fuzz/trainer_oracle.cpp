@@ -39,8 +39,8 @@ std::string Describe(const KeyString& key) {
 }  // namespace
 
 TrainerOracle::TrainerOracle(const ScreenModel& screen, const ProgramFlow& flow,
-                             const int& bellCount)
-    : screen_(screen), flow_(flow), bellCount_(bellCount) {
+                             const int& bellCount, const std::int64_t& clickCount)
+    : screen_(screen), flow_(flow), bellCount_(bellCount), clickCount_(clickCount) {
   for (int i = 0; i < kCreditCodes; ++i) list_.readNextNumber();
 }
 
@@ -107,6 +107,11 @@ void TrainerOracle::BeforeKey() const {
   if (bellCount_ != counts_.bells) {
     std::ostringstream message;
     message << "bells: the display rang " << bellCount_ << ", expected " << counts_.bells;
+    Fail(message.str());
+  }
+  if (clickCount_ != counts_.errors) {
+    std::ostringstream message;
+    message << "error clicks: " << clickCount_ << " sounded for " << counts_.errors << " errors";
     Fail(message.str());
   }
   const RunCounters& counters = flow_.Counters();
@@ -197,6 +202,7 @@ void TrainerOracle::ReadNextItem() {
 void TrainerOracle::Beep() { ++counts_.bells; }
 
 void TrainerOracle::CountError() {
+  ++counts_.errors;
   if (++errorCount_ >= kErrorLimit) {
     errorCount_ = 0;
     typed_ = 0;

@@ -4,8 +4,8 @@
 // The oracle walks its own copy of the exercise list and keeps its own idea of the
 // exercise (the target, how much of it is typed, the counters), moved on by every key
 // the way Program flow and the typing exercise say. Each time the program polls for a
-// key, the screen, the run's counters, the list cursor and the number of bells must
-// agree with that idea:
+// key, the screen, the run's counters, the list cursor, the number of bells and the
+// number of error clicks sounded must agree with that idea:
 //   - the title, pause prompt, group-end remark and menu screens show their texts in
 //     their places and colours;
 //   - in an exercise, row 6 shows the typed part of the target in dark grey and the
@@ -45,11 +45,14 @@ struct WalkCounts {
   std::int64_t listRestarts = 0;
   std::int64_t menus = 0;
   std::int64_t bells = 0;
+  std::int64_t errors = 0;  // counted errors, each with its click
 };
 
 class TrainerOracle {
  public:
-  TrainerOracle(const ScreenModel& screen, const ProgramFlow& flow, const int& bellCount);
+  // `clickCount`: how many error clicks the speaker has been given so far.
+  TrainerOracle(const ScreenModel& screen, const ProgramFlow& flow, const int& bellCount,
+                const std::int64_t& clickCount);
 
   // The program polls: everything it shows must be as the model says.
   void BeforeKey() const;
@@ -81,6 +84,7 @@ class TrainerOracle {
   const ScreenModel& screen_;
   const ProgramFlow& flow_;
   const int& bellCount_;
+  const std::int64_t& clickCount_;
 
   ListCursor list_;
   Phase phase_ = Phase::Title;

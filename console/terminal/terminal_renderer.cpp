@@ -23,6 +23,24 @@ void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
 
 bool IsAscii(std::uint8_t code) { return code >= 0x20 && code < 0x7F; }
 
+// A cell that shows no glyph (codes 0, 32 and 255) shows only its background; its
+// foreground cannot be seen. The blink bit is kept in the comparison: the Linux
+// console shows it as a bright background.
+bool ShowsBlank(std::uint8_t code) { return code == 0 || code == ' ' || code == 0xFF; }
+constexpr std::uint8_t kBackgroundAndBlink = 0xF0;
+
+bool LooksSame(const Cell& shown, const Cell& wanted) {
+  if (shown == wanted) return true;
+  return ShowsBlank(shown.code) && ShowsBlank(wanted.code) &&
+         (shown.colour & kBackgroundAndBlink) == (wanted.colour & kBackgroundAndBlink);
+}
+
+// Whether `cell` may be written in `colour` and still look as it should.
+bool WritableIn(const Cell& cell, std::uint8_t colour) {
+  return cell.colour == colour ||
+         (ShowsBlank(cell.code) && (cell.colour & kBackgroundAndBlink) == (colour & kBackgroundAndBlink));
+}
+
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(TerminalTraits traits) : traits_(std::move(traits)) {}
@@ -78,7 +96,7 @@ void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& r
     int column = 1;
     while (column <= kScreenColumns) {
       const std::size_t index = ScreenFrame::Index(row, column);
-      if (valid_ && shown_[index] == frame.cells[index]) {
+      if (valid_ && LooksSame(shown_[index], frame.cells[index])) {
         ++column;
         continue;
       }
@@ -86,7 +104,8 @@ void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& r
       const int first = column;
       while (column <= kScreenColumns) {
         const std::size_t next = ScreenFrame::Index(row, column);
-        if ((valid_ && shown_[next] == frame.cells[next]) || frame.cells[next].colour != colour) {
+        if ((valid_ && LooksSame(shown_[next], frame.cells[next])) ||
+            frame.cells[next].colour != colour) {
           break;
         }
         ++column;
@@ -103,7 +122,7 @@ void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& r
       for (int gap = previous.last + 1; join && gap < current.first; ++gap) {
         const Cell& cell = frame.At(row, gap);
         gapBytes += GlyphBytes(cell.code).size();
-        join = cell.colour == previous.colour && gapBytes <= kGapBytesWorthWriting;
+        join = WritableIn(cell, previous.colour) && gapBytes <= kGapBytesWorthWriting;
       }
       if (join) {
         previous.last = current.last;

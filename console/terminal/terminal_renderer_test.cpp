@@ -67,7 +67,8 @@ void ExpectColour(const ModeCase& mode, int colour, bool isRgb, std::uint8_t ind
   }
 }
 
-// What the emulator shows in a cell is what the model holds there.
+// What the emulator shows in a cell is what the model holds there. A blank shows no
+// foreground, so the renderer need not repaint one whose foreground alone changed.
 void ExpectShows(const ModeCase& mode, const ViewCell& shown, const Cell& cell) {
   EXPECT_EQ(static_cast<std::uint32_t>(shown.character),
             static_cast<std::uint32_t>(Cp866Glyph(cell.code)));
@@ -75,8 +76,10 @@ void ExpectShows(const ModeCase& mode, const ViewCell& shown, const Cell& cell) 
   EXPECT_EQ(shown.blink, wanted.blink);
   ASSERT_FALSE(shown.foregroundIsDefault);
   ASSERT_FALSE(shown.backgroundIsDefault) << "a cell left in the terminal's background";
-  ExpectColour(mode, wanted.foreground, shown.foregroundIsRgb, shown.foregroundIndex, shown.red,
-               shown.green, shown.blue, shown.bold, true);
+  if (Cp866Glyph(cell.code) != U' ') {
+    ExpectColour(mode, wanted.foreground, shown.foregroundIsRgb, shown.foregroundIndex, shown.red,
+                 shown.green, shown.blue, shown.bold, true);
+  }
   ExpectColour(mode, wanted.background, shown.backgroundIsRgb, shown.backgroundIndex,
                shown.backgroundRed, shown.backgroundGreen, shown.backgroundBlue, shown.bold,
                false);

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/peer/private_audio_server.h"
 #include "bench/peer/subject.h"
+#include "tests/audio/private_pulse_server.h"
 
 #ifndef KLAVIATURA_PROGRAM
 #define KLAVIATURA_PROGRAM ""
@@ -240,15 +240,18 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/klaviatura-peer-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
 
-  std::unique_ptr<PrivateAudioServer> audioServer;
+  std::unique_ptr<PrivatePulseServer> audioServer;
   if (audio) {
-    audioServer = std::make_unique<PrivateAudioServer>();
-    if (!audioServer->Running()) std::fprintf(stderr, "no private audio server: klaviatura runs without audio\n");
+    audioServer = std::make_unique<PrivatePulseServer>();
+    if (!audioServer->Start()) {
+      std::fprintf(stderr, "no private audio server: klaviatura runs without audio\n");
+      audioServer.reset();
+    }
   }
   std::vector<std::unique_ptr<Subject>> subjects;
   if (!program.empty() && access(program.c_str(), X_OK) == 0) {
     subjects.push_back(MakeKlaviaturaSubject(
-        program, audioServer ? audioServer->Environment() : std::vector<std::string>{}));
+        program, audioServer ? audioServer->ClientEnvironment() : std::vector<std::string>{}));
   } else {
     std::fprintf(stderr, "klaviatura not found (give --program PATH); measuring the peer only\n");
   }
@@ -266,8 +269,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("80 x 25 pseudo-terminal, TERM=xterm-256color; klaviatura audio: %s\n",
-              audioServer && audioServer->Running() ? "private PulseAudio null sink" : "none");
+              audioServer ? "private PulseAudio null sink" : "none");
   PrintTable(names, all, lengths.idleSeconds);
   const std::string cleanup = std::string("rm -rf '") + folder + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 0;
+  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder);
+  return 0;
 }

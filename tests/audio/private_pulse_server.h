@@ -40,6 +40,10 @@ class PrivatePulseServer {
   std::vector<std::int16_t> StopRecording();
 
   const std::string& SocketPath() const { return socketPath_; }
+  // What another process needs in its environment to reach the server.
+  std::vector<std::string> ClientEnvironment() const {
+    return {"XDG_RUNTIME_DIR=" + folder_, "PULSE_SERVER=unix:" + socketPath_};
+  }
 
  private:
   static void Stop(pid_t& pid, int signal);

@@ -118,7 +118,7 @@ TEST(BurstFault, TenThousandKeysWhileATunePlaysAreJudgedInOrder) {
                       << "\"\n" << process->Screen().ScreenText();
   process->ReadUntilQuiet(Milliseconds{300});
   EXPECT_EQ(process->Screen().BellCount(), burst.bells);
-  EXPECT_EQ(CellsInColourOfFirst(process->Screen(), 6), CharacterCount(burst.lastTyped))
+  EXPECT_EQ(TypedPartLength(process->Screen(), 6), CharacterCount(burst.lastTypedShown))
       << "the typed part of the target line in dark grey";
   EXPECT_TRUE(Shows(process->Screen(), 3, kHeading));
   ASSERT_TRUE(process->Write("\x1b"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp866.h"
+#include "base/utf8.h"
 
 namespace klaviatura::testing {
 namespace {
@@ -29,11 +30,16 @@ std::string PanelText(const TerminalEmulator& screen, int row) {
   return text;
 }
 
-int CellsInColourOfFirst(const TerminalEmulator& screen, int row) {
+int TypedPartLength(const TerminalEmulator& screen, int row) {
   const std::uint32_t first = screen.Cell(row, 10).foreground;
-  int count = 0;
-  while (10 + count <= 69 && screen.Cell(row, 10 + count).foreground == first) ++count;
-  return count;
+  int length = 0;
+  for (int column = 10; column <= 69; ++column) {
+    const ShownCell cell = screen.Cell(row, column);
+    if (cell.ShowsBlank()) continue;
+    if (cell.foreground != first) break;
+    length = column - 9;
+  }
+  return length;
 }
 
 std::unique_ptr<PtyProcess> StartTrainer() {
@@ -67,19 +73,7 @@ void ExpectTerminalRestored(PtyProcess& process) {
 
 std::string Utf8FromCp866(std::string_view cp866Bytes) {
   std::string text;
-  for (const char byte : cp866Bytes) {
-    const char32_t code = Cp866ToUnicode(static_cast<unsigned char>(byte));
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
+  for (const char byte : cp866Bytes) AppendUtf8(text, Cp866ToUnicode(static_cast<unsigned char>(byte)));
   return text;
 }
 

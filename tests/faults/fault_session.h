@@ -22,9 +22,10 @@ bool Shows(const TerminalEmulator& screen, int row, std::string_view text);
 // The text of `row` from column 10 on: the target line (row 6), the command buffer
 // (row 11, inside its frame) or the memory panel (row 17).
 std::string PanelText(const TerminalEmulator& screen, int row);
-// How many cells of the target line, from column 10, are shown in the colour of its
-// first cell (the typed part, in dark grey, once a key has been accepted).
-int CellsInColourOfFirst(const TerminalEmulator& screen, int row);
+// How long the typed part of the target line is, as far as it can be seen: from
+// column 10 up to the last glyph shown in the colour of the first cell (dark grey once
+// a key has been accepted). Blanks show no colour: they count only inside the part.
+int TypedPartLength(const TerminalEmulator& screen, int row);
 
 // Starts the trainer and waits for its title screen; a test fails on its own if that
 // does not come.

@@ -46,7 +46,7 @@ TEST(ResizeFault, ASmallTerminalShowsTheNoticeAndLosesNoKey) {
   EXPECT_TRUE(expected == process->Screen().Snapshot())
       << "expected:\n" << reference->Screen().ScreenText() << "shown:\n"
       << process->Screen().ScreenText();
-  EXPECT_EQ(CellsInColourOfFirst(process->Screen(), 6), 4);
+  EXPECT_EQ(TypedPartLength(process->Screen(), 6), 4);
 
   // The exercise goes on from where it was.
   ASSERT_TRUE(process->Write("а\r"));

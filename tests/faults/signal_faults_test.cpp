@@ -67,7 +67,7 @@ TEST(SignalFaults, AStopGivesTheTerminalBackAndContinuingResumesTheExercise) {
   // Keys typed after the continue go on with the same exercise.
   ASSERT_TRUE(process->Write("ола"));
   ASSERT_TRUE(AwaitTyped(*process, "Школа"));
-  EXPECT_EQ(CellsInColourOfFirst(process->Screen(), 6), 5);
+  EXPECT_EQ(TypedPartLength(process->Screen(), 6), 5);
   ASSERT_TRUE(process->Write("\r"));
   ASSERT_TRUE(process->ReadUntil([&] { return PanelText(process->Screen(), 17) == "Школа"; }));
 

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "base/utf8.h"
+
 namespace klaviatura {
 namespace {
 
@@ -12,24 +14,6 @@ std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
   vterm_screen_convert_color_to_rgb(screen, &colour);
   return (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
          std::uint32_t{colour.rgb.blue};
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 }  // namespace
@@ -91,7 +75,7 @@ ShownCell TerminalEmulator::Cell(int row, int column) const {
   if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) return shown;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    AppendUtf8(shown.text, cell.chars[i]);
+    AppendUtf8(shown.text, static_cast<char32_t>(cell.chars[i]));
   }
   shown.foreground = Rgb(screen_, cell.fg);
   shown.background = Rgb(screen_, cell.bg);

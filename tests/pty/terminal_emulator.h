@@ -26,13 +26,20 @@ struct PtySize {
 };
 
 // One cell as shown: its text (UTF-8, empty for a blank never written), its
-// foreground as 0xRRGGBB and whether it blinks.
+// foreground as 0xRRGGBB and whether it blinks. Two cells are equal when they look
+// the same: a blank shows no foreground, so for blanks that is not compared.
 struct ShownCell {
   std::string text;
   std::uint32_t foreground = 0;
   std::uint32_t background = 0;
   bool blink = false;
-  friend bool operator==(const ShownCell&, const ShownCell&) = default;
+
+  bool ShowsBlank() const { return text.empty() || text == " "; }
+  friend bool operator==(const ShownCell& a, const ShownCell& b) {
+    if (a.background != b.background || a.blink != b.blink) return false;
+    if (a.ShowsBlank() || b.ShowsBlank()) return a.ShowsBlank() && b.ShowsBlank();
+    return a.text == b.text && a.foreground == b.foreground;
+  }
 };
 
 class TerminalEmulator {

@@ -5,8 +5,9 @@
 // recording minus the monotonic time of its first tick. Also shows what the open
 // stream costs the process while nothing plays.
 //
-//   tone_latency [tunes]      (default 10; every third tune after 3 s of silence,
-//                              when the speaker has paused its stream)
+//   tone_latency [tunes]      (default 10; each after 0.3 to 3 s of silence: the
+//                              speaker's stream still runs into the first ones
+//                              and has been paused before the others)
 #include <alsa/asoundlib.h>
 #include <sys/resource.h>
 

@@ -13,6 +13,7 @@ namespace klaviatura {
 namespace {
 
 constexpr unsigned kLatencyMicroseconds = 15000;
+constexpr unsigned kPeriods = 2;
 
 void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
@@ -27,7 +28,28 @@ std::int64_t MonotonicNanoseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-int SetTimestamps(snd_pcm_t* pcm, snd_pcm_uframes_t periodFrames) {
+// The buffer of about 15 ms in as few periods as the device allows, two at best
+// (the pulse plugin wants three): the audio thread writes a period at a time, so it
+// wakes once per period, and the fewer and larger the periods, the fewer the
+// wake-ups (a sound server's plugin thread wakes once per period too).
+int SetHardware(snd_pcm_t* pcm) {
+  snd_pcm_hw_params_t* params = nullptr;
+  snd_pcm_hw_params_alloca(&params);
+  int result = snd_pcm_hw_params_any(pcm, params);
+  if (result >= 0) result = snd_pcm_hw_params_set_rate_resample(pcm, params, 1);
+  if (result >= 0) result = snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED);
+  if (result >= 0) result = snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16);
+  if (result >= 0) result = snd_pcm_hw_params_set_channels(pcm, params, 1);
+  if (result >= 0) result = snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(kSampleRate), 0);
+  unsigned bufferMicroseconds = kLatencyMicroseconds;
+  if (result >= 0) result = snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
+  unsigned periods = kPeriods;
+  if (result >= 0) result = snd_pcm_hw_params_set_periods_near(pcm, params, &periods, nullptr);
+  if (result >= 0) result = snd_pcm_hw_params(pcm, params);
+  return result;
+}
+
+int SetSoftware(snd_pcm_t* pcm, snd_pcm_uframes_t bufferFrames, snd_pcm_uframes_t periodFrames) {
   snd_pcm_sw_params_t* params = nullptr;
   snd_pcm_sw_params_alloca(&params);
   int result = snd_pcm_sw_params_current(pcm, params);
@@ -38,6 +60,11 @@ int SetTimestamps(snd_pcm_t* pcm, snd_pcm_uframes_t periodFrames) {
     return result;
   }
   if ((result = snd_pcm_sw_params_set_avail_min(pcm, params, periodFrames)) < 0) return result;
+  // The stream starts once its buffer is full, as it would under snd_pcm_set_params.
+  if ((result = snd_pcm_sw_params_set_start_threshold(pcm, params, bufferFrames / periodFrames * periodFrames)) <
+      0) {
+    return result;
+  }
   return snd_pcm_sw_params(pcm, params);
 }
 
@@ -57,13 +84,17 @@ int AlsaOutput::Open(const char* device, ConfigReload reload) {
   snd_pcm_t* pcm = nullptr;
   int result = snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (result < 0) return result;
-  result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                              static_cast<unsigned>(kSampleRate), 1, kLatencyMicroseconds);
+  if (SetHardware(pcm) < 0) {
+    // A device that refuses these gets what alsa-lib chooses for the latency (four
+    // periods, as a rule).
+    result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                static_cast<unsigned>(kSampleRate), 1, kLatencyMicroseconds);
+  }
   snd_pcm_uframes_t bufferFrames = 0;
   snd_pcm_uframes_t periodFrames = 0;
   if (result >= 0) result = snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
   if (result >= 0 && (periodFrames == 0 || bufferFrames < periodFrames)) result = -EINVAL;
-  if (result >= 0) result = SetTimestamps(pcm, periodFrames);
+  if (result >= 0) result = SetSoftware(pcm, bufferFrames, periodFrames);
   if (result < 0) {
     snd_pcm_close(pcm);
     return result;
@@ -91,6 +122,11 @@ int AlsaOutput::Recover(int error) { return snd_pcm_recover(pcm_, error, 1); }
 int AlsaOutput::Pause() {
   if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return -EBADFD;
   return snd_pcm_pause(pcm_, 1);
+}
+
+int AlsaOutput::Stop() {
+  const int result = snd_pcm_drop(pcm_);
+  return result < 0 ? result : snd_pcm_prepare(pcm_);
 }
 
 int AlsaOutput::Resume() {

@@ -1,7 +1,8 @@
 // One ALSA playback stream as the speaker needs it: 48 kHz, mono, signed 16-bit,
-// non-blocking, with a buffer of about 15 ms, and its timestamps on the monotonic
-// clock. A thin layer: it reports every failure as a negative errno and decides
-// nothing; the audio thread decides what a failure means.
+// non-blocking, with a buffer of about 15 ms in as few periods as the device
+// allows, and its timestamps on the monotonic clock. A thin layer: it reports
+// every failure as a negative errno and decides nothing; the audio thread decides
+// what a failure means.
 //
 // alsa-lib's own error messages are switched off for the whole process before the
 // first open, so nothing it says can land on the trainer's screen.
@@ -49,6 +50,9 @@ class AlsaOutput {
   // Holds the stream where it is, so that it costs nothing while there is nothing to
   // play, and lets it go on; 0 or a negative errno (a device that cannot pause).
   int Pause();
+  // For a device that cannot pause: drops what the stream holds and leaves it ready,
+  // not running, until the next write fills it. 0 or a negative errno.
+  int Stop();
   int Resume();
   // 0, or a negative errno when the stream cannot say where it is.
   int Measure(StreamPosition& position);

@@ -1,6 +1,7 @@
 #include "sound/audio/alsa_speaker.h"
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include "sound/audio/alsa_output.h"
 #include "sound/audio/run_scheduler.h"
 #include "sound/audio/speaker_event_queue.h"
+#include "sound/audio/write_pacer.h"
 
 namespace klaviatura {
 namespace {
@@ -27,9 +29,6 @@ constexpr auto kLongestBackOff = std::chrono::seconds(8);
 // above the jitter of the delay that a sound server reports.
 constexpr auto kDriftCheckInterval = std::chrono::milliseconds(500);
 constexpr std::int64_t kDriftToleranceSamples = kSampleRate * 5 / 1000;
-// While the stream runs, poll wakes for room in the buffer; this only bounds a wait
-// on a plugin whose descriptors say nothing.
-constexpr int kPollTimeoutMilliseconds = 20;
 // A stream that takes nothing for this long is as good as gone, whatever it says (a
 // pulse stream whose server was killed reports no error, it only stops taking
 // samples). A new stream gets longer: a sound server may take a second or two to
@@ -37,13 +36,25 @@ constexpr int kPollTimeoutMilliseconds = 20;
 constexpr auto kStallLimit = std::chrono::seconds(1);
 constexpr auto kStartStallLimit = std::chrono::seconds(4);
 // After this long with nothing to play the stream is paused: a running stream wakes
-// this thread for every period of silence (a few per cent of a core through a sound
-// server). Resuming costs no more than a run's usual latency.
-constexpr auto kIdleLinger = std::chrono::seconds(2);
+// this thread, and a sound server's plugin thread, for every period of silence.
+// Well above what a stream holds (15 ms here, the server's own latency on top), so
+// the end of the last note is heard before the pause; and short, because between
+// runs the trainer waits for the pupil. The tunes of one key follow each other in
+// one run, and resuming costs no more than a run's usual latency.
+constexpr auto kIdleLinger = std::chrono::milliseconds(150);
 // Underruns recovered in one go before the stream is given up as broken.
 constexpr int kMostRecoveries = 3;
 // The longest the end of the program waits for the sound written before it.
 constexpr auto kFlushLimit = std::chrono::milliseconds(40);
+
+// CLOCK_MONOTONIC, the clock of the stream's timestamps and of the player's ticks.
+std::int64_t NowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+timespec PollTimeout(std::int64_t nanoseconds) {
+  return {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
+}
 
 std::int64_t SamplesOfNanoseconds(std::int64_t nanoseconds) {
   const Int128 numerator = static_cast<Int128>(nanoseconds) * kSampleRate;
@@ -70,11 +81,18 @@ class AlsaSpeaker::AudioThread {
 
  private:
   void Run() {
+    pthread_setname_np(pthread_self(), "speaker");
     try {
       TryOpen();
+      // Events are looked for only when the queue woke this thread: it does so
+      // whenever an event arrives in an empty queue, so an event pushed after the
+      // wait ended wakes the next wait at once.
+      bool woken = true;
       while (!stopping_.load()) {
-        queue_.ClearWake();
-        HandleEvents();
+        if (woken) {
+          queue_.ClearWake();
+          HandleEvents();
+        }
         if (output_.IsOpen() && !paused_) {
           Feed();
           if (reanchorPending_) Reanchor();
@@ -82,7 +100,7 @@ class AlsaSpeaker::AudioThread {
           if (output_.IsOpen() && Stalled()) Lose();
           if (output_.IsOpen()) PauseWhenIdle();
         }
-        Wait();
+        woken = Wait();
       }
       Flush();
     } catch (...) {
@@ -108,6 +126,8 @@ class AlsaSpeaker::AudioThread {
     framesSinceOpen_ = 0;
     paused_ = false;
     idleSince_ = Clock::now();
+    pacer_ = WritePacer(output_.BufferFrames());
+    StartPacer();
     open_.store(true);
     // Fill the buffer with silence at once: the stream starts, and a run that begins
     // now finds it playing.
@@ -181,11 +201,13 @@ class AlsaSpeaker::AudioThread {
   }
 
   void Feed() {
-    // At most a buffer's worth at a time: a device that never blocks (ALSA's null
-    // device) would otherwise keep this thread from its events for ever.
+    // At most a buffer's worth at a time, and never further ahead of real time than
+    // the pacer allows: a device that never blocks (ALSA's null device) would
+    // otherwise keep this thread busy for ever.
     int recoveries = 0;
+    const std::int64_t chunk = output_.PeriodFrames();
     for (std::int64_t fed = 0; fed < output_.BufferFrames();) {
-      std::int64_t available = output_.Available();
+      const std::int64_t available = output_.Available();
       if (available < 0) {
         if (++recoveries > kMostRecoveries) {
           Lose();
@@ -194,14 +216,21 @@ class AlsaSpeaker::AudioThread {
         if (!Recover(static_cast<int>(available))) return;
         continue;
       }
+      const std::int64_t now = NowNanoseconds();
+      deviceRoom_ = available;
+      const std::int64_t room = std::min(available, pacer_.Room(now));
       if (bufferedFrames_ == 0) {
-        if (available < output_.PeriodFrames()) return;
+        if (room < chunk) return;
         scheduler_.Render(buffer_);
         bufferedFrames_ = static_cast<std::int64_t>(buffer_.size());
       }
+      if (room <= 0) return;
       const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_;
-      const std::int64_t written = output_.Write(buffer_.data() + offset, bufferedFrames_);
-      if (written == -EAGAIN) return;
+      const std::int64_t written = output_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room));
+      if (written == -EAGAIN) {
+        deviceRoom_ = 0;
+        return;
+      }
       if (written < 0) {
         if (++recoveries > kMostRecoveries) {
           Lose();
@@ -213,9 +242,23 @@ class AlsaSpeaker::AudioThread {
       bufferedFrames_ -= written;
       fed += written;
       if (written == 0) return;
+      pacer_.Wrote(written, now);
+      deviceRoom_ = available - written;
+      roomDue_ = 0;
       lastProgress_ = Clock::now();
       framesSinceOpen_ += written;
+      // Neither account has room for another period: no need to ask the device.
+      if (bufferedFrames_ == 0 && std::min(deviceRoom_, pacer_.Room(now)) < chunk) return;
     }
+  }
+
+  // The pacer's account starts again from what the stream holds now.
+  void StartPacer() {
+    const std::int64_t available = output_.Available();
+    const std::int64_t queued = available < 0 ? 0 : output_.BufferFrames() - available;
+    pacer_.Start(NowNanoseconds(), queued);
+    deviceRoom_ = available < 0 ? 0 : available;
+    roomDue_ = 0;
   }
 
   // An underrun or a suspend is recovered; anything else means the device is gone.
@@ -226,6 +269,7 @@ class AlsaSpeaker::AudioThread {
       return false;
     }
     reanchorPending_ = runAudible_;
+    StartPacer();
     return true;
   }
 
@@ -262,8 +306,9 @@ class AlsaSpeaker::AudioThread {
       return;
     }
     if (Clock::now() - idleSince_ < kIdleLinger) return;
-    // A device that cannot pause simply runs on.
-    if (output_.Pause() == 0) paused_ = true;
+    // A device that cannot pause (ALSA's null device) is stopped instead; what it
+    // drops is silence. One that can do neither runs on.
+    if (output_.Pause() == 0 || output_.Stop() == 0) paused_ = true;
     idleSince_ = Clock::now();
   }
 
@@ -277,6 +322,7 @@ class AlsaSpeaker::AudioThread {
     // before the run is placed on it.
     lastProgress_ = Clock::now();
     framesSinceOpen_ = 0;
+    StartPacer();
     Feed();
   }
 
@@ -295,19 +341,37 @@ class AlsaSpeaker::AudioThread {
     if (std::abs(drift) > kDriftToleranceSamples) scheduler_.AdjustAnchor(drift);
   }
 
-  void Wait() {
+  // While the stream runs, the thread sleeps until the next period fits by both the
+  // device's account and the clock's, so it wakes about once per period. The
+  // device's descriptors are polled only when that time has passed and the device
+  // still has no room (a sound server's plugin counts its room in steps, as the
+  // server asks for more): they tell when it comes. They are not polled otherwise,
+  // because through a plugin they report ready far more often than once a period.
+  // Returns whether the queue woke the thread.
+  bool Wait() {
     std::array<pollfd, 8> descriptors{};
     descriptors[0] = {queue_.WakeDescriptor(), POLLIN, 0};
     int count = 1;
-    int timeout = -1;
+    timespec timeout{};
+    timespec* limit = nullptr;
     if (output_.IsOpen() && !paused_) {
-      count += output_.PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
-      timeout = kPollTimeoutMilliseconds;
+      const std::int64_t now = NowNanoseconds();
+      std::int64_t wait = 0;
+      if (roomDue_ != 0 && now >= roomDue_) {
+        count += output_.PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
+        // Bounds the wait on a plugin whose descriptors say nothing.
+        wait = output_.PeriodFrames() * 1'000'000'000 / kSampleRate / 4;
+      } else {
+        roomDue_ = pacer_.WakeTime(now, deviceRoom_, output_.PeriodFrames());
+        wait = roomDue_ - now;
+      }
+      timeout = PollTimeout(std::max<std::int64_t>(wait, 0));
+      limit = &timeout;
     }
-    if (poll(descriptors.data(), static_cast<nfds_t>(count), timeout) > 0 && count > 1) {
-      // Asking the plugin clears its descriptors' state.
-      output_.Ready(descriptors.data() + 1, count - 1);
-    }
+    if (ppoll(descriptors.data(), static_cast<nfds_t>(count), limit, nullptr) <= 0) return false;
+    // Asking the plugin clears its descriptors' state.
+    if (count > 1) output_.Ready(descriptors.data() + 1, count - 1);
+    return descriptors[0].revents != 0;
   }
 
   SpeakerEventQueue queue_;
@@ -317,6 +381,11 @@ class AlsaSpeaker::AudioThread {
   AlsaOutput output_;
   RunScheduler scheduler_;
   std::vector<std::int16_t> buffer_;
+  WritePacer pacer_;
+  // The device's room as last seen, less what was written since.
+  std::int64_t deviceRoom_ = 0;
+  // When the last sleep expected a period to fit; 0 once something was written.
+  std::int64_t roomDue_ = 0;
   // Rendered frames at the end of `buffer_` that the stream has not taken yet.
   std::int64_t bufferedFrames_ = 0;
 

@@ -13,8 +13,11 @@
 //   that tick's monotonic time (or the first sample that can still be changed, if that
 //   is later); every later tick of the run follows by exact arithmetic. A slow drift
 //   of the sound card's clock is taken up in silences only.
-// - After two seconds with nothing to play the stream is paused, so that the program
-//   costs next to nothing while the pupil types; the next run resumes it.
+// - While a run plays, the audio thread wakes about once per period of the stream,
+//   sleeping by the monotonic clock until the next period fits; a device that never
+//   blocks is written no faster than real time. Soon after a run ends (150 ms with
+//   nothing to play) the stream is paused, or stopped where it cannot pause, so that
+//   the program costs nothing while the pupil types; the next run resumes it.
 // - Destruction lets what was written before the player's last word (a StopTunes
 //   cut) be heard, waiting at most 40 ms, then closes the device.
 // - Nothing is ever printed.

@@ -52,17 +52,44 @@ std::array<double, kPoints> MakeTable() {
   return step;
 }
 
+// The same points laid out phase by phase: row p holds the points p, p + kPhases,
+// p + 2 kPhases, ... An edge keeps its phase for all 32 samples it reaches, so its
+// look-ups fall in two neighbouring rows (half a kilobyte) instead of 32 points a
+// page apart in the 128 kB table; the audio thread sleeps between periods, and
+// cold lines and pages then cost more than the arithmetic. Floats halve the table
+// again; their rounding (about -140 dB) is far below the alias floor.
+constexpr int kTaps = 2 * kStepHalfWidth + 1;
+using PhaseTable = std::array<std::array<float, kTaps>, kPhases + 1>;
+
+PhaseTable MakePhaseTable() {
+  const std::array<double, kPoints> step = MakeTable();
+  PhaseTable table{};
+  for (int point = 0; point < kPoints; ++point) {
+    const auto value = static_cast<float>(step[static_cast<std::size_t>(point)]);
+    table[static_cast<std::size_t>(point % kPhases)][static_cast<std::size_t>(point / kPhases)] = value;
+    // Row kPhases repeats row 0 one tap on, so that a point's right neighbour is
+    // always in the next row.
+    if (point % kPhases == 0 && point > 0) {
+      table[kPhases][static_cast<std::size_t>(point / kPhases - 1)] = value;
+    }
+  }
+  return table;
+}
+
 }  // namespace
 
 double BandLimitedStep(double t) {
-  static const std::array<double, kPoints> table = MakeTable();
+  static const PhaseTable table = MakePhaseTable();
   if (t <= -kStepHalfWidth) return 0.0;
   if (t >= kStepHalfWidth) return 1.0;
   const double index = (t + kStepHalfWidth) * kPhases;
   const auto lower = static_cast<std::size_t>(index);
   const double weight = index - static_cast<double>(lower);
   if (lower + 1 >= kPoints) return 1.0;
-  return table[lower] + weight * (table[lower + 1] - table[lower]);
+  const std::size_t phase = lower % kPhases;
+  const std::size_t tap = lower / kPhases;
+  const double here = static_cast<double>(table[phase][tap]);
+  return here + weight * (static_cast<double>(table[phase + 1][tap]) - here);
 }
 
 }  // namespace klaviatura

@@ -81,7 +81,7 @@ void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
   const SamplePosition end{limit, 0.0};
   for (;;) {
     const bool sounding = current_.hz != 0;
-    const SamplePosition toneEdge = sounding ? ToneEdge(nextEdgeIndex_) : end;
+    const SamplePosition toneEdge = sounding ? nextToneEdge_ : end;
     if (segmentCount_ > 0) {
       const Segment& next = segments_[segmentHead_];
       if (next.start < end && (!sounding || next.start <= toneEdge)) {
@@ -90,6 +90,7 @@ void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
         level_ = nextLevel;
         current_ = next;
         nextEdgeIndex_ = 1;
+        if (current_.hz != 0) nextToneEdge_ = ToneEdge(nextEdgeIndex_);
         segmentHead_ = (segmentHead_ + 1) % kSegmentCapacity;
         --segmentCount_;
         continue;
@@ -100,6 +101,7 @@ void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
     PushEdge(toneEdge, nextLevel - level_);
     level_ = nextLevel;
     ++nextEdgeIndex_;
+    nextToneEdge_ = ToneEdge(nextEdgeIndex_);
   }
 }
 

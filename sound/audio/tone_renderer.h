@@ -79,6 +79,9 @@ class ToneRenderer {
   // The segment now generating edges.
   Segment current_{};
   std::int64_t nextEdgeIndex_ = 1;
+  // ToneEdge(nextEdgeIndex_) while the segment sounds: asked for on every sample,
+  // worked out (a 128-bit division) once per edge.
+  SamplePosition nextToneEdge_{};
   double level_ = 0.0;
 
   // Edges whose band-limited shape still reaches samples to come, oldest first, and

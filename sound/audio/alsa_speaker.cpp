@@ -42,6 +42,8 @@ constexpr auto kStartStallLimit = std::chrono::seconds(4);
 // runs the trainer waits for the pupil. The tunes of one key follow each other in
 // one run, and resuming costs no more than a run's usual latency.
 constexpr auto kIdleLinger = std::chrono::milliseconds(150);
+// A new stream is first paused once it has taken this much audio (see PauseWhenIdle).
+constexpr std::int64_t kFramesBeforeFirstPause = kSampleRate * 3 / 2;
 // Underruns recovered in one go before the stream is given up as broken.
 constexpr int kMostRecoveries = 3;
 // The longest the end of the program waits for the sound written before it.
@@ -124,6 +126,7 @@ class AlsaSpeaker::AudioThread {
     bufferedFrames_ = 0;
     lastProgress_ = Clock::now();
     framesSinceOpen_ = 0;
+    framesSinceDeviceOpen_ = 0;
     paused_ = false;
     idleSince_ = Clock::now();
     pacer_ = WritePacer(output_.BufferFrames());
@@ -247,6 +250,7 @@ class AlsaSpeaker::AudioThread {
       roomDue_ = 0;
       lastProgress_ = Clock::now();
       framesSinceOpen_ += written;
+      framesSinceDeviceOpen_ += written;
       // Neither account has room for another period: no need to ask the device.
       if (bufferedFrames_ == 0 && std::min(deviceRoom_, pacer_.Room(now)) < chunk) return;
     }
@@ -306,6 +310,10 @@ class AlsaSpeaker::AudioThread {
       return;
     }
     if (Clock::now() - idleSince_ < kIdleLinger) return;
+    // A sound server may hold back a new stream's first samples for half a second or
+    // more; paused before it has really started, the stream would bring that stall to
+    // the first tune. So a new stream plays silence until it has taken a while of it.
+    if (framesSinceDeviceOpen_ < kFramesBeforeFirstPause) return;
     // A device that cannot pause (ALSA's null device) is stopped instead; what it
     // drops is silence. One that can do neither runs on.
     if (output_.Pause() == 0 || output_.Stop() == 0) paused_ = true;
@@ -393,6 +401,8 @@ class AlsaSpeaker::AudioThread {
   Clock::time_point nextAttempt_{};
   Clock::time_point lastProgress_{};
   std::int64_t framesSinceOpen_ = 0;
+  // Frames the device has taken since it was opened (not reset by a pause).
+  std::int64_t framesSinceDeviceOpen_ = 0;
   bool paused_ = false;
   bool reanchorPending_ = false;
   Clock::time_point idleSince_{};

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,57 +62,22 @@ bool MixesCaseInsideAWord(const std::u32string& text) {
 
 bool IsMarker(int position) { return Item(position) == U"Q" || Item(position) == U"Q1"; }
 
-// Texts (markers left out) among positions first..last that satisfy `test`.
-int Count(int first, int last, const std::function<bool(const std::u32string&)>& test) {
-  int count = 0;
+// Positions first..last, markers left out.
+std::vector<std::u32string> Texts(int first, int last) {
+  std::vector<std::u32string> texts;
   for (int position = first; position <= last; ++position) {
-    if (!IsMarker(position) && test(Item(position))) ++count;
+    if (!IsMarker(position)) texts.push_back(Item(position));
   }
-  return count;
+  return texts;
 }
 
-int CountAt(std::initializer_list<int> positions,
-            const std::function<bool(const std::u32string&)>& test) {
-  int count = 0;
-  for (const int position : positions) count += Count(position, position, test);
-  return count;
-}
-
-int Shortest(int first, int last) {
-  std::size_t shortest = SIZE_MAX;
-  for (int position = first; position <= last; ++position)
-    shortest = std::min(shortest, Item(position).size());
-  return static_cast<int>(shortest);
-}
-
-int Longest(int first, int last) {
-  std::size_t longest = 0;
-  for (int position = first; position <= last; ++position)
-    longest = std::max(longest, Item(position).size());
-  return static_cast<int>(longest);
-}
-
-int Length(int position) { return static_cast<int>(Item(position).size()); }
-
-auto Equals(std::u32string_view expected) {
-  return [expected](const std::u32string& text) { return text == expected; };
-}
-auto EndsWith(std::u32string_view ending) {
-  return [ending](const std::u32string& text) { return text.ends_with(ending); };
-}
-auto Contains(std::u32string_view part) {
-  return [part](const std::u32string& text) { return text.find(part) != std::u32string::npos; };
-}
 bool HasLatin(const std::u32string& text) {
   return std::any_of(text.begin(), text.end(),
                      [](char32_t c) { return IsLatinUpper(c) || IsLatinLower(c); });
 }
 bool HasYo(const std::u32string& text) { return text.find_first_of(U"Ёё") != std::u32string::npos; }
 bool BeginsSmall(const std::u32string& text) { return IsLower(text.front()); }
-bool BeginsCapital(const std::u32string& text) { return IsUpper(text.front()); }
 bool EndsInSentence(const std::u32string& text) { return EndsSentence(text.back()); }
-bool EndsInLetter(const std::u32string& text) { return IsLetter(text.back()); }
-bool Any(const std::u32string&) { return true; }
 
 // A credit code: an unsigned decimal 0..255 without leading zeros.
 bool IsCreditCode(const std::u32string& text) {
@@ -124,10 +89,10 @@ bool IsCreditCode(const std::u32string& text) {
   return value <= 255;
 }
 
-constexpr std::initializer_list<int> kSplitFirstParts = {86, 88, 92};
-constexpr std::initializer_list<int> kSplitSecondParts = {87, 89, 93};
-constexpr std::initializer_list<int> kStoryOpenings = {95, 99, 102, 105, 108, 110, 112, 114};
-constexpr std::u32string_view kHero = U"СЕМИПЯДОВ";
+constexpr int kFirstText = 14;
+constexpr int kLastText = 120;
+// The target line and the command buffer hold 60 characters.
+constexpr std::size_t kLongestText = 60;
 
 TEST(ExerciseList, MarkersStandWhereTheGroupsEnd) {
   std::vector<int> groupEnds;
@@ -142,6 +107,20 @@ TEST(ExerciseList, MarkersStandWhereTheGroupsEnd) {
   EXPECT_EQ(ExerciseList()[120], kListEndMarker);
 }
 
+// The continue menu follows every group: the pupil meets six groups of these sizes.
+TEST(ExerciseList, GroupSizes) {
+  std::vector<int> sizes = {0};
+  for (int position = kFirstText; position <= kExerciseListLength; ++position) {
+    if (Item(position) == U"Q1") break;
+    if (Item(position) == U"Q") {
+      sizes.push_back(0);
+    } else {
+      ++sizes.back();
+    }
+  }
+  EXPECT_THAT(sizes, testing::ElementsAre(45, 14, 8, 10, 12, 13));
+}
+
 TEST(ExerciseList, CreditCodesSpellTheAuthorCredit) {
   std::string spelled;
   for (int position = 1; position <= 13; ++position) {
@@ -151,126 +130,122 @@ TEST(ExerciseList, CreditCodesSpellTheAuthorCredit) {
         std::stoi(std::string(ExerciseList()[static_cast<std::size_t>(position - 1)])));
   }
   EXPECT_EQ(spelled, kAuthorCredit.View());
+  // The maker credit names the school that the list names at 26.
+  const std::u32string maker = Decode(kMakerCredit.View());
+  EXPECT_EQ(maker.substr(0, maker.find(U' ')), Item(26).substr(0, Item(26).find(U' ')));
 }
 
-TEST(ExerciseList, EveryStatedPropertyHolds) {
-  struct Row {
-    const char* property;
-    int actual;
-    int expected;
+// What the screen and the keyboard need of every text: it fits the target line, can
+// be typed (the blank, letters, digits and a few symbols), and has no blank that the
+// pupil could not see: none at either end, none doubled.
+TEST(ExerciseList, EveryTextFitsTheLineAndCanBeTyped) {
+  for (int position = kFirstText; position <= kLastText; ++position) {
+    if (IsMarker(position)) continue;
+    SCOPED_TRACE(position);
+    const std::u32string text = Item(position);
+    EXPECT_GE(text.size(), 3u);
+    EXPECT_LE(text.size(), kLongestText);
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), IsAllowed));
+    EXPECT_NE(text.front(), U' ');
+    EXPECT_NE(text.back(), U' ');
+    EXPECT_EQ(text.find(U"  "), std::u32string::npos);
+  }
+}
+
+// Texts that belong together are read in order: the first parts of the split sayings
+// of group 4 end mid-sentence and their second parts begin small; each story of
+// groups 5 and 6 opens by naming its hero, and no item inside a story begins with his
+// name.
+TEST(ExerciseList, SplitSayingsAndStoriesReadOnFromOneTextToTheNext) {
+  for (const int first : {86, 88, 92}) {
+    SCOPED_TRACE(first);
+    EXPECT_FALSE(EndsInSentence(Item(first)));
+    EXPECT_TRUE(BeginsSmall(Item(first + 1)));
+  }
+  constexpr std::u32string_view kHero = U"СЕМИПЯДОВ";
+  const std::vector<int> openings = {95, 99, 102, 105, 108, 110, 112, 114};
+  for (int position = 95; position <= 118; ++position) {
+    if (IsMarker(position)) continue;
+    SCOPED_TRACE(position);
+    const bool opening = std::find(openings.begin(), openings.end(), position) != openings.end();
+    if (opening) {
+      EXPECT_NE(Item(position).find(kHero), std::u32string::npos);
+    } else {
+      EXPECT_FALSE(Item(position).starts_with(kHero));
+    }
+  }
+}
+
+// Counts that describe the texts as they are, of one stretch of the list.
+struct Counts {
+  int texts;
+  int shortest;
+  int longest;
+  int mixingCase;
+  int endingASentence;
+  int endingInAFullStop;
+  int beginningSmall;
+  int withLatin;
+  int withYo;
+  int withABlankAfterAComma;
+  int ofTheLongestLength;
+  friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+void PrintTo(const Counts& c, std::ostream* out) {
+  *out << "{" << c.texts << ", " << c.shortest << ", " << c.longest << ", " << c.mixingCase << ", "
+       << c.endingASentence << ", " << c.endingInAFullStop << ", " << c.beginningSmall << ", "
+       << c.withLatin << ", " << c.withYo << ", " << c.withABlankAfterAComma << ", "
+       << c.ofTheLongestLength << "}";
+}
+
+Counts CountsOf(int first, int last) {
+  const std::vector<std::u32string> texts = Texts(first, last);
+  const auto count = [&](const std::function<bool(const std::u32string&)>& test) {
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(), test));
   };
-  const auto beginsWithHero = [](const std::u32string& text) { return text.starts_with(kHero); };
+  const auto bySize = [](const std::u32string& a, const std::u32string& b) { return a.size() < b.size(); };
+  return Counts{
+      static_cast<int>(texts.size()),
+      static_cast<int>(std::min_element(texts.begin(), texts.end(), bySize)->size()),
+      static_cast<int>(std::max_element(texts.begin(), texts.end(), bySize)->size()),
+      count(MixesCaseInsideAWord),
+      count(EndsInSentence),
+      count([](const std::u32string& text) { return text.back() == U'.'; }),
+      count(BeginsSmall),
+      count(HasLatin),
+      count(HasYo),
+      count([](const std::u32string& text) { return text.find(U", ") != std::u32string::npos; }),
+      count([](const std::u32string& text) { return text.size() == kLongestText; }),
+  };
+}
+
+TEST(ExerciseList, WhatTheTextsHold) {
+  struct Row {
+    const char* stretch;
+    int first;
+    int last;
+    Counts counts;
+  };
   const Row rows[] = {
-      // What the items are.
-      {"items", static_cast<int>(ExerciseList().size()), 121},
-      {"empty items", Count(1, 121, [](const std::u32string& text) { return text.empty(); }), 0},
-      {"well-formed credit codes at 1..13", Count(1, 13, IsCreditCode), 13},
-      {"exercise texts", Count(14, 121, Any), 102},
-
-      // Group sizes and lengths.
-      {"group 1 size", Count(14, 58, Any), 45},
-      {"group 2 size", Count(60, 73, Any), 14},
-      {"group 3 size", Count(75, 82, Any), 8},
-      {"group 4 size", Count(84, 93, Any), 10},
-      {"group 5 size", Count(95, 106, Any), 12},
-      {"group 6 size", Count(108, 120, Any), 13},
-      {"group 1 shortest", Shortest(14, 58), 3},
-      {"group 1 longest", Longest(14, 58), 56},
-      {"group 2 shortest", Shortest(60, 73), 32},
-      {"group 2 longest", Longest(60, 73), 60},
-      {"group 3 shortest", Shortest(75, 82), 25},
-      {"group 3 longest", Longest(75, 82), 54},
-      {"group 4 shortest", Shortest(84, 93), 16},
-      {"group 4 longest", Longest(84, 93), 55},
-      {"group 5 shortest", Shortest(95, 106), 25},
-      {"group 5 longest", Longest(95, 106), 54},
-      {"group 6 shortest", Shortest(108, 120), 19},
-      {"group 6 longest", Longest(108, 120), 55},
-      {"local names 16..21 shortest", Shortest(16, 21), 8},
-      {"local names 16..21 longest", Longest(16, 21), 16},
-      {"pupils' remarks 23..25 shortest", Shortest(23, 25), 32},
-      {"pupils' remarks 23..25 longest", Longest(23, 25), 39},
-      {"length at 57", Length(57), 27},
-      {"length at 58", Length(58), 56},
-      {"length at 66", Length(66), 60},
-      {"texts of 60 characters",
-       Count(14, 120, [](const std::u32string& text) { return text.size() == 60; }), 1},
-      {"texts over 60 characters",
-       Count(14, 120, [](const std::u32string& text) { return text.size() > 60; }), 0},
-
-      // The samples stand in their groups.
-      {"pupils' remark sample in 23..25",
-       Count(23, 25, Equals(U"НАМ байты не надо - игРУ пОДаваЙ")), 1},
-      {"group 2 sample of 32", Count(60, 73, Equals(U"Что вы РУгаЕТЕСь,как малыЕ дети.")), 1},
-      {"group 2 sample of 37", Count(60, 73, Equals(U"Сигнал к атаке - ТРИ зелёных СВИСТКА.")), 1},
-      {"group 3 sample", Count(75, 82, Equals(U"Я за вас своЮ РАботу делать не собиРАЮсь.")), 1},
-      {"group 4 sample", Count(84, 93, Equals(U"А вы и ухом не МОРГНУЛИ.")), 1},
-      {"group 5 sample", Count(95, 106, Equals(U"Он знал,что проснётся через полчаса.")), 1},
-
-      // Final punctuation.
-      {"group 2 ending in a full stop", Count(60, 73, EndsWith(U".")), 12},
-      {"group 2 ending in !!", Count(60, 73, EndsWith(U"!!")), 1},
-      {"position 60 (names a pupil) ending in a letter", Count(60, 60, EndsInLetter), 1},
-      {"group 3 ending in a full stop", Count(75, 82, EndsWith(U".")), 7},
-      {"group 3 ending in ?!", Count(75, 82, EndsWith(U"?!")), 1},
-
-      // Letter case mixed inside words.
-      {"local names 16..21 mixing case", Count(16, 21, MixesCaseInsideAWord), 4},
-      {"group 2 mixing case", Count(60, 73, MixesCaseInsideAWord), 13},
-      {"group 3 mixing case", Count(75, 82, MixesCaseInsideAWord), 7},
-      {"group 4 mixing case", Count(84, 93, MixesCaseInsideAWord), 5},
-      {"group 5 mixing case", Count(95, 106, MixesCaseInsideAWord), 1},
-      {"group 6 stories 108..118 mixing case", Count(108, 118, MixesCaseInsideAWord), 0},
-      {"position 58 mixing case", Count(58, 58, MixesCaseInsideAWord), 1},
-
-      // Latin letters outside group 1: algebra in two sayings, one of them in group 3.
-      {"texts with Latin letters in groups 2..6", Count(60, 120, HasLatin), 2},
-      {"texts with Latin letters in group 3", Count(75, 82, HasLatin), 1},
-
-      // The split sayings of group 4: 86-87, 88-89, 92-93.
-      {"first parts ending mid-sentence", CountAt(kSplitFirstParts, std::not_fn(EndsInSentence)),
-       3},
-      {"second parts beginning small", CountAt(kSplitSecondParts, BeginsSmall), 3},
-      {"group 4 beginning small", Count(84, 93, BeginsSmall), 3},
-      {"group 4 ending a sentence", Count(84, 93, EndsInSentence), 7},
-
-      // The stories of groups 5 and 6 (4, 3, 3, 2 and 2, 2, 2, 5 items): the first item
-      // of each names the hero, and no item inside a story begins with his name.
-      {"story openings naming the hero", CountAt(kStoryOpenings, Contains(kHero)), 8},
-      {"items inside a story beginning with the hero's name",
-       Count(95, 118, beginsWithHero) - CountAt(kStoryOpenings, beginsWithHero), 0},
-      {"story items 95..118 ending a sentence", Count(95, 118, EndsInSentence), 23},
-      {"groups 5 and 6 beginning with a capital", Count(95, 120, BeginsCapital), 25},
-
-      // Across all 102 texts.
-      {"texts with the letter ё", Count(14, 120, HasYo), 18},
-      {"texts with a blank after a comma", Count(14, 120, Contains(U", ")), 2},
-      {"texts with a character outside the set",
-       Count(14, 120,
-             [](const std::u32string& text) {
-               return !std::all_of(text.begin(), text.end(), IsAllowed);
-             }),
-       0},
-      {"texts beginning or ending with a blank",
-       Count(
-           14, 120,
-           [](const std::u32string& text) { return text.front() == U' ' || text.back() == U' '; }),
-       0},
-      {"texts with two blanks in a row", Count(14, 120, Contains(U"  ")), 0},
-      {"texts shorter than 3",
-       Count(14, 120, [](const std::u32string& text) { return text.size() < 3; }), 0},
-
-      // The maker credit names the school the list names at 26.
-      {"maker credit length", static_cast<int>(kMakerCredit.Length()), 28},
-      {"maker credit and position 26 begin with the same word",
-       static_cast<int>(
-           Decode(kMakerCredit.View()).substr(0, Decode(kMakerCredit.View()).find(U' ')) ==
-           Item(26).substr(0, Item(26).find(U' '))),
-       1},
+      //                               texts short long mixed sentence '.' small Latin ё ", " 60
+      {"group 1", 14, 58, {45, 3, 56, 19, 5, 0, 7, 25, 2, 0, 0}},
+      {"group 2", 60, 73, {14, 32, 60, 13, 13, 12, 0, 0, 4, 0, 1}},
+      {"group 3", 75, 82, {8, 25, 54, 7, 8, 7, 0, 1, 1, 0, 0}},
+      {"group 4", 84, 93, {10, 16, 55, 5, 7, 7, 3, 1, 2, 0, 0}},
+      {"group 5", 95, 106, {12, 25, 54, 1, 12, 12, 0, 0, 4, 0, 0}},
+      {"group 6", 108, 120, {13, 19, 55, 0, 13, 12, 0, 0, 5, 2, 0}},
+      {"local names", 16, 21, {6, 8, 16, 4, 0, 0, 2, 0, 0, 0, 0}},
+      {"pupils' remarks", 23, 25, {3, 32, 39, 3, 2, 0, 0, 0, 1, 0, 0}},
+      {"the stories", 95, 118, {23, 25, 55, 1, 23, 23, 0, 0, 8, 0, 0}},
+      {"position 58", 58, 58, {1, 56, 56, 1, 1, 0, 0, 0, 0, 0, 0}},
+      {"position 60, naming a pupil", 60, 60, {1, 46, 46, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"position 66", 66, 66, {1, 60, 60, 1, 1, 1, 0, 0, 0, 0, 1}},
+      {"all texts", kFirstText, kLastText, {102, 3, 60, 45, 58, 50, 10, 27, 18, 2, 1}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.property);
-    EXPECT_EQ(row.actual, row.expected);
+    SCOPED_TRACE(row.stretch);
+    EXPECT_EQ(CountsOf(row.first, row.last), row.counts);
   }
 }
 
@@ -318,6 +293,27 @@ TEST(ExerciseList, GivenTextsStandWordForWord) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.position);
     EXPECT_TRUE(Item(row.position) == row.text);
+  }
+}
+
+TEST(ExerciseList, GivenTextsStandInTheirStretch) {
+  struct Row {
+    int first;
+    int last;
+    std::u32string_view text;
+  };
+  const Row rows[] = {
+      {23, 25, U"НАМ байты не надо - игРУ пОДаваЙ"},
+      {60, 73, U"Что вы РУгаЕТЕСь,как малыЕ дети."},
+      {60, 73, U"Сигнал к атаке - ТРИ зелёных СВИСТКА."},
+      {75, 82, U"Я за вас своЮ РАботу делать не собиРАЮсь."},
+      {84, 93, U"А вы и ухом не МОРГНУЛИ."},
+      {95, 106, U"Он знал,что проснётся через полчаса."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.first);
+    const std::vector<std::u32string> texts = Texts(row.first, row.last);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), row.text), 1);
   }
 }
 

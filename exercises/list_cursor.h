@@ -7,8 +7,8 @@
 // kExerciseModule). Neither arises in the trainer: it restarts the list as soon as it
 // reads the list end marker, and reads numbers only from the 13 credit codes.
 //
-// The reading operations keep the lower-case names the trainer's program flow has
-// always used for them, unlike the rest of the code.
+// Unlike the rest of the code, the reading operations have lower-case names: they are
+// the names under which ProgramFlow, the oracle and the tests speak of reading the list.
 #pragma once
 
 #include "base/cp866_text.h"

@@ -1,9 +1,9 @@
 // A million keys (KLAVIATURA_LONGRUN_KEYS sets another number; sanitizer builds run
 // fewer by default) typed through many passes of the exercise list in virtual time,
 // every one checked by the oracle: the heap does not grow once the run has warmed up,
-// the same seed gives the same screens, sounds and ticks on every run, and the list
-// is walked as Program flow says (every exercise in order, every group end and list
-// end with its menu).
+// the same seed gives the same screens, sounds and ticks on every run, and the program
+// walks the whole list in order (every exercise, every group end and list end with
+// its menu).
 #include <malloc.h>
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 //
 // The oracle walks its own copy of the exercise list and keeps its own idea of the
 // exercise (the target, how much of it is typed, the counters), moved on by every key
-// the way Program flow and the typing exercise say. Each time the program polls for a
+// by the rules of ProgramFlow and TypingExercise. Each time the program polls for a
 // key, the screen, the run's counters, the list cursor, the number of bells and the
 // number of error clicks sounded must agree with that idea:
 //   - the title, pause prompt, group-end remark and menu screens show their texts in

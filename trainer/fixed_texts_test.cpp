@@ -30,14 +30,14 @@ constexpr int kSpace = 32;
 
 // A short run of the program that brings a placed text on the screen.
 enum class Scene {
-  Workspace,       // an exercise before its first key
-  WrongAlphabet,   // a Latin letter where a Russian one is expected
-  MissingSpace,    // a letter where the blank is expected
-  WeakEnterHint,   // one key after the whole text
-  StrongEnterHint, // three keys after the whole text
-  PrematureEnter,  // Enter before the whole text
-  Repeat,          // five errors
-  Program,         // the title, the first group, the remark, the menu, answer 2
+  Workspace,      // an exercise before its first key
+  WrongAlphabet,  // a Latin letter where a Russian one is expected
+  MissingSpace,   // a letter where the blank is expected
+  WeakEnter,      // one key after the whole text
+  StrongEnter,    // three keys after the whole text
+  Premature,      // Enter before the whole text
+  Repeat,         // five errors
+  Program,        // the title, the first group, the remark, the menu, answer 2
 };
 
 std::vector<ScreenDump> ScreensOf(Scene scene) {
@@ -55,13 +55,13 @@ std::vector<ScreenDump> ScreensOf(Scene scene) {
       target = Cp866Text("a b");
       session.Type("ax");
       break;
-    case Scene::WeakEnterHint:
+    case Scene::WeakEnter:
       session.Type("abx");
       break;
-    case Scene::StrongEnterHint:
+    case Scene::StrongEnter:
       session.Type("abxxx");
       break;
-    case Scene::PrematureEnter:
+    case Scene::Premature:
       session.Press(kEnter);
       break;
     case Scene::Repeat:
@@ -93,8 +93,9 @@ bool Shows(const ScreenDump& screen, const PlacedText& placed, int colour) {
 
 bool IsBlank(const ScreenDump& screen, const BlankedSpan& span) {
   const std::u32string& row = screen.glyphs[static_cast<std::size_t>(span.row - 1)];
-  return row.substr(static_cast<std::size_t>(span.column - 1), static_cast<std::size_t>(span.width)) ==
-         std::u32string(static_cast<std::size_t>(span.width), U' ');
+  const auto width = static_cast<std::size_t>(span.width);
+  return row.substr(static_cast<std::size_t>(span.column - 1), width) ==
+         std::u32string(width, U' ');
 }
 
 TEST(FixedTexts, EachStandsWhereTheLayoutPutsItOnTheScreensTheProgramDraws) {
@@ -102,7 +103,8 @@ TEST(FixedTexts, EachStandsWhereTheLayoutPutsItOnTheScreensTheProgramDraws) {
   constexpr int kScreenEnd = 80;
   constexpr int kInsideFrame = kFrameRight - 1;
   constexpr int kHintEnd = kHintBlank.column + kHintBlank.width - 1;
-  constexpr int kPrematureEnterEnd = kPrematureEnterBlank.column + kPrematureEnterBlank.width - 1;
+  constexpr BlankedSpan kMessageBlank = kPrematureEnterBlank;
+  constexpr int kMessageEnd = kMessageBlank.column + kMessageBlank.width - 1;
   struct Case {
     const char* name;
     PlacedText placed;
@@ -110,10 +112,10 @@ TEST(FixedTexts, EachStandsWhereTheLayoutPutsItOnTheScreensTheProgramDraws) {
     int length;
     std::vector<int> quotesAt;  // 0-based
     int lastColumnAllowed;      // the text must end at or before it
-    // The colour it shows in where the place has none of its own.
-    std::optional<int> currentColour = std::nullopt;
     // The span that takes it away again: blank on the scene's last screen.
     std::optional<BlankedSpan> blankedBy = std::nullopt;
+    // The colour it shows in where the place has none of its own.
+    std::optional<int> currentColour = std::nullopt;
   };
   const Case cases[] = {
       // The workspace.
@@ -123,26 +125,25 @@ TEST(FixedTexts, EachStandsWhereTheLayoutPutsItOnTheScreensTheProgramDraws) {
       {"command buffer title", kCommandBufferTitle, Scene::Workspace, 24, {}, kInsideFrame},
       {"memory title", kMemoryTitle, Scene::Workspace, 33, {}, kInsideFrame},
       // Hints, each blanked after its tune.
-      {"wrong alphabet", kWrongAlphabetHint, Scene::WrongAlphabet, 43, {}, kHintEnd, {}, kHintBlank},
-      {"missing space", kMissingSpaceHint, Scene::MissingSpace, 34, {24, 33}, kHintEnd, {}, kHintBlank},
-      {"weak Enter hint", kWeakEnterHint, Scene::WeakEnterHint, 63, {}, kHintEnd, {}, kHintBlank},
-      {"strong Enter hint", kStrongEnterHint, Scene::StrongEnterHint, 41, {20, 28}, kHintEnd, {}, kHintBlank},
+      {"wrong alphabet", kWrongAlphabetHint, Scene::WrongAlphabet, 43, {}, kHintEnd, kHintBlank},
+      {"missing space", kMissingSpaceHint, Scene::MissingSpace, 34, {24, 33}, kHintEnd, kHintBlank},
+      {"weak Enter", kWeakEnterHint, Scene::WeakEnter, 63, {}, kHintEnd, kHintBlank},
+      {"strong Enter", kStrongEnterHint, Scene::StrongEnter, 41, {20, 28}, kHintEnd, kHintBlank},
       // Messages.
-      {"premature Enter", kPrematureEnterMessage, Scene::PrematureEnter, 63, {}, kPrematureEnterEnd, {},
-       kPrematureEnterBlank},
+      {"premature", kPrematureEnterMessage, Scene::Premature, 63, {}, kMessageEnd, kMessageBlank},
       {"repeat", kRepeatMessage, Scene::Repeat, 19, {}, kScreenEnd},
       // The program's screens.
-      {"title", kTitle, Scene::Program, 61, {}, kScreenEnd, 7},
+      {"title", kTitle, Scene::Program, 61, {}, kScreenEnd, {}, 7},
       {"topic", kTopic, Scene::Program, 45, {0, 44}, kScreenEnd},
       {"author label", kAuthorLabel, Scene::Program, 5, {}, kAuthorCreditLine.place.column - 1},
       {"author credit", kAuthorCreditLine, Scene::Program, 13, {}, kScreenEnd},
       {"maker credit", kMakerCreditLine, Scene::Program, 28, {}, kScreenEnd},
       {"pause prompt", kPausePrompt, Scene::Program, 30, {}, kScreenEnd},
       {"group-end remark", kGroupEndRemark, Scene::Program, 37, {}, kScreenEnd},
-      {"menu question", kMenuQuestion, Scene::Program, 22, {}, kScreenEnd, 14},
-      {"menu answer 1", kMenuAnswerYes, Scene::Program, 5, {}, kScreenEnd, 14},
-      {"menu answer 2", kMenuAnswerNo, Scene::Program, 6, {}, kScreenEnd, 14},
-      {"menu instruction", kMenuInstruction, Scene::Program, 29, {}, kScreenEnd, 14},
+      {"menu question", kMenuQuestion, Scene::Program, 22, {}, kScreenEnd, {}, 14},
+      {"menu answer 1", kMenuAnswerYes, Scene::Program, 5, {}, kScreenEnd, {}, 14},
+      {"menu answer 2", kMenuAnswerNo, Scene::Program, 6, {}, kScreenEnd, {}, 14},
+      {"menu instruction", kMenuInstruction, Scene::Program, 29, {}, kScreenEnd, {}, 14},
       {"farewell", kFarewell, Scene::Program, 12, {}, kScreenEnd},
   };
   std::map<Scene, std::vector<ScreenDump>> screens;

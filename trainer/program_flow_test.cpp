@@ -50,7 +50,7 @@ class Pupil {
 
   // Types the next item, which must be an exercise text, and confirms it; returns it.
   Cp866Text TypeNextExercise(Tick at = 0) {
-    const Cp866Text text = NextItem();
+    Cp866Text text = NextItem();
     EXPECT_NE(text, Cp866Text(kGroupEndMarker));
     EXPECT_NE(text, Cp866Text(kListEndMarker));
     session_.Type(text, at);

@@ -31,7 +31,7 @@ struct TuneFigures {
   Tick stillToSound;
 };
 
-std::vector<NoteFigure> Repeated(std::vector<std::uint16_t> tones, Tick sounding, Tick silent) {
+std::vector<NoteFigure> Repeated(const std::vector<std::uint16_t>& tones, Tick sounding, Tick silent) {
   std::vector<NoteFigure> notes;
   for (const std::uint16_t hz : tones) notes.push_back({hz, sounding, silent});
   return notes;

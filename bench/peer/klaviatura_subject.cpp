@@ -49,7 +49,7 @@ class KlaviaturaSubject final : public Subject {
 
   std::string NextKey(PtyProcess& process, KeyVerdict verdict) override {
     for (;;) {
-      const std::string expected = Utf8CharacterAt(target_, typed_);
+      std::string expected = Utf8CharacterAt(target_, typed_);
       if (expected.empty()) {
         if (!NextExercise(process)) return {};
         continue;

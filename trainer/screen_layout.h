@@ -70,16 +70,16 @@ inline constexpr int kFrameRight = 72;
 inline constexpr int kCommandBufferFrameTop = 8;
 inline constexpr int kMemoryFrameTop = 14;
 
-// The hints, on row 19; every hint is taken away by blanking columns 1..71.
+// The hints, all on one row; every hint is taken away by blanking kHintBlank.
 inline constexpr PlacedText kWrongAlphabetHint{exercise_texts::kWrongAlphabetHint, {19, 17, 15}};
 inline constexpr PlacedText kMissingSpaceHint{exercise_texts::kMissingSpaceHint, {19, 21, 15}};
 inline constexpr PlacedText kWeakEnterHint{exercise_texts::kWeakEnterHint, {19, 9, 3}};
-// Written without a line end: the cursor stays on row 19 after it.
+// Written without a line end: the cursor stays on the hint row after it.
 inline constexpr PlacedText kStrongEnterHint{exercise_texts::kStrongEnterHint, {19, 21, 3}};
 inline constexpr BlankedSpan kHintBlank{19, 1, 71};
 
-// The messages on row 20. The premature-Enter message is blanked after its tune; the
-// repeat message goes with the screen, which is cleared for the new start.
+// The messages, on the row below the hints. The premature-Enter message is blanked
+// after its tune; the repeat message goes with the screen, cleared for the new start.
 inline constexpr PlacedText kPrematureEnterMessage{exercise_texts::kPrematureEnterMessage, {20, 7, 15}};
 inline constexpr BlankedSpan kPrematureEnterBlank{20, 7, 64};
 inline constexpr PlacedText kRepeatMessage{exercise_texts::kRepeatMessage, {20, 25, 15}};

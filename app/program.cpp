@@ -71,6 +71,13 @@ FatalError OutOfMemory(std::source_location where = std::source_location::curren
 }  // namespace
 
 int RunProgram() {
+  return RunProgramWith([](Console& console, TunePlayer& player) {
+    ProgramFlow flow(console, player);
+    flow.Run();
+  });
+}
+
+int RunProgramWith(const ProgramBody& body) {
   std::unique_ptr<Machine> machine;
   try {
     machine = std::make_unique<Machine>();
@@ -84,8 +91,7 @@ int RunProgram() {
 
   machine->session.Start();
   try {
-    ProgramFlow flow(*machine->console, machine->player);
-    flow.Run();
+    body(*machine->console, machine->player);
   } catch (const InputExhausted&) {
     // The redirected input has ended: the program ends at once, without the farewell.
   } catch (const FatalError& error) {

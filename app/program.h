@@ -5,8 +5,21 @@
 // the player, restores the terminal and gives exit status 0.
 #pragma once
 
+#include <functional>
+
 namespace klaviatura {
 
+class Console;
+class TunePlayer;
+
+// What runs on the parts once they are built; RunProgram's is the trainer's flow.
+// It may end by returning, by a FatalError, or by the end of redirected input.
+using ProgramBody = std::function<void(Console&, TunePlayer&)>;
+
 int RunProgram();
+
+// The same parts, start and every end as RunProgram, around another body (the
+// end-to-end tests' small programs).
+int RunProgramWith(const ProgramBody& body);
 
 }  // namespace klaviatura

@@ -20,8 +20,13 @@ bool IsKey(const KeyString& key, int code) { return key == Cp866Text::FromCode(c
 // plus the length of `typedText`: where the untyped rest stands on that line.
 class Exercise {
  public:
-  Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText)
-      : console_(console), player_(player), counters_(counters), targetText_(targetText) {}
+  Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText,
+           SessionRecorder& recorder)
+      : console_(console),
+        player_(player),
+        counters_(counters),
+        recorder_(recorder),
+        targetText_(targetText) {}
 
   ExerciseResult Run();
 
@@ -36,6 +41,7 @@ class Exercise {
   Console& console_;
   TunePlayer& player_;
   RunCounters& counters_;
+  SessionRecorder& recorder_;
   const Cp866Text& targetText_;
   Cp866Text remainingText_;
   Cp866Text typedText_;
@@ -73,9 +79,13 @@ void Exercise::JudgeWrongKey(const KeyString& key) {
   const int expectedCode = remainingText_.FirstCode();
   const int typedCode = key.FirstCode();  // 0 for a key that produces no character
   if (IsWrongAlphabet(expectedCode, typedCode)) {
+    recorder_.ErrorCounted(ErrorKind::WrongAlphabet);
     ShowWrongAlphabetHint(console_, player_);
   } else if (IsMissingSpace(expectedCode) && !IsKey(key, kBlankCode)) {
+    recorder_.ErrorCounted(ErrorKind::MissingSpace);
     ShowMissingSpaceHint(console_, player_);
+  } else {
+    recorder_.ErrorCounted(ErrorKind::OtherWrongKey);
   }
   CheckCount();
 }
@@ -90,6 +100,7 @@ void Exercise::StoreInMemory() {
 // Nothing typed so far is lost: the pupil carries on from where the Enter came.
 void Exercise::PrematureEnter() {
   ++counters_.errorCount;
+  recorder_.ErrorCounted(ErrorKind::PrematureEnter);
   PrintPlaced(console_, screen_layout::kPrematureEnterMessage);
   player_.PlayTune(exercise_tunes::kPrematureEnter);
   PrintBlanks(console_, screen_layout::kPrematureEnterBlank);
@@ -103,6 +114,7 @@ void Exercise::CheckCount() {
   player_.PlayTune(exercise_tunes::kErrorClick);
   if (counters_.errorCount < RunCounters::kErrorLimit) return;
   counters_.errorCount = 0;
+  recorder_.ExerciseRestarted();
   PrintPlaced(console_, screen_layout::kRepeatMessage);
   player_.PlayTune(exercise_tunes::kRepeat);
   console_.ClearScreen();
@@ -110,6 +122,7 @@ void Exercise::CheckCount() {
 }
 
 ExerciseResult Exercise::Run() {
+  recorder_.ExerciseStarted(targetText_);
   Start();
   for (;;) {
     const KeyString key = WaitForKey(console_);
@@ -118,6 +131,7 @@ ExerciseResult Exercise::Run() {
       counters_.extraKeyCount = 0;
       if (typedText_ == targetText_) {
         StoreInMemory();
+        recorder_.ExerciseCompleted();
         return ExerciseResult::Completed;
       }
       PrematureEnter();
@@ -135,8 +149,8 @@ ExerciseResult Exercise::Run() {
 }  // namespace
 
 ExerciseResult TypingExercise(Console& console, TunePlayer& player, RunCounters& counters,
-                              const Cp866Text& targetText) {
-  return Exercise(console, player, counters, targetText).Run();
+                              const Cp866Text& targetText, SessionRecorder& recorder) {
+  return Exercise(console, player, counters, targetText, recorder).Run();
 }
 
 }  // namespace klaviatura

@@ -83,7 +83,7 @@ class HandLog {
   std::int64_t now = 0;  // before the log, which reads it when made
   SessionLog log{[this] { return now; }};
 
-  void Exercise(std::string_view cp866, std::int64_t seconds, std::vector<ErrorKind> errors,
+  void Exercise(std::string_view cp866, std::int64_t seconds, const std::vector<ErrorKind>& errors,
                 int restarts, bool completed) {
     log.ExerciseStarted(Cp866Text(cp866));
     for (const ErrorKind kind : errors) log.ErrorCounted(kind);

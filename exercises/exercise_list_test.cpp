@@ -11,6 +11,7 @@
 
 #include "base/cp866.h"
 #include "exercises/credits.h"
+#include "exercises/teacher_list.h"
 
 namespace klaviatura {
 namespace {
@@ -91,8 +92,7 @@ bool IsCreditCode(const std::u32string& text) {
 
 constexpr int kFirstText = 14;
 constexpr int kLastText = 120;
-// The target line and the command buffer hold 60 characters.
-constexpr std::size_t kLongestText = 60;
+constexpr auto kLongestText = static_cast<std::size_t>(kMaxExerciseTextLength);
 
 TEST(ExerciseList, MarkersStandWhereTheGroupsEnd) {
   std::vector<int> groupEnds;

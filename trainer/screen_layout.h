@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "exercises/credits.h"
+#include "exercises/teacher_list.h"
 #include "trainer/exercise_texts.h"
 #include "trainer/program_texts.h"
 
@@ -59,7 +60,7 @@ inline constexpr ScreenPlace kTarget{6, 10, 15};
 inline constexpr int kTypedColour = 8;
 inline constexpr ScreenPlace kCommandBuffer{11, 10, kCurrentColour};
 inline constexpr ScreenPlace kMemory{17, 10, 15};
-inline constexpr int kTextWidth = 60;
+inline constexpr int kTextWidth = kMaxExerciseTextLength;
 inline constexpr BlankedSpan kTargetBlank{kTarget.row, kTarget.column, kTextWidth};
 inline constexpr BlankedSpan kCommandBufferBlank{kCommandBuffer.row, kCommandBuffer.column, kTextWidth};
 

@@ -1,3 +1,6 @@
+// The built-in list: what the program and the pupil rely on, checked over every item
+// (markers, group sizes, credit codes, texts that fit and can be typed, the word-for-word
+// texts), and one table of counts that describe the texts as they are.
 #include "exercises/exercise_list.h"
 
 #include <gmock/gmock.h>

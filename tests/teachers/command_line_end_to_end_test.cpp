@@ -68,6 +68,12 @@ TEST(CommandLineEndToEnd, AGoodListIsSummedUpInOneLine) {
   EXPECT_EQ(run.errors, "");
 }
 
+TEST(CommandLineEndToEnd, TheInstalledExampleListPasses) {
+  const ProgramRun run = RunToEnd(Program({"--check-exercises", KLAVIATURA_EXAMPLE_LIST}));
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_TRUE(run.output.ends_with(": 10 texts in 3 groups, the longest 26 characters\n")) << run.output;
+}
+
 TEST(CommandLineEndToEnd, HelpAndVersionSayWhenTheyCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);

@@ -41,7 +41,10 @@ struct Machine {
 
   explicit Machine([[maybe_unused]] int volumePercent) {
     if (session.StandardInputIsTerminal()) {
-      keys = std::make_unique<TerminalKeySource>(session.InputFd());
+      auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd());
+      // A key the full type-ahead queue refuses is answered at once with the bell.
+      terminalKeys->SetRefusalBell([this] { display.Bell(); });
+      keys = std::move(terminalKeys);
     } else {
       keys = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
@@ -60,6 +63,7 @@ struct Machine {
 // standard output is the terminal; an error before it existed goes out plainly.
 void Report(const FatalError& error, Machine* machine) {
   if (machine) {
+    machine->keys->StopReading();  // the report waits for a key of its own
     ReportFatalError(error, &*machine->console, machine->session);
   } else {
     const TerminalSession plain;
@@ -132,6 +136,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     end = ProgramEnd::FatalError;
   }
   machine->player.StopTunes();
+  machine->keys->StopReading();
   machine->console->Present();
   machine->session.Restore();
   ended(end);

@@ -2,6 +2,7 @@
 // standard error, and the exit status, with no terminal anywhere.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,25 @@ TEST(CommandLineEndToEnd, TheInstalledExampleListPasses) {
   const ProgramRun run = RunToEnd(Program({"--check-exercises", KLAVIATURA_EXAMPLE_LIST}));
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_TRUE(run.output.ends_with(": 10 texts in 3 groups, the longest 26 characters\n")) << run.output;
+}
+
+// Every option that --help lists has its paragraph in the manual page.
+TEST(CommandLineEndToEnd, TheManualPageDescribesEveryOptionOfTheHelp) {
+  const std::string manual = ScratchFolder::Read(KLAVIATURA_MANUAL_PAGE);
+  const std::string help = RunToEnd(Program({"--help"})).output;
+  const std::regex optionLine("\n  --([a-z-]+)");
+  int options = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), optionLine), end; it != end; ++it) {
+    ++options;
+    std::string name = (*it)[1];
+    std::string escaped = "\\-\\-";
+    for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(manual.find("\n.B " + escaped) != std::string::npos ||
+                manual.find("\n.BI " + escaped + " ") != std::string::npos)
+        << "no paragraph for --" << name;
+  }
+  EXPECT_GE(options, 6);
 }
 
 TEST(CommandLineEndToEnd, HelpAndVersionSayWhenTheyCannotBeWritten) {

@@ -101,7 +101,7 @@ TEST(SessionReportEndToEnd, AfterTheEndOfRedirectedInput) {
   const std::string content = ScratchFolder::Read(report);
   ExpectReport(content, "конец ввода",
                "Выполнено упражнений: 1\n" + FirstExerciseLine(content) +
-                   "Не закончено: «cd» — ошибок нет\n"
+                   "Не закончено: «cd» — ошибок нет; повторов 0\n"
                    "Итого: ошибок 1: другие клавиши 1; повторов 0\n"
                    "Больше всего ошибок: «ab» 1\n\n");
 }

@@ -55,9 +55,28 @@ TEST(CommandLineEndToEnd, ABadListIsListedWholeBeforeAnythingIsDrawn) {
     EXPECT_EQ(run.errors, expected);
     EXPECT_EQ(run.output, "") << "nothing drawn, nothing said on standard output";
   }
-  const ProgramRun missing = RunToEnd(Program({"--exercises", folder.Path("none.txt")}));
-  EXPECT_EQ(missing.exitStatus, 2);
-  EXPECT_EQ(missing.errors, folder.Path("none.txt") + ": cannot be read: No such file or directory\n");
+}
+
+TEST(CommandLineEndToEnd, AFileThatCannotBeAListIsRefusedUnread) {
+  const ScratchFolder folder;
+  const std::string large = folder.Write("large.txt", std::string((1 << 20) - 1, '\n') + "ab");
+  const std::pair<std::string, std::string> cases[] = {
+      {folder.Path("none.txt"), "cannot be read: No such file or directory"},
+      {folder.Path(""), "is a directory, not a file"},
+      {large, "is larger than 1 MiB; an exercise list is far smaller"},
+      // A device without end is read only up to the limit.
+      {"/dev/zero", "is larger than 1 MiB; an exercise list is far smaller"},
+  };
+  for (const auto& [path, message] : cases) {
+    SCOPED_TRACE(message);
+    const ProgramRun run = RunToEnd(Program({"--exercises", path}));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.errors, path + ": " + message + "\n");
+    EXPECT_EQ(run.output, "");
+  }
+  // One byte less is read, and its one text found.
+  const std::string largest = folder.Write("largest.txt", std::string((1 << 20) - 2, '\n') + "ab");
+  EXPECT_EQ(RunToEnd(Program({"--check-exercises", largest})).exitStatus, 0);
 }
 
 TEST(CommandLineEndToEnd, AGoodListIsSummedUpInOneLine) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 
 namespace klaviatura {
 

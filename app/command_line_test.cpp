@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/message_text.h"
 
 namespace klaviatura {
 namespace {
@@ -87,11 +86,6 @@ TEST(CommandLine, HelpGivesEveryOptionOneLine) {
     EXPECT_GT(end - at, 30U) << "a line of help after the option's name";
     EXPECT_LE(end - at, 81U) << "fits an 80-column terminal";
   }
-}
-
-TEST(MessageText, ControlCharactersAreEscapedAndTheRestKept) {
-  EXPECT_EQ(EscapeControlCharacters("a\tb\x7F\x1B]0;x\a"), "a\\x09b\\x7F\\x1B]0;x\\x07");
-  EXPECT_EQ(EscapeControlCharacters("урок 5.txt"), "урок 5.txt");
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST(CommandLineEndToEnd, HelpAndVersionSayWhenTheyCannotBeWritten) {
     EXPECT_TRUE(shown.output.starts_with(option == std::string("--help") ? kUsage : "klaviatura "));
     const ProgramRun full = RunToEnd(Program({option}), "/dev/full");
     EXPECT_EQ(full.exitStatus, 1);
-    EXPECT_EQ(full.errors, "klaviatura: cannot write the output: No space left on device\n");
+    EXPECT_EQ(full.errors, std::string("klaviatura: cannot write the ") + (option + 2) +
+                               ": No space left on device\n");
   }
 }
 

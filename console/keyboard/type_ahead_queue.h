@@ -25,6 +25,7 @@ class TypeAheadQueue {
   bool Push(const KeyString& key);
   // The oldest key, or the empty key when none waits.
   KeyString Pop();
+  void Clear() { first_ = size_ = 0; }
 
   std::size_t Size() const { return size_; }
   std::size_t Capacity() const { return slots_.size(); }

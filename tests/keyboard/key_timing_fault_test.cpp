@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -76,6 +77,21 @@ TEST_F(KeyTiming, AStalledPasteChangesNothing) {
   ASSERT_TRUE(process_->Write("к"));  // the next letter
   ASSERT_TRUE(AwaitTyped(*process_, "Шк")) << process_->Screen().ScreenText();
   EXPECT_EQ(TypedPartLength(process_->Screen(), 6), 2);
+}
+
+// Judged one by one, a full type-ahead queue of random keys would keep the trainer
+// busy with clicks and hints for hours; an Esc after a flood is taken next.
+TEST_F(KeyTiming, AFloodOfRandomBytesDoesNotKeepEscFromLeaving) {
+  std::mt19937 random(2026);
+  std::string flood(1'000'000, '\0');
+  for (char& byte : flood) byte = static_cast<char>(random());
+  ASSERT_TRUE(process_->Write(flood, Milliseconds{120'000}));
+  // Apart from the flood, so that no sequence or string begun in it takes the Esc.
+  Pause(Milliseconds{200});
+  ASSERT_TRUE(process_->Write("\x1b"));
+  const std::optional<int> status = process_->WaitForExit(Milliseconds{60'000});
+  ASSERT_TRUE(status.has_value()) << "the trainer did not leave\n" << process_->Screen().ScreenText();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace

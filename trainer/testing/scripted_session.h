@@ -93,7 +93,6 @@ class ScriptedSession {
   // only once in a row, then the final screen.
   const std::vector<ScreenDump>& RecordedScreens() const { return recorded_; }
 
-  Console& GetConsole() { return console_; }
   TunePlayer& Player() { return player_; }
   RecordingSpeaker& Speaker() { return speaker_; }
   RecordingDisplay& GetDisplay() { return display_; }

@@ -1,4 +1,5 @@
 #include "console/terminal/terminal_session.h"
+#include "console/terminal/terminfo.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -23,11 +24,6 @@ namespace {
 
 using session_detail::ByteString;
 using session_detail::State;
-
-constexpr std::string_view kEnterModes = "\x1b[?2004h\x1b[?1036h";
-// A crash may come inside a synchronized update: end it first, or the terminal would
-// keep holding back its display.
-constexpr std::string_view kLeaveModes = "\x1b[?2026l\x1b[?2004l\x1b[?1036l\x1b[0m";
 
 void Store(const std::string& bytes, ByteString& target) {
   const std::size_t size = std::min(bytes.size(), sizeof target.bytes);
@@ -70,18 +66,6 @@ TerminalSession::~TerminalSession() {
 }
 
 int TerminalSession::InputFd() const { return STDIN_FILENO; }
-
-std::string SessionEnterBytes(const TerminalTraits& traits) {
-  return traits.autowrapOff + traits.hideCursor + std::string(kEnterModes);
-}
-
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place) {
-  std::string bytes(kLeaveModes);
-  bytes += "\x1b[" + std::to_string(place.row) + ';' + std::to_string(place.column) + 'H';
-  bytes += traits.autowrapOn;
-  bytes += traits.showCursor;
-  return bytes;
-}
 
 void TerminalSession::BuildRestoreBytes(TerminalPosition place) {
   std::string bytes = SessionRestoreBytes(traits_, place);

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal/session_bytes.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_traits.h"
 
@@ -38,13 +39,6 @@ struct TerminalSize {
   int rows = kScreenRows;
   int columns = kScreenColumns;
 };
-
-// What Start() writes after raw mode: autowrap off, cursor hidden, bracketed paste and
-// metaSendsEscape on.
-std::string SessionEnterBytes(const TerminalTraits& traits);
-// What Restore() writes before the termios: synchronized output ended, bracketed paste
-// and metaSendsEscape off, SGR 0, the cursor at `place` and shown, autowrap on.
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place);
 
 class TerminalSession {
  public:

@@ -1,7 +1,8 @@
 // What differs between terminals and matters to the renderer and the session: the
 // colour mode, how the bright colours are made, and the control strings for the
-// cursor and autowrap. Read from the environment and terminfo (no curses screen
-// handling); built-in xterm strings stand in when TERM has no terminfo entry.
+// cursor and autowrap, decided from TERM, COLORTERM and the terminal's terminfo entry
+// (looked up in console/terminal/terminfo.h); built-in xterm strings stand in when
+// TERM has no terminfo entry.
 #pragma once
 
 #include <string>
@@ -30,17 +31,11 @@ struct TerminfoEntry {
   std::string autowrapOn;     // "smam"
 };
 
-// Looks TERM up in the terminfo database (setupterm, tigetstr).
-TerminfoEntry LookUpTerminfo(const std::string& term);
-
 // The decision itself, kept apart from the environment so that it can be tested:
 // 24-bit colour when COLORTERM is "truecolor" or "24bit", terminfo has RGB or Tc, or
 // TERM ends in "-direct"; else the 256-colour entries when terminfo offers 256 colours
 // or more (or TERM is unknown, taken as xterm-256color); else the 16 ANSI colours.
 TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& colourTerm,
                                     const TerminfoEntry& entry);
-
-// DecideTerminalTraits for this process's TERM and COLORTERM.
-TerminalTraits DetectTerminalTraits();
 
 }  // namespace klaviatura

@@ -68,14 +68,5 @@ TEST(TerminalTraits, ControlStringsFromTerminfoOrXterm) {
   EXPECT_EQ(DecideTerminalTraits("xterm-256color", "", xtermEntry).showCursor, "\x1b[?25h");
 }
 
-TEST(TerminalTraits, LooksUpTheTerminfoDatabase) {
-  const TerminfoEntry xterm = LookUpTerminfo("xterm-256color");
-  ASSERT_TRUE(xterm.found);
-  EXPECT_EQ(xterm.colours, 256);
-  EXPECT_EQ(xterm.autowrapOff, "\x1b[?7l");
-  EXPECT_FALSE(LookUpTerminfo("no-such-terminal").found);
-  EXPECT_FALSE(LookUpTerminfo("").found);
-}
-
 }  // namespace
 }  // namespace klaviatura

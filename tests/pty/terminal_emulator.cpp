@@ -16,6 +16,20 @@ std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
          std::uint32_t{colour.rgb.blue};
 }
 
+SetColour AsSet(const VTermColor& colour, bool isDefault) {
+  SetColour set;
+  set.isDefault = isDefault;
+  set.isRgb = VTERM_COLOR_IS_RGB(&colour);
+  if (set.isRgb) {
+    set.red = colour.rgb.red;
+    set.green = colour.rgb.green;
+    set.blue = colour.rgb.blue;
+  } else {
+    set.index = colour.indexed.idx;
+  }
+  return set;
+}
+
 }  // namespace
 
 TerminalEmulator::TerminalEmulator(PtySize size) : size_(size) {
@@ -81,6 +95,19 @@ ShownCell TerminalEmulator::Cell(int row, int column) const {
   shown.background = Rgb(screen_, cell.bg);
   shown.blink = cell.attrs.blink != 0;
   return shown;
+}
+
+CellDetail TerminalEmulator::Detail(int row, int column) const {
+  CellDetail detail;
+  if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) return detail;
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  detail.character = static_cast<char32_t>(cell.chars[0]);
+  detail.foreground = AsSet(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+  detail.background = AsSet(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+  detail.bold = cell.attrs.bold != 0;
+  detail.blink = cell.attrs.blink != 0;
+  return detail;
 }
 
 std::string TerminalEmulator::RowText(int row) const {

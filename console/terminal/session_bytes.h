@@ -1,0 +1,19 @@
+// The bytes with which the terminal session takes the terminal and gives it back,
+// apart from the session so that they can be checked on an emulator.
+#pragma once
+
+#include <string>
+
+#include "console/terminal/terminal_renderer.h"
+#include "console/terminal/terminal_traits.h"
+
+namespace klaviatura {
+
+// What Start() writes after raw mode: autowrap off, cursor hidden, bracketed paste and
+// metaSendsEscape on.
+std::string SessionEnterBytes(const TerminalTraits& traits);
+// What Restore() writes before the termios: synchronized output ended, bracketed paste
+// and metaSendsEscape off, SGR 0, the cursor at `place` and shown, autowrap on.
+std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place);
+
+}  // namespace klaviatura

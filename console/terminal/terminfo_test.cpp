@@ -1,0 +1,18 @@
+#include "console/terminal/terminfo.h"
+
+#include <gtest/gtest.h>
+
+namespace klaviatura {
+namespace {
+
+TEST(Terminfo, LooksUpTheTerminfoDatabase) {
+  const TerminfoEntry xterm = LookUpTerminfo("xterm-256color");
+  ASSERT_TRUE(xterm.found);
+  EXPECT_EQ(xterm.colours, 256);
+  EXPECT_EQ(xterm.autowrapOff, "\x1b[?7l");
+  EXPECT_FALSE(LookUpTerminfo("no-such-terminal").found);
+  EXPECT_FALSE(LookUpTerminfo("").found);
+}
+
+}  // namespace
+}  // namespace klaviatura

@@ -1,9 +1,13 @@
 #include "app/program.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
 #include <source_location>
+#include <system_error>
 
 #include "app/presenting_clock.h"
 #include "base/fatal_error.h"
@@ -11,10 +15,13 @@
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
 #include "console/terminal/fatal_report.h"
+#include "console/terminal/quiet_standard_error.h"
+#include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_display.h"
 #include "console/terminal/terminal_session.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/monotonic_tick_clock.h"
+#include "sound/speaker.h"
 #include "sound/tune_player.h"
 #include "trainer/program_flow.h"
 
@@ -22,20 +29,36 @@ namespace klaviatura {
 
 namespace {
 
+constexpr const char* kNeedsFullScreen =
+    "klaviatura: the trainer needs a full-screen terminal; this one (TERM) cannot move its "
+    "cursor\n";
+
+// The audio device is driven by a thread of its own; without one (no thread can be
+// created) the trainer runs silent, its timing unchanged: the clock needs no thread.
+std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock) {
+  try {
+    return std::make_unique<AlsaSpeaker>(clock);
+  } catch (const std::system_error&) {
+    return std::make_unique<SilentSpeaker>();
+  }
+}
+
 // Everything the trainer runs on, built in the order each part needs the others.
 // The audio device is opened by the speaker's own thread, so nothing here waits for
-// it: the title screen comes up at once, with or without sound.
+// it: the title screen comes up at once, with or without sound. Standard error is
+// kept off the screen from before the audio thread starts until after it has ended.
 struct Machine {
-  TerminalSession session;
+  QuietStandardError quietStandardError;
+  TerminalSession& session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  AlsaSpeaker speaker{clock};
-  TunePlayer player{clock, speaker};
+  std::unique_ptr<Speaker> speaker = MakeSpeaker(clock);
+  TunePlayer player{clock, *speaker};
   TerminalDisplay display{session};
   std::unique_ptr<KeySource> keys;
   std::optional<Console> console;
 
-  Machine() {
+  explicit Machine(TerminalSession& terminal) : session(terminal) {
     if (session.StandardInputIsTerminal()) {
       keys = std::make_unique<TerminalKeySource>(session.InputFd());
     } else {
@@ -52,20 +75,30 @@ struct Machine {
   }
 };
 
-// The one place where a fatal error is reported. The report needs the Console when
-// standard output is the terminal; an error before it existed goes out plainly.
-void Report(const FatalError& error, Machine* machine) {
-  if (machine) {
-    ReportFatalError(error, &*machine->console, machine->session);
-  } else {
-    const TerminalSession plain;
-    ReportFatalError(error, nullptr, plain);
-  }
-}
-
-// Memory that cannot be had is the system's fatal error too, reported like the rest.
 FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
   return FatalError(kOutOfMemory, kProgramModule, static_cast<std::uint16_t>(where.line()));
+}
+
+// The one fatal-error path: runs `step` and gives back what could not be carried
+// out, as the FatalError to report. Memory that cannot be had is "Out of memory";
+// so is a thread or another resource of the system that cannot be had where the
+// program cannot go on without it. The end of redirected input passes through.
+template <typename Step>
+std::optional<FatalError> Attempt(Step&& step) {
+  try {
+    step();
+  } catch (const FatalError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::system_error& error) {
+    if (error.code() != std::errc::resource_unavailable_try_again &&
+        error.code() != std::errc::not_enough_memory) {
+      throw;
+    }
+    return OutOfMemory();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -78,27 +111,34 @@ int RunProgram() {
 }
 
 int RunProgramWith(const ProgramBody& body) {
+  const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
+  std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
-  try {
-    machine = std::make_unique<Machine>();
-  } catch (const std::bad_alloc&) {
-    Report(OutOfMemory(), nullptr);
-    return 0;
-  } catch (const FatalError& error) {
-    Report(error, nullptr);
+  std::optional<FatalError> failure = Attempt([&] {
+    session.emplace(closed);
+    if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
+    machine = std::make_unique<Machine>(*session);
+  });
+  if (!failure && session && !machine) {
+    std::fputs(kNeedsFullScreen, stderr);
+    return 1;
+  }
+  if (failure) {
+    // Before the Console existed: the report goes out plainly.
+    if (!session) session.emplace(closed);
+    ReportFatalError(*failure, nullptr, *session);
     return 0;
   }
 
   machine->session.Start();
-  try {
-    body(*machine->console, machine->player);
-  } catch (const InputExhausted&) {
-    // The redirected input has ended: the program ends at once, without the farewell.
-  } catch (const FatalError& error) {
-    Report(error, machine.get());
-  } catch (const std::bad_alloc&) {
-    Report(OutOfMemory(), machine.get());
-  }
+  failure = Attempt([&] {
+    try {
+      body(*machine->console, machine->player);
+    } catch (const InputExhausted&) {
+      // The redirected input has ended: the program ends at once, without the farewell.
+    }
+  });
+  if (failure) ReportFatalError(*failure, &*machine->console, machine->session);
   machine->player.StopTunes();
   machine->console->Present();
   machine->session.Restore();

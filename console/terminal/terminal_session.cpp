@@ -1,5 +1,6 @@
 #include "console/terminal/terminal_session.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal/write_all.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -25,6 +26,9 @@ namespace {
 using session_detail::ByteString;
 using session_detail::State;
 
+// How long the normal end waits for a terminal that has stopped reading.
+constexpr int kRestorePatience = 1000;  // milliseconds
+
 void Store(const std::string& bytes, ByteString& target) {
   const std::size_t size = std::min(bytes.size(), sizeof target.bytes);
   std::memcpy(target.bytes, bytes.data(), size);
@@ -48,24 +52,35 @@ termios RawFrom(const termios& saved) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
-  standardInputIsTerminal_ = isatty(STDIN_FILENO) == 1;
+TerminalSession::TerminalSession(ClosedStandardDescriptors closed) {
   standardOutputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
+  const char* terminalPath = "/dev/tty";
   if (standardOutputIsTerminal_) {
-    outputFd_ = STDOUT_FILENO;
-  } else {
-    outputFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ownsOutputFd_ = outputFd_ >= 0;
+    const char* name = ttyname(STDOUT_FILENO);
+    if (name != nullptr) terminalPath = name;
   }
+  outputFd_ = open(terminalPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ownsOutputFd_ = outputFd_ >= 0;
+  // A terminal that cannot be opened anew is written as it is (blocking).
+  if (outputFd_ < 0 && standardOutputIsTerminal_) outputFd_ = STDOUT_FILENO;
+
+  inputFd_ = STDIN_FILENO;
+  if (closed.input) {
+    const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) {
+      inputFd_ = terminal;
+      ownsInputFd_ = true;
+    }
+  }
+  standardInputIsTerminal_ = isatty(inputFd_) == 1;
   traits_ = DetectTerminalTraits();
 }
 
 TerminalSession::~TerminalSession() {
   Restore();
   if (ownsOutputFd_) close(outputFd_);
+  if (ownsInputFd_) close(inputFd_);
 }
-
-int TerminalSession::InputFd() const { return STDIN_FILENO; }
 
 void TerminalSession::BuildRestoreBytes(TerminalPosition place) {
   std::string bytes = SessionRestoreBytes(traits_, place);
@@ -81,7 +96,7 @@ void TerminalSession::Start() {
   started_ = true;
   session_detail::SessionState& state = State();
   state.fd = outputFd_;
-  if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = STDIN_FILENO;
+  if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = inputFd_;
   state.haveTermios = state.fd >= 0 && tcgetattr(state.fd, &state.saved) == 0;
   if (state.haveTermios) state.raw = RawFrom(state.saved);
   std::string enter = SessionEnterBytes(traits_);
@@ -106,9 +121,10 @@ void TerminalSession::Restore() {
     if (state.restored == 0 && state.fd >= 0) {
       state.restored = 1;
       const ByteString& restore = state.restore[state.activeRestore.load()];
-      session_detail::WriteAll(state.fd, restore.bytes, restore.size);
-      // After the bytes have gone out: echo comes back only behind the last screen.
-      if (state.haveTermios) tcsetattr(state.fd, TCSADRAIN, &state.saved);
+      const bool written = WriteAll(state.fd, restore.bytes, restore.size, {kRestorePatience, nullptr});
+      // After the bytes have gone out: echo comes back only behind the last screen. A
+      // terminal that takes nothing more is not waited for.
+      if (state.haveTermios) tcsetattr(state.fd, written ? TCSADRAIN : TCSANOW, &state.saved);
     }
     state.restored = 1;
     state.started = 0;
@@ -119,7 +135,12 @@ void TerminalSession::Restore() {
 void TerminalSession::Write(std::string_view bytes) {
   if (outputFd_ < 0) return;
   const session_detail::HeldSignals held;
-  session_detail::WriteAll(outputFd_, bytes.data(), bytes.size());
+  // While the write waits for room the held signals may land: an end signal then
+  // restores and ends the program at once, whatever the terminal does.
+  session_detail::SessionState& state = State();
+  state.writeCut = 1;
+  WriteAll(outputFd_, bytes.data(), bytes.size(), {-1, &held.Previous()});
+  state.writeCut = 0;
 }
 
 void TerminalSession::SetCursorPlace(TerminalPosition place) {

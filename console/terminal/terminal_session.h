@@ -1,8 +1,12 @@
 // TerminalSession: the program's hold on its terminal, from raw mode to the restore.
 //
 // The screen goes to the controlling terminal: standard output when it is a terminal,
-// else /dev/tty, else nowhere (the screen model still runs, nothing is drawn). Keys
-// come from standard input (InputFd), a terminal or a redirected file or pipe.
+// else /dev/tty, else nowhere (the screen model still runs, nothing is drawn). The
+// session opens that terminal anew, non-blocking, so that a terminal which has stopped
+// reading never blocks a write with the signals held back (see write_all.h), and no
+// other program sharing the terminal sees the flag. Keys come from standard input
+// (InputFd), a terminal or a redirected file or pipe; when standard input was closed
+// at start they come from the controlling terminal, as if it were standard input.
 //
 // Start() puts the terminal in raw mode (keys one at a time, no echo, no line
 // editing, no signal or flow-control keys, Enter as 13; type-ahead kept), turns
@@ -30,6 +34,7 @@
 #include <string_view>
 
 #include "console/terminal/session_bytes.h"
+#include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_traits.h"
 
@@ -43,17 +48,16 @@ struct TerminalSize {
 class TerminalSession {
  public:
   // Finds the terminal and reads its traits; changes nothing yet.
-  TerminalSession();
+  explicit TerminalSession(ClosedStandardDescriptors closed = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // A terminal to draw on was found.
   bool IsTerminal() const { return outputFd_ >= 0; }
-  // The terminal's descriptor, -1 when there is none.
-  int OutputFd() const { return outputFd_; }
-  // Where keys come from: standard input, whether a terminal or redirected.
-  int InputFd() const;
+  // Where keys come from: standard input, whether a terminal or redirected, or the
+  // controlling terminal in place of a closed standard input.
+  int InputFd() const { return inputFd_; }
   bool StandardInputIsTerminal() const { return standardInputIsTerminal_; }
   bool StandardOutputIsTerminal() const { return standardOutputIsTerminal_; }
   const TerminalTraits& Traits() const { return traits_; }
@@ -82,6 +86,8 @@ class TerminalSession {
 
   int outputFd_ = -1;
   bool ownsOutputFd_ = false;
+  int inputFd_ = 0;
+  bool ownsInputFd_ = false;
   bool standardInputIsTerminal_ = false;
   bool standardOutputIsTerminal_ = false;
   TerminalTraits traits_;

@@ -37,6 +37,7 @@ TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& 
   }
   if (!entry.autowrapOff.empty()) traits.autowrapOff = entry.autowrapOff;
   if (!entry.autowrapOn.empty()) traits.autowrapOn = entry.autowrapOn;
+  traits.cursorAddressing = !entry.found || entry.cursorAddressing;
   return traits;
 }
 

@@ -18,6 +18,9 @@ struct TerminalTraits {
   std::string showCursor = "\x1b[?25h";
   std::string autowrapOff = "\x1b[?7l";
   std::string autowrapOn = "\x1b[?7h";
+  // The terminal can move its cursor anywhere (terminfo's "cup"): without that
+  // (TERM=dumb, a printing terminal) there is no full screen to draw on.
+  bool cursorAddressing = true;
 };
 
 // What terminfo says of one terminal type; the parts of it that the traits use.
@@ -29,12 +32,14 @@ struct TerminfoEntry {
   std::string showCursor;     // "cnorm"
   std::string autowrapOff;    // "rmam"
   std::string autowrapOn;     // "smam"
+  bool cursorAddressing = false;  // "cup" present
 };
 
 // The decision itself, kept apart from the environment so that it can be tested:
 // 24-bit colour when COLORTERM is "truecolor" or "24bit", terminfo has RGB or Tc, or
 // TERM ends in "-direct"; else the 256-colour entries when terminfo offers 256 colours
 // or more (or TERM is unknown, taken as xterm-256color); else the 16 ANSI colours.
+// A known terminal without cursor addressing has none; an unknown one is taken to.
 TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& colourTerm,
                                     const TerminfoEntry& entry);
 

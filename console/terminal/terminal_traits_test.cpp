@@ -12,6 +12,7 @@ TerminfoEntry Entry(int colours, bool directColour = false) {
   entry.found = true;
   entry.colours = colours;
   entry.directColour = directColour;
+  entry.cursorAddressing = true;
   return entry;
 }
 
@@ -47,6 +48,15 @@ TEST(TerminalTraits, ColourModeAndBrightStyle) {
     EXPECT_EQ(traits.colourMode, row.mode);
     EXPECT_EQ(traits.brightStyle, row.bright);
   }
+}
+
+TEST(TerminalTraits, AFullScreenNeedsCursorAddressing) {
+  TerminfoEntry dumb;
+  dumb.found = true;
+  EXPECT_FALSE(DecideTerminalTraits("dumb", "", dumb).cursorAddressing);
+  EXPECT_TRUE(DecideTerminalTraits("xterm-256color", "", Entry(256)).cursorAddressing);
+  // An unknown terminal is taken for xterm, which can.
+  EXPECT_TRUE(DecideTerminalTraits("no-such-terminal", "", TerminfoEntry{}).cursorAddressing);
 }
 
 TEST(TerminalTraits, ControlStringsFromTerminfoOrXterm) {

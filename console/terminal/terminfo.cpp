@@ -42,6 +42,7 @@ TerminfoEntry LookUpTerminfo(const std::string& term) {
   entry.showCursor = StringCapability("cnorm");
   entry.autowrapOff = StringCapability("rmam");
   entry.autowrapOn = StringCapability("smam");
+  entry.cursorAddressing = !StringCapability("cup").empty();
   del_curterm(cur_term);
   cur_term = nullptr;
   return entry;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -30,8 +31,7 @@ namespace klaviatura {
 namespace {
 
 constexpr const char* kNeedsFullScreen =
-    "klaviatura: the trainer needs a full-screen terminal; this one (TERM) cannot move its "
-    "cursor\n";
+    "klaviatura: needs a full-screen terminal; this one cannot move its cursor\n";
 
 // The audio device is driven by a thread of its own; without one (no thread can be
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
@@ -75,6 +75,17 @@ struct Machine {
   }
 };
 
+// Memory the program must be able to have at start, beyond what the loader mapped. Not
+// every library called at start-up (terminfo's reader) survives memory running out, so
+// the program makes sure of this much first, and reports "Out of memory" without it.
+constexpr std::size_t kStartingMemory = std::size_t{1} << 20;
+
+void EnsureStartingMemory() {
+  void* reserve = std::malloc(kStartingMemory);
+  if (reserve == nullptr) throw std::bad_alloc();
+  std::free(reserve);
+}
+
 FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
   return FatalError(kOutOfMemory, kProgramModule, static_cast<std::uint16_t>(where.line()));
 }
@@ -115,6 +126,7 @@ int RunProgramWith(const ProgramBody& body) {
   std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
   std::optional<FatalError> failure = Attempt([&] {
+    EnsureStartingMemory();
     session.emplace(closed);
     if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
     machine = std::make_unique<Machine>(*session);
@@ -124,9 +136,11 @@ int RunProgramWith(const ProgramBody& body) {
     return 1;
   }
   if (failure) {
-    // Before the Console existed: the report goes out plainly.
+    // Before the Console existed: the report goes out plainly, its key read raw.
     if (!session) session.emplace(closed);
+    session->Start();
     ReportFatalError(*failure, nullptr, *session);
+    session->Restore();
     return 0;
   }
 

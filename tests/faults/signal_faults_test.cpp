@@ -22,7 +22,18 @@ TEST(SignalFaults, EveryWayOutRestoresTheTerminalAndKeepsTheScreen) {
       {"SIGHUP", SIGHUP, false},
       {"SIGINT", SIGINT, false},
       {"SIGQUIT", SIGQUIT, false},
+      {"SIGUSR1", SIGUSR1, false},
+      {"SIGUSR2", SIGUSR2, false},
+      {"SIGALRM", SIGALRM, false},
+      {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},
+      {"SIGPWR", SIGPWR, false},
+      {"SIGSTKFLT", SIGSTKFLT, false},
       {"SIGSEGV", SIGSEGV, true},
+      {"SIGTRAP", SIGTRAP, true},
+      {"SIGSYS", SIGSYS, true},
+      {"SIGXCPU", SIGXCPU, true},
+      {"SIGXFSZ", SIGXFSZ, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_line_output.h"
 #include "app/program.h"
 
 namespace {
@@ -18,13 +19,12 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   if (argc == 1) return klaviatura::RunProgram();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    return klaviatura::WriteStandardOutput(kUsage, "help") ? 0 : 1;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("klaviatura " KLAVIATURA_VERSION);
-    return 0;
+    return klaviatura::WriteStandardOutput("klaviatura " KLAVIATURA_VERSION "\n", "version") ? 0 : 1;
   }
-  std::fprintf(stderr, "klaviatura: unknown argument '%s'\n%s", argv[1], kUsage);
+  std::fprintf(stderr, "klaviatura: unknown argument '%s'\n%s",
+               klaviatura::EscapeControlCharacters(argv[1]).c_str(), kUsage);
   return 2;
 }

@@ -153,34 +153,48 @@ void TerminalRenderer::OrderRuns(std::vector<Run>& runs) const {
   });
 }
 
+namespace {
+
+// "ESC [ n X", with n left out where it is 1 (every relative move's default).
+std::string RelativeMove(int steps, char forward, char backward) {
+  std::string move = "\x1b[";
+  const int count = steps > 0 ? steps : -steps;
+  if (count != 1) move += std::to_string(count);
+  move += steps > 0 ? forward : backward;
+  return move;
+}
+
+const std::string& Shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+}  // namespace
+
 void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
   const bool sameRow = rowKnown_ && cursorRow_ == row;
-  if (sameRow && columnKnown_ && cursorColumn_ == column) return;
-  std::string move;
-  if (sameRow) {
-    // Along the row: CR, an absolute column, or, from a known column, a relative step
-    // (it counts cells, so it is exact whatever glyphs lie between).
-    if (column == 1) {
-      move = "\r";
-    } else {
-      move = "\x1b[" + std::to_string(column) + 'G';
-    }
-    if (columnKnown_) {
-      const int distance = column - cursorColumn_;
-      const int steps = distance > 0 ? distance : -distance;
-      std::string relative = "\x1b[";
-      if (steps != 1) relative += std::to_string(steps);
-      relative += distance > 0 ? 'C' : 'D';
-      if (relative.size() < move.size()) move = relative;
-    }
-  } else if (columnKnown_ && cursorColumn_ == column) {
-    move = "\x1b[" + std::to_string(row) + 'd';
-  } else if (row == 1 && column == 1) {
-    move = "\x1b[H";
-  } else {
-    move = "\x1b[" + std::to_string(row);
+  const bool sameColumn = columnKnown_ && cursorColumn_ == column;
+  if (sameRow && sameColumn) return;
+  // The absolute move is always right; from a known row (rows never change under
+  // the text, autowrap being off) a vertical step may be shorter, and from a known
+  // column a horizontal one. Relative steps count cells, so they are exact whatever
+  // glyphs lie between.
+  std::string move = "\x1b[";
+  if (row != 1 || column != 1) {
+    move += std::to_string(row);
     if (column != 1) move += ';' + std::to_string(column);
-    move += 'H';
+  }
+  move += 'H';
+  if (rowKnown_) {
+    std::string vertical;
+    if (!sameRow) {
+      vertical = Shorter("\x1b[" + std::to_string(row) + 'd', RelativeMove(row - cursorRow_, 'B', 'A'));
+    }
+    std::string horizontal;
+    if (!sameColumn) {
+      horizontal = column == 1 ? std::string("\r") : "\x1b[" + std::to_string(column) + 'G';
+      if (columnKnown_) horizontal = Shorter(horizontal, RelativeMove(column - cursorColumn_, 'C', 'D'));
+    }
+    move = Shorter(move, vertical + horizontal);
   }
   out += move;
   rowKnown_ = columnKnown_ = true;
@@ -205,10 +219,12 @@ void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::s
     allAscii = allAscii && IsAscii(cell.code);
     shown_[index] = cell;
   }
-  // With autowrap off the cursor sticks at the last column; a glyph the terminal draws
-  // wide would move it further: in either case its column is no longer certain.
+  // With autowrap off the cursor sticks at the last column, so past it the column is
+  // no longer certain; and a glyph the terminal draws wide would move it further,
+  // so after anything but ASCII it is certain only where the locale makes every
+  // code page 866 glyph one column wide.
   cursorColumn_ = run.last + 1;
-  columnKnown_ = allAscii && cursorColumn_ <= terminalColumns_;
+  columnKnown_ = (allAscii || traits_.glyphsSingleWidth) && cursorColumn_ <= terminalColumns_;
 }
 
 void TerminalRenderer::Render(const ScreenFrame& frame, std::string& out) {

@@ -13,9 +13,11 @@
 //     control character, nothing is left in the terminal's default colours.
 //   - Autowrap must be off (the session does that), so the cell at row 25, column 80
 //     is written without scrolling.
-//   - Each changed run starts with an absolute move (unless the cursor is known to be
-//     there after ASCII-only cells), so a glyph drawn two columns wide by the terminal
-//     cannot shift the rest of a row.
+//   - Each changed run starts with the shortest move that is certain: the cursor's row
+//     is always known, its column after ASCII cells, or after any cells where the
+//     traits say the glyphs are one column wide; elsewhere (East Asian locales, where
+//     box drawing and Cyrillic may be drawn two columns wide) the column is set
+//     absolutely, so a wide glyph cannot shift the rest of a row.
 #pragma once
 
 #include <array>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/cp866.h"
+#include "console/terminal/glyph_bytes.h"
 #include "console/terminal/session_bytes.h"
 #include "tests/pty/terminal_emulator.h"
 
@@ -18,6 +19,7 @@ struct ModeCase {
   const char* name;
   ColourMode mode;
   BrightStyle bright;
+  bool singleWidth = false;  // the renderer may trust every glyph to be one column
 };
 
 constexpr std::array kModes = {
@@ -25,6 +27,9 @@ constexpr std::array kModes = {
     ModeCase{"256", ColourMode::kIndexed256, BrightStyle::kBrightCodes},
     ModeCase{"16 with 90..97", ColourMode::kAnsi16, BrightStyle::kBrightCodes},
     ModeCase{"16 with bold", ColourMode::kAnsi16, BrightStyle::kBold},
+    ModeCase{"24-bit, one-column glyphs", ColourMode::kDirect, BrightStyle::kBrightCodes, true},
+    ModeCase{"256, one-column glyphs", ColourMode::kIndexed256, BrightStyle::kBrightCodes, true},
+    ModeCase{"16 with bold, one-column glyphs", ColourMode::kAnsi16, BrightStyle::kBold, true},
 };
 
 constexpr std::array<int, 8> kAnsiFromVga = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -33,6 +38,7 @@ TerminalTraits TraitsFor(const ModeCase& mode) {
   TerminalTraits traits;
   traits.colourMode = mode.mode;
   traits.brightStyle = mode.bright;
+  traits.glyphsSingleWidth = mode.singleWidth;
   return traits;
 }
 
@@ -243,6 +249,46 @@ TEST(TerminalRenderer, AcceptedKeyCostsAtMostSixtyBytes) {
     ExpectScreenShows(mode, view, frame);
     EXPECT_LE(largest, 60u);
     std::printf("[ figures  ] %s: largest accepted-key update %zu bytes\n", mode.name, largest);
+  }
+}
+
+// Where glyphs may be drawn two columns wide, a run after non-ASCII cells on the same
+// row starts with an absolute column; where they are one column, with a short step.
+TEST(TerminalRenderer, MovesAfterNonAsciiCellsFollowTheGlyphWidth) {
+  struct Case {
+    const char* name;
+    bool singleWidth;
+    std::uint8_t code;  // the glyph written before the move
+    std::string_view move;
+  };
+  const Case cases[] = {
+      {"ambiguous width, Cyrillic", false, 0xE0, "\x1b[30G"},
+      {"ambiguous width, box drawing", false, 205, "\x1b[30G"},
+      {"ambiguous width, ASCII", false, 'a', "\x1b[9C"},
+      {"one column, Cyrillic", true, 0xE0, "\x1b[9C"},
+      {"one column, box drawing", true, 205, "\x1b[9C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalTraits traits;
+    traits.glyphsSingleWidth = c.singleWidth;
+    TerminalRenderer renderer(traits);
+    ScreenFrame frame;
+    frame.cells.fill({' ', ColourByte(7)});
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    frame.At(4, 20) = {c.code, ColourByte(7)};
+    frame.At(4, 30) = {c.code, ColourByte(7)};
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    const std::string first(GlyphBytes(c.code));
+    const std::size_t afterFirst = bytes.find(first) + first.size();
+    EXPECT_EQ(bytes.substr(afterFirst, c.move.size()), c.move) << bytes;
+    // From row 4 to row 9 in the same, known column the row alone changes.
+    frame.At(9, 31) = {c.code, ColourByte(7)};
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    EXPECT_EQ(bytes.substr(0, 4), c.singleWidth || c.code == 'a' ? "\x1b[9d" : "\x1b[9;") << bytes;
   }
 }
 

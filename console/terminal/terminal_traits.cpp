@@ -41,4 +41,11 @@ TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& 
   return traits;
 }
 
+bool GlyphsSingleWidthIn(const std::string& localeName) {
+  for (const char* eastAsian : {"zh", "ja", "ko"}) {
+    if (localeName.starts_with(eastAsian)) return false;
+  }
+  return true;
+}
+
 }  // namespace klaviatura

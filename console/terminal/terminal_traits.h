@@ -21,6 +21,9 @@ struct TerminalTraits {
   // The terminal can move its cursor anywhere (terminfo's "cup"): without that
   // (TERM=dumb, a printing terminal) there is no full screen to draw on.
   bool cursorAddressing = true;
+  // Every code page 866 glyph takes one column: so in every locale but the East Asian
+  // ones, where box drawing and Cyrillic are of ambiguous width and may take two.
+  bool glyphsSingleWidth = false;
 };
 
 // What terminfo says of one terminal type; the parts of it that the traits use.
@@ -43,4 +46,9 @@ struct TerminfoEntry {
 TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& colourTerm,
                                     const TerminfoEntry& entry);
 
+// Whether the locale named (LC_ALL, else LC_CTYPE, else LANG; "" for none) draws the
+// code page 866 glyphs one column wide: all but the Chinese, Japanese and Korean ones.
+bool GlyphsSingleWidthIn(const std::string& localeName);
+
 }  // namespace klaviatura
+

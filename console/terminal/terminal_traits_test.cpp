@@ -59,6 +59,17 @@ TEST(TerminalTraits, AFullScreenNeedsCursorAddressing) {
   EXPECT_TRUE(DecideTerminalTraits("no-such-terminal", "", TerminfoEntry{}).cursorAddressing);
 }
 
+TEST(TerminalTraits, GlyphsAreOneColumnWideOutsideEastAsianLocales) {
+  for (const char* single : {"", "C", "C.UTF-8", "POSIX", "ru_RU.UTF-8", "ru_RU.KOI8-R", "en_US.UTF-8", "uk_UA"}) {
+    SCOPED_TRACE(single);
+    EXPECT_TRUE(GlyphsSingleWidthIn(single));
+  }
+  for (const char* ambiguous : {"zh_CN.UTF-8", "zh_TW.Big5", "ja_JP.UTF-8", "ja_JP.eucJP", "ko_KR.UTF-8"}) {
+    SCOPED_TRACE(ambiguous);
+    EXPECT_FALSE(GlyphsSingleWidthIn(ambiguous));
+  }
+}
+
 TEST(TerminalTraits, ControlStringsFromTerminfoOrXterm) {
   // No entry: xterm's strings.
   const TerminalTraits fallback = DecideTerminalTraits("no-such-terminal", "", TerminfoEntry{});

@@ -50,7 +50,12 @@ TerminfoEntry LookUpTerminfo(const std::string& term) {
 
 TerminalTraits DetectTerminalTraits() {
   const std::string term = Environment("TERM");
-  return DecideTerminalTraits(term, Environment("COLORTERM"), LookUpTerminfo(term));
+  TerminalTraits traits = DecideTerminalTraits(term, Environment("COLORTERM"), LookUpTerminfo(term));
+  std::string locale = Environment("LC_ALL");
+  if (locale.empty()) locale = Environment("LC_CTYPE");
+  if (locale.empty()) locale = Environment("LANG");
+  traits.glyphsSingleWidth = GlyphsSingleWidthIn(locale);
+  return traits;
 }
 
 }  // namespace klaviatura

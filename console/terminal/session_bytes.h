@@ -13,7 +13,9 @@ namespace klaviatura {
 // metaSendsEscape on.
 std::string SessionEnterBytes(const TerminalTraits& traits);
 // What Restore() writes before the termios: synchronized output ended, bracketed paste
-// and metaSendsEscape off, SGR 0, the cursor at `place` and shown, autowrap on.
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place);
+// off, metaSendsEscape as the terminal had it (off unless it said it was on), SGR 0,
+// the cursor at `place` and shown, autowrap on.
+std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place,
+                                bool metaSendsEscapeWasSet = false);
 
 }  // namespace klaviatura

@@ -6,9 +6,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "console/terminal/session_state.h"
+#include "console/terminal/start_replies.h"
 
 namespace klaviatura {
 
@@ -28,6 +33,9 @@ using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
 constexpr int kRestorePatience = 1000;  // milliseconds
+// How long the start waits for the terminal's answers; every terminal answers the
+// device attributes at once, so only one that answers nothing costs this.
+constexpr int kStartAnswerWait = 500;  // milliseconds
 
 void Store(const std::string& bytes, ByteString& target) {
   const std::size_t size = std::min(bytes.size(), sizeof target.bytes);
@@ -74,6 +82,42 @@ TerminalSession::TerminalSession(ClosedStandardDescriptors closed) {
   }
   standardInputIsTerminal_ = isatty(inputFd_) == 1;
   traits_ = DetectTerminalTraits();
+  if (outputFd_ >= 0 && traits_.cursorAddressing) AskModesAtStart();
+}
+
+void TerminalSession::AskModesAtStart() {
+  termios saved{};
+  if (tcgetattr(outputFd_, &saved) != 0) return;
+  int waiting = 0;
+  // Keys typed ahead are the pupil's: nothing may be read past them.
+  if (ioctl(outputFd_, FIONREAD, &waiting) != 0 || waiting > 0) return;
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  if (tcsetattr(outputFd_, TCSANOW, &quiet) != 0) return;
+  StartReplies replies;
+  if (WriteAll(outputFd_, kStartQueries.data(), kStartQueries.size(), {kStartAnswerWait, nullptr})) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartAnswerWait);
+    while (!replies.Complete()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd ready{outputFd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+      // One byte at a time: whatever comes after the answers stays in the terminal.
+      char byte = 0;
+      const ssize_t count = read(outputFd_, &byte, 1);
+      if (count == 1) {
+        replies.Add(byte);
+      } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+        break;
+      }
+    }
+  }
+  tcsetattr(outputFd_, TCSANOW, &saved);
+  metaSendsEscapeWasSet_ = replies.MetaSendsEscapeWasSet();
+  earlyInput_ = replies.OtherBytes();
 }
 
 TerminalSession::~TerminalSession() {
@@ -83,7 +127,7 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::BuildRestoreBytes(TerminalPosition place) {
-  std::string bytes = SessionRestoreBytes(traits_, place);
+  std::string bytes = SessionRestoreBytes(traits_, place, metaSendsEscapeWasSet_);
   if (outputFd_ < 0) bytes.clear();  // a terminal only for keys: nothing was drawn
   session_detail::SessionState& state = State();
   const int spare = 1 - state.activeRestore.load();

@@ -8,6 +8,12 @@
 // (InputFd), a terminal or a redirected file or pipe; when standard input was closed
 // at start they come from the controlling terminal, as if it were standard input.
 //
+// On a terminal it draws on, the constructor first asks the terminal how mode 1036
+// (metaSendsEscape) stands, unless keys are already waiting: the answer is read
+// byte by byte up to its end (at most kStartAnswerWait), so that keys typed after it
+// stay in the terminal for the keyboard; a key that came amid the answers is kept
+// (TakeEarlyInput). Restore() puts the mode back as it was.
+//
 // Start() puts the terminal in raw mode (keys one at a time, no echo, no line
 // editing, no signal or flow-control keys, Enter as 13; type-ahead kept), turns
 // autowrap off, hides the cursor, turns on bracketed paste (2004) and
@@ -73,6 +79,9 @@ class TerminalSession {
   // too, so it is kept ready in the restore bytes.
   void SetCursorPlace(TerminalPosition place);
 
+  // Keys that arrived amid the terminal's answers at start, for the keyboard.
+  std::string TakeEarlyInput() { return std::move(earlyInput_); }
+
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
 
@@ -83,6 +92,7 @@ class TerminalSession {
 
  private:
   void BuildRestoreBytes(TerminalPosition place);
+  void AskModesAtStart();
 
   int outputFd_ = -1;
   bool ownsOutputFd_ = false;
@@ -92,6 +102,8 @@ class TerminalSession {
   bool standardOutputIsTerminal_ = false;
   TerminalTraits traits_;
   TerminalPosition cursorPlace_;
+  bool metaSendsEscapeWasSet_ = false;
+  std::string earlyInput_;
   bool started_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -75,6 +76,15 @@ void TerminalEmulator::Feed(std::string_view bytes) {
     break;
   }
   pendingUtf8_ = joined.substr(joined.size() - tail);
+  joined.resize(joined.size() - tail);
+  for (const auto& [mode, state] : modeAnswers_) {
+    const std::string query = "\x1b[?" + std::to_string(mode) + "$p";
+    for (std::size_t at = joined.find(query); at != std::string::npos; at = joined.find(query, at)) {
+      joined.erase(at, query.size());
+      ownReplies_ += "\x1b[?" + std::to_string(mode) + ';' + std::to_string(state) + "$y";
+    }
+  }
+  tail = 0;
   vterm_input_write(terminal_, joined.data(), joined.size() - tail);
 }
 
@@ -167,8 +177,10 @@ bool TerminalEmulator::PenIsDefault() const {
 std::string TerminalEmulator::TakeReplies() {
   std::string replies(vterm_output_get_buffer_current(terminal_), '\0');
   replies.resize(vterm_output_read(terminal_, replies.data(), replies.size()));
-  return replies;
+  return std::exchange(ownReplies_, std::string()) + replies;
 }
+
+void TerminalEmulator::AnswerModeQuery(int mode, int state) { modeAnswers_[mode] = state; }
 
 // Follows ESC [ ? Pm h / l through the byte stream; any other byte inside a
 // sequence ends it, which is all a mode tracker needs.

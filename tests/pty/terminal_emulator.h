@@ -95,6 +95,11 @@ class TerminalEmulator {
   // The bytes the emulator answered with since the last call (to be written back).
   std::string TakeReplies();
 
+  // From now on a DECRQM query of `mode` (CSI ? mode $ p) is answered with `state`
+  // (1 set, 2 reset, ...) as a terminal configured that way would, in place of the
+  // emulator's own answer.
+  void AnswerModeQuery(int mode, int state);
+
  private:
   void ScanPrivateModes(std::string_view bytes);
 
@@ -104,6 +109,8 @@ class TerminalEmulator {
   bool cursorVisible_ = true;
   int bellCount_ = 0;
   std::map<int, bool> privateModes_;
+  std::map<int, int> modeAnswers_;
+  std::string ownReplies_;
   // The private-mode scanner's place inside a sequence split across two feeds.
   enum class ScanState { Ground, Escape, Csi, PrivateCsi } scanState_ = ScanState::Ground;
   std::string scanParameters_;

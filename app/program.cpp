@@ -10,7 +10,9 @@
 #include <source_location>
 #include <system_error>
 
+#include "app/exercise_file.h"
 #include "app/presenting_clock.h"
+#include "app/report_file.h"
 #include "base/fatal_error.h"
 #include "console/console.h"
 #include "console/keyboard/redirected_key_source.h"
@@ -20,6 +22,7 @@
 #include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_display.h"
 #include "console/terminal/terminal_session.h"
+#include "exercises/exercise_list.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/speaker.h"
@@ -52,15 +55,20 @@ struct Machine {
   TerminalSession& session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  std::unique_ptr<Speaker> speaker = MakeSpeaker(clock);
+  // VOLUME SEAM: MakeSpeaker passes volumePercent on once AlsaSpeaker takes a volume.
+  std::unique_ptr<Speaker> speaker;
   TunePlayer player{clock, *speaker};
   TerminalDisplay display{session};
   std::unique_ptr<KeySource> keys;
   std::optional<Console> console;
 
-  explicit Machine(TerminalSession& terminal) : session(terminal) {
+  Machine(TerminalSession& terminal, [[maybe_unused]] int volumePercent)
+      : session(terminal), speaker(MakeSpeaker(clock)) {
     if (session.StandardInputIsTerminal()) {
-      keys = std::make_unique<TerminalKeySource>(session.InputFd());
+      auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd());
+      // A key the full type-ahead queue refuses is answered at once with the bell.
+      terminalKeys->SetRefusalBell([this] { display.Bell(); });
+      keys = std::move(terminalKeys);
     } else {
       keys = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
@@ -114,14 +122,36 @@ std::optional<FatalError> Attempt(Step&& step) {
 
 }  // namespace
 
-int RunProgram() {
-  return RunProgramWith([](Console& console, TunePlayer& player) {
-    ProgramFlow flow(console, player);
-    flow.Run();
-  });
+int RunProgram(const ProgramOptions& options) {
+  std::optional<ExerciseFile> file;
+  ExerciseItems items = ExerciseList();
+  if (options.exercisesFile) {
+    file = LoadExerciseFile(*options.exercisesFile);
+    if (!file->list) {
+      PrintFaults(*file);
+      return kBadExerciseFileStatus;
+    }
+    items = file->list->Items();
+  }
+  std::optional<ReportFile> report;
+  ProgramSetup setup{options.volumePercent, {}};
+  if (options.reportFile) {
+    report.emplace(*options.reportFile);
+    setup.afterRestore = [&report](ProgramEnd end) { report->Append(end); };
+  }
+  SessionRecorder& recorder = report ? report->Recorder() : NoRecording();
+  return RunProgramWith(
+      [&](Console& console, TunePlayer& player) {
+        ProgramFlow flow(console, player, items, recorder);
+        flow.Run();
+      },
+      setup);
 }
 
-int RunProgramWith(const ProgramBody& body) {
+int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
+  const auto ended = [&setup](ProgramEnd end) {
+    if (setup.afterRestore) setup.afterRestore(end);
+  };
   const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
   std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
@@ -129,9 +159,9 @@ int RunProgramWith(const ProgramBody& body) {
     EnsureStartingMemory();
     session.emplace(closed);
     if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
-    machine = std::make_unique<Machine>(*session);
+    machine = std::make_unique<Machine>(*session, setup.volumePercent);
   });
-  if (!failure && session && !machine) {
+  if (!failure && !machine) {
     std::fputs(kNeedsFullScreen, stderr);
     return 1;
   }
@@ -141,21 +171,30 @@ int RunProgramWith(const ProgramBody& body) {
     session->Start();
     ReportFatalError(*failure, nullptr, *session);
     session->Restore();
+    ended(ProgramEnd::FatalError);
     return 0;
   }
 
   machine->session.Start();
+  ProgramEnd end = ProgramEnd::Farewell;
   failure = Attempt([&] {
     try {
       body(*machine->console, machine->player);
     } catch (const InputExhausted&) {
       // The redirected input has ended: the program ends at once, without the farewell.
+      end = ProgramEnd::InputEnded;
     }
   });
-  if (failure) ReportFatalError(*failure, &*machine->console, machine->session);
+  if (failure) {
+    machine->keys->StopReading();  // the report waits for a key of its own
+    ReportFatalError(*failure, &*machine->console, machine->session);
+    end = ProgramEnd::FatalError;
+  }
   machine->player.StopTunes();
+  machine->keys->StopReading();
   machine->console->Present();
   machine->session.Restore();
+  ended(end);
   return 0;
 }
 

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+#include "app/program_options.h"
+#include "trainer/session_report.h"
+
 namespace klaviatura {
 
 class Console;
@@ -16,10 +19,20 @@ class TunePlayer;
 // It may end by returning, by a FatalError, or by the end of redirected input.
 using ProgramBody = std::function<void(Console&, TunePlayer&)>;
 
-int RunProgram();
+// What a run is built with beyond its body.
+struct ProgramSetup {
+  int volumePercent = kFullVolumePercent;
+  // Called once at every end, after the terminal has been restored (the session report).
+  std::function<void(ProgramEnd)> afterRestore;
+};
+
+// The trainer with the options of the command line; without any, exactly the trainer.
+// A teacher's list is read whole first: with a fault in it, the faults go to standard
+// error and the result is kBadExerciseFileStatus, the terminal untouched.
+int RunProgram(const ProgramOptions& options = {});
 
 // The same parts, start and every end as RunProgram, around another body (the
 // end-to-end tests' small programs).
-int RunProgramWith(const ProgramBody& body);
+int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup = {});
 
 }  // namespace klaviatura

@@ -35,6 +35,8 @@ struct SessionState {
   // restore then first cancels whatever sequence was cut off.
   volatile std::sig_atomic_t writeCut = 0;
   pthread_t mainThread{};
+  // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
+  void (*volatile endSignalHook)() = nullptr;
 };
 
 SessionState& State();

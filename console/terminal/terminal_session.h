@@ -82,6 +82,10 @@ class TerminalSession {
   // Keys that arrived amid the terminal's answers at start, for the keyboard.
   std::string TakeEarlyInput() { return std::move(earlyInput_); }
 
+  // An async-signal-safe function that a terminating signal runs after the restore and
+  // before the program ends (the session report's last write); nullptr for none.
+  static void SetEndSignalHook(void (*hook)());
+
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
 

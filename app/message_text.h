@@ -1,0 +1,20 @@
+// Small helpers for the program's own messages on its standard streams.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace klaviatura {
+
+// The bytes of a user's argument made safe to print on a terminal: every byte that a
+// terminal could take as a control (C0, DEL, C1 in UTF-8 or alone) or that is not
+// UTF-8 becomes \xNN, and a backslash \\, so that no argument can move the cursor or
+// change the terminal's modes; the rest, UTF-8 letters included, is kept.
+std::string EscapeControlCharacters(std::string_view bytes);
+
+// Writes `text` to `stream` and flushes it; on failure (a closed pipe, a full disk)
+// says so on standard error. Gives the exit status: 0, or 1 when the write failed.
+int WriteOrReport(std::FILE* stream, std::string_view text);
+
+}  // namespace klaviatura

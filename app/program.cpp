@@ -18,6 +18,7 @@
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
 #include "console/terminal/fatal_report.h"
+#include "console/terminal/locale_charset.h"
 #include "console/terminal/quiet_standard_error.h"
 #include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_display.h"
@@ -65,7 +66,11 @@ struct Machine {
   Machine(TerminalSession& terminal, [[maybe_unused]] int volumePercent)
       : session(terminal), speaker(MakeSpeaker(clock)) {
     if (session.StandardInputIsTerminal()) {
-      auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd());
+      KeyCollectorSettings settings = TerminalKeySource::SettingsFromEnvironment();
+      // A keyboard that does not speak UTF-8 sends the locale's character set.
+      const std::string charset = LocaleCharset();
+      if (!SpeaksUtf8(charset)) settings.decoder.charset = MakeInputCharset(charset);
+      auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd(), std::move(settings));
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
       keys = std::move(terminalKeys);

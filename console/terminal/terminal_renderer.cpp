@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cp866.h"
 #include "console/terminal/glyph_bytes.h"
 
 namespace klaviatura {
@@ -60,6 +61,31 @@ void TerminalRenderer::Invalidate() {
   columnKnown_ = false;
 }
 
+std::string_view TerminalRenderer::Glyph(std::uint8_t code) const {
+  return traits_.glyphs ? std::string_view((*traits_.glyphs)[code]) : GlyphBytes(code);
+}
+
+// The notice's UTF-8 text in the terminal's character set: each character by its code
+// page 866 glyph (the notice holds only characters that code page 866 has).
+void TerminalRenderer::AppendText(std::string_view utf8, std::string& out) const {
+  if (!traits_.glyphs) {
+    out += utf8;
+    return;
+  }
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t character = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+      character = (character << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    }
+    const std::optional<std::uint8_t> code = UnicodeToCp866(character);
+    out += code ? Glyph(*code) : std::string_view("?");
+    i += length;
+  }
+}
+
 bool TerminalRenderer::TooSmall() const {
   return terminalRows_ < kNeededRows || terminalColumns_ < kScreenColumns;
 }
@@ -74,11 +100,12 @@ void TerminalRenderer::RenderNotice(std::string& out) {
     out += 'H';
     // Cut at a character boundary to the width (every character here is one column).
     int shown = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const bool startsCharacter = (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    std::size_t end = 0;
+    for (; end < line.size(); ++end) {
+      const bool startsCharacter = (static_cast<unsigned char>(line[end]) & 0xC0) != 0x80;
       if (startsCharacter && ++shown > terminalColumns_) break;
-      out += line[i];
     }
+    AppendText(line.substr(0, end), out);
     ++row;
   }
   noticeShown_ = true;
@@ -121,7 +148,7 @@ void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& r
       std::size_t gapBytes = 0;
       for (int gap = previous.last + 1; join && gap < current.first; ++gap) {
         const Cell& cell = frame.At(row, gap);
-        gapBytes += GlyphBytes(cell.code).size();
+        gapBytes += Glyph(cell.code).size();
         join = WritableIn(cell, previous.colour) && gapBytes <= kGapBytesWorthWriting;
       }
       if (join) {
@@ -215,7 +242,7 @@ void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::s
   for (int column = run.first; column <= run.last; ++column) {
     const std::size_t index = ScreenFrame::Index(run.row, column);
     const Cell& cell = frame.cells[index];
-    out += GlyphBytes(cell.code);
+    out += Glyph(cell.code);
     allAscii = allAscii && IsAscii(cell.code);
     shown_[index] = cell;
   }

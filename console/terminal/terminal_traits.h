@@ -5,9 +5,11 @@
 // TERM has no terminfo entry.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "console/terminal/colour_codes.h"
+#include "console/terminal/glyph_bytes.h"
 
 namespace klaviatura {
 
@@ -24,6 +26,8 @@ struct TerminalTraits {
   // Every code page 866 glyph takes one column: so in every locale but the East Asian
   // ones, where box drawing and Cyrillic are of ambiguous width and may take two.
   bool glyphsSingleWidth = false;
+  // The glyphs in the terminal's character set when that is not UTF-8; null: UTF-8.
+  std::shared_ptr<const GlyphTable> glyphs;
 };
 
 // What terminfo says of one terminal type; the parts of it that the traits use.

@@ -1,5 +1,7 @@
 #include "console/terminal/terminfo.h"
 
+#include "console/terminal/locale_charset.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -55,6 +57,8 @@ TerminalTraits DetectTerminalTraits() {
   if (locale.empty()) locale = Environment("LC_CTYPE");
   if (locale.empty()) locale = Environment("LANG");
   traits.glyphsSingleWidth = GlyphsSingleWidthIn(locale);
+  const std::string charset = LocaleCharset();
+  if (!SpeaksUtf8(charset)) traits.glyphs = MakeGlyphTable(charset);
   return traits;
 }
 

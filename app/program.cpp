@@ -103,10 +103,20 @@ FatalError OutOfMemory(std::source_location where = std::source_location::curren
   return FatalError(kOutOfMemory, kProgramModule, static_cast<std::uint16_t>(where.line()));
 }
 
+FatalError IllegalFunctionCall(std::source_location where = std::source_location::current()) {
+  return FatalError(kIllegalFunctionCall, kProgramModule, static_cast<std::uint16_t>(where.line()));
+}
+
+bool IsLackOfResources(const std::error_code& code) {
+  return code == std::errc::resource_unavailable_try_again || code == std::errc::not_enough_memory ||
+         code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system;
+}
+
 // The one fatal-error path: runs `step` and gives back what could not be carried
 // out, as the FatalError to report. Memory that cannot be had is "Out of memory";
-// so is a thread or another resource of the system that cannot be had where the
-// program cannot go on without it. The end of redirected input passes through.
+// so is a thread, a descriptor or another resource of the system that the program
+// cannot go on without. Any other failure of the library is an operation that could
+// not be carried out. The end of redirected input passes through.
 template <typename Step>
 std::optional<FatalError> Attempt(Step&& step) {
   try {
@@ -116,11 +126,10 @@ std::optional<FatalError> Attempt(Step&& step) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   } catch (const std::system_error& error) {
-    if (error.code() != std::errc::resource_unavailable_try_again &&
-        error.code() != std::errc::not_enough_memory) {
-      throw;
-    }
-    return OutOfMemory();
+    if (IsLackOfResources(error.code())) return OutOfMemory();
+    return IllegalFunctionCall();
+  } catch (const std::exception&) {
+    return IllegalFunctionCall();
   }
   return std::nullopt;
 }

@@ -19,11 +19,11 @@ std::string SessionEnterBytes(const TerminalTraits& traits) {
   return traits.autowrapOff + traits.hideCursor + std::string(kEnterModes);
 }
 
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place,
+std::string SessionRestoreBytes(const TerminalTraits& traits, std::optional<TerminalPosition> place,
                                 bool metaSendsEscapeWasSet) {
   std::string bytes(kLeaveModes);
   bytes += metaSendsEscapeWasSet ? kMetaSendsEscapeOn : kMetaSendsEscapeOff;
-  bytes += "\x1b[" + std::to_string(place.row) + ';' + std::to_string(place.column) + 'H';
+  if (place) bytes += "\x1b[" + std::to_string(place->row) + ';' + std::to_string(place->column) + 'H';
   bytes += traits.autowrapOn;
   bytes += traits.showCursor;
   return bytes;

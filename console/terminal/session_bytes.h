@@ -2,6 +2,7 @@
 // apart from the session so that they can be checked on an emulator.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/terminal/terminal_renderer.h"
@@ -14,8 +15,9 @@ namespace klaviatura {
 std::string SessionEnterBytes(const TerminalTraits& traits);
 // What Restore() writes before the termios: synchronized output ended, bracketed paste
 // off, metaSendsEscape as the terminal had it (off unless it said it was on), SGR 0,
-// the cursor at `place` and shown, autowrap on.
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place,
+// the cursor at `place` (left where it is when nothing was drawn) and shown, autowrap
+// on.
+std::string SessionRestoreBytes(const TerminalTraits& traits, std::optional<TerminalPosition> place,
                                 bool metaSendsEscapeWasSet = false);
 
 }  // namespace klaviatura

@@ -126,7 +126,7 @@ TerminalSession::~TerminalSession() {
   if (ownsInputFd_) close(inputFd_);
 }
 
-void TerminalSession::BuildRestoreBytes(TerminalPosition place) {
+void TerminalSession::BuildRestoreBytes(std::optional<TerminalPosition> place) {
   std::string bytes = SessionRestoreBytes(traits_, place, metaSendsEscapeWasSet_);
   if (outputFd_ < 0) bytes.clear();  // a terminal only for keys: nothing was drawn
   session_detail::SessionState& state = State();

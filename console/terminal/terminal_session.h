@@ -36,6 +36,7 @@
 //   ... console.Present(); player.StopTunes(); session.Restore();
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -95,7 +96,7 @@ class TerminalSession {
   bool RedrawRequested() const;
 
  private:
-  void BuildRestoreBytes(TerminalPosition place);
+  void BuildRestoreBytes(std::optional<TerminalPosition> place);
   void AskModesAtStart();
 
   int outputFd_ = -1;
@@ -105,7 +106,7 @@ class TerminalSession {
   bool standardInputIsTerminal_ = false;
   bool standardOutputIsTerminal_ = false;
   TerminalTraits traits_;
-  TerminalPosition cursorPlace_;
+  std::optional<TerminalPosition> cursorPlace_;  // none until the screen is drawn
   bool metaSendsEscapeWasSet_ = false;
   std::string earlyInput_;
   bool started_ = false;

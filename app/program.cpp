@@ -10,6 +10,7 @@
 #include <source_location>
 #include <system_error>
 
+#include "app/early_keys.h"
 #include "app/exercise_file.h"
 #include "app/presenting_clock.h"
 #include "app/report_file.h"
@@ -60,23 +61,32 @@ struct Machine {
   std::unique_ptr<Speaker> speaker;
   TunePlayer player{clock, *speaker};
   TerminalDisplay display{session};
-  std::unique_ptr<KeySource> keys;
+  std::unique_ptr<KeySource> keyboard;
+  std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
   Machine(TerminalSession& terminal, [[maybe_unused]] int volumePercent)
       : session(terminal), speaker(MakeSpeaker(clock)) {
     if (session.StandardInputIsTerminal()) {
-      KeyCollectorSettings settings = TerminalKeySource::SettingsFromEnvironment();
       // A keyboard that does not speak UTF-8 sends the locale's character set.
       const std::string charset = LocaleCharset();
-      if (!SpeaksUtf8(charset)) settings.decoder.charset = MakeInputCharset(charset);
+      const auto decoderSettings = [&charset] {
+        KeyDecoderSettings decoder = TerminalKeySource::SettingsFromEnvironment().decoder;
+        if (!SpeaksUtf8(charset)) decoder.charset = MakeInputCharset(charset);
+        return decoder;
+      };
+      KeyCollectorSettings settings;
+      settings.decoder = decoderSettings();
       auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd(), std::move(settings));
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
-      keys = std::move(terminalKeys);
+      keyboard = std::move(terminalKeys);
+      const std::string early = session.TakeEarlyInput();
+      if (!early.empty()) keys = std::make_unique<EarlyKeysFirst>(early, decoderSettings(), *keyboard);
     } else {
-      keys = std::make_unique<RedirectedKeySource>(session.InputFd());
+      keyboard = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
+    if (!keys) keys = std::move(keyboard);
     console.emplace(display, *keys, player);
     // A hint written just before a tune must be readable while the tune plays.
     clock.SetBeforeWait([this] { console->Present(); });

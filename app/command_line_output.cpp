@@ -1,6 +1,7 @@
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace klaviatura {
@@ -65,13 +66,14 @@ std::string EscapeControlCharacters(std::string_view text) {
   return out;
 }
 
-int WriteOrReport(std::FILE* stream, std::string_view text) {
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  if (std::fflush(stream) == 0 && written && std::ferror(stream) == 0) return 0;
-  const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "klaviatura: cannot write the output: %s\n", std::strerror(error));
-  return 1;
+bool WriteStandardOutput(std::string_view text, std::string_view what) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  const bool flushed = std::fflush(stdout) == 0;
+  if (written && flushed) return true;
+  const int error = errno;
+  std::fprintf(stderr, "klaviatura: cannot write the %.*s: %s\n", static_cast<int>(what.size()),
+               what.data(), std::strerror(error));
+  return false;
 }
 
 }  // namespace klaviatura

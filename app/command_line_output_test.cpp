@@ -1,4 +1,4 @@
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace klaviatura {
 namespace {
 
-TEST(MessageText, ControlCharactersAreEscaped) {
+TEST(CommandLineOutput, ControlCharactersAreEscaped) {
   struct Case {
     const char* name;
     std::string_view text;
@@ -31,15 +31,11 @@ TEST(MessageText, ControlCharactersAreEscaped) {
   }
 }
 
-TEST(MessageText, AFailedWriteIsTold) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  EXPECT_EQ(WriteOrReport(full, "klaviatura 1.0.0\n"), 1);
-  std::fclose(full);
-  std::FILE* null = std::fopen("/dev/null", "w");
-  ASSERT_NE(null, nullptr);
-  EXPECT_EQ(WriteOrReport(null, "klaviatura 1.0.0\n"), 0);
-  std::fclose(null);
+TEST(CommandLineOutput, AFailedWriteIsTold) {
+  ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
+  EXPECT_FALSE(WriteStandardOutput("klaviatura 1.0.0\n", "version"));
+  ASSERT_NE(std::freopen("/dev/null", "w", stdout), nullptr);
+  EXPECT_TRUE(WriteStandardOutput("klaviatura 1.0.0\n", "version"));
 }
 
 }  // namespace

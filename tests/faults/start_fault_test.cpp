@@ -44,6 +44,17 @@ TEST(StartFaults, ClosedStandardDescriptorsAreNotTakenForTheProgramsOwn) {
   }
 }
 
+// Six descriptors in all: the keyboard does without its wake-up descriptors, the
+// audio device without its own, and nothing a library says reaches the screen.
+TEST(StartFaults, WithSixDescriptorsTheTrainerRunsAndTheScreenStaysClean) {
+  auto process = StartThroughShell(std::string("ulimit -n 6 && exec ") + ProgramPath());
+  ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); })) << process->Screen().ScreenText();
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(process->Screen().RowText(row).find("ALSA"), std::string::npos) << row;
+  }
+  ExpectAWholeShortSession(*process);
+}
+
 // A user that may run one process only: no thread can be created, so the audio
 // device has none and the trainer runs silent, with the keys and screens as ever.
 TEST(StartFaults, WithoutAThreadTheTrainerRunsSilent) {

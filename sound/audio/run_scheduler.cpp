@@ -6,12 +6,15 @@
 
 namespace klaviatura {
 
-RunScheduler::RunScheduler(std::int64_t firstSample) : renderer_(firstSample) {}
+RunScheduler::RunScheduler(std::int64_t firstSample, double amplitude)
+    : renderer_(firstSample, amplitude) {}
 
 void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
-  Clear();
+  if (Continuing()) return;
   anchorTick_ = firstTick;
   anchorSample_ = anchorSample;
+  pendingAdjustment_ = 0;
+  appliedAdjustment_ = 0;
 }
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
@@ -36,15 +39,6 @@ void RunScheduler::Cut(Tick tick) {
 
 void RunScheduler::AdjustAnchor(std::int64_t samples) { pendingAdjustment_ += samples; }
 
-void RunScheduler::MoveAnchor(std::int64_t anchorSample) {
-  anchorSample_ = anchorSample;
-  pendingAdjustment_ = 0;
-  // What was placed with the old anchor is placed again with the new one; a start
-  // that now lies in the past begins at the horizon.
-  renderer_.Cut(renderer_.Horizon());
-  for (std::size_t i = 0; i < entries_.Size(); ++i) entries_.At(i).placed = false;
-}
-
 void RunScheduler::Clear() {
   entries_.Clear();
   pendingAdjustment_ = 0;
@@ -61,13 +55,15 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
       if (!renderer_.Add(start, entry.hz)) return;
       entry.placed = true;
       if (entry.hz == 0 && pendingAdjustment_ != 0) {
-        // The drift is taken up here, in this silence, which keeps at least half its
-        // length so that two notes never run together; whatever does not fit waits
-        // for the next silent entry.
+        // The drift is taken up here, in this silence, a little at a time, and the
+        // silence keeps at least half its length so that two notes never run
+        // together; whatever does not fit waits for the next silent entry.
         const std::int64_t length = PositionOf(entry.end).whole - start.whole;
-        const std::int64_t taken = std::max(pendingAdjustment_, -(length / 2));
+        const std::int64_t most = std::min(kMostAdjustmentPerSilence, length / 2);
+        const std::int64_t taken = std::clamp(pendingAdjustment_, -most, most);
         anchorSample_ += taken;
         pendingAdjustment_ -= taken;
+        appliedAdjustment_ += taken;
       }
     }
     const SamplePosition finish = PositionOf(entry.end);

@@ -68,12 +68,21 @@ void SpeakerEngine::StartStream(std::int64_t now) {
 void SpeakerEngine::BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, std::int64_t now) {
   lastActivity_ = now;
   runAudible_ = false;
+  runPlaced_ = false;
   if (state_ == State::Closed && now >= nextAttempt_) TryOpen(now);
   if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
   if (state_ != State::Running) return;
   runAudible_ = true;
+  runFirstTick_ = firstTick;
+  runFirstTickNanoseconds_ = firstTickNanoseconds;
+}
+
+// The run is placed when its first entry arrives, not when it begins: the thread may
+// have written on in between, and a run placed before that would lose its start.
+void SpeakerEngine::PlaceRun() {
+  runPlaced_ = true;
   if (scheduler_.Continuing()) {
-    scheduler_.BeginRun(firstTick, 0);
+    scheduler_.BeginRun(runFirstTick_, 0);
     return;
   }
   std::int64_t anchor = scheduler_.EarliestAnchor();
@@ -81,19 +90,21 @@ void SpeakerEngine::BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, 
     // The same latency for every run on a moving stream: what the device usually
     // holds, and a period for the rise and fall of its fill.
     const std::int64_t latency = model_.TypicalDelay() + device_.PeriodFrames();
-    anchor = std::max(anchor, model_.HeardAt(firstTickNanoseconds) + latency);
+    anchor = std::max(anchor, model_.HeardAt(runFirstTickNanoseconds_) + latency);
   }
-  scheduler_.BeginRun(firstTick, anchor);
+  scheduler_.BeginRun(runFirstTick_, anchor);
 }
 
 void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now) {
   lastActivity_ = now;
-  if (runAudible_ && !scheduler_.Sound(startTick, durationTicks, hz)) EventsLost();
+  if (!runAudible_) return;
+  if (!runPlaced_) PlaceRun();
+  if (!scheduler_.Sound(startTick, durationTicks, hz)) EventsLost();
 }
 
 void SpeakerEngine::Cut(Tick tick, std::int64_t now) {
   lastActivity_ = now;
-  if (runAudible_) scheduler_.Cut(tick);
+  if (runAudible_ && runPlaced_) scheduler_.Cut(tick);
 }
 
 void SpeakerEngine::EventsLost() {

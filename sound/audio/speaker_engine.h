@@ -80,6 +80,7 @@ class SpeakerEngine {
 
  private:
   void TryOpen(std::int64_t now);
+  void PlaceRun();
   void Lose(std::int64_t now);
   void StartStream(std::int64_t now);
   void Feed(std::int64_t now);
@@ -109,6 +110,9 @@ class SpeakerEngine {
   std::int64_t roomDue_ = 0;
 
   bool runAudible_ = false;
+  bool runPlaced_ = false;
+  Tick runFirstTick_ = 0;
+  std::int64_t runFirstTickNanoseconds_ = 0;
   std::int64_t lastActivity_ = 0;
   std::int64_t lastProgress_ = 0;
   bool everMoved_ = false;

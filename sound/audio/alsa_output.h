@@ -10,6 +10,8 @@
 // first open, so nothing it says can land on the trainer's screen.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <string>
 
@@ -39,6 +41,12 @@ class AlsaOutput final : public AudioDevice {
   int Pause() override;
   int Resume() override;
   int Status(DeviceStatus& status) override;
+
+  // Descriptors to poll for room in the buffer; returns how many were filled.
+  int PollDescriptors(pollfd* descriptors, int capacity);
+  // Clears what the polled descriptors said (a plugin's descriptors stay ready until
+  // asked).
+  void TakeReady(pollfd* descriptors, int count);
 
  private:
   std::string device_;

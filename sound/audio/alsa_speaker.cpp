@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -65,16 +66,24 @@ void HandleEvents(AlsaSpeaker::Shared& shared, SpeakerEngine& engine) {
 }
 
 // Sleeps until `wake` (for ever with SpeakerEngine::kNever) or until an event
-// arrives; returns whether the queue woke the thread.
-bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake) {
-  pollfd wakeDescriptor{shared.queue.WakeDescriptor(), POLLIN, 0};
+// arrives, or, when `output` is given, the device has room; returns whether the
+// queue woke the thread.
+bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = nullptr) {
+  std::array<pollfd, 8> descriptors{};
+  descriptors[0] = {shared.queue.WakeDescriptor(), POLLIN, 0};
+  int count = 1;
+  if (output != nullptr) {
+    count += output->PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
+  }
   timespec timeout{};
   timespec* limit = nullptr;
   if (wake != SpeakerEngine::kNever) {
     timeout = PollTimeout(std::max<std::int64_t>(wake - MonotonicNanoseconds(), 0));
     limit = &timeout;
   }
-  return ppoll(&wakeDescriptor, 1, limit, nullptr) > 0;
+  if (ppoll(descriptors.data(), static_cast<nfds_t>(count), limit, nullptr) <= 0) return false;
+  if (count > 1) output->TakeReady(descriptors.data() + 1, count - 1);
+  return descriptors[0].revents != 0;
 }
 
 void Play(AlsaSpeaker::Shared& shared) {
@@ -92,7 +101,7 @@ void Play(AlsaSpeaker::Shared& shared) {
     }
     const std::int64_t wake = engine.Step(MonotonicNanoseconds());
     shared.open.store(engine.DeviceOpen());
-    woken = Sleep(shared, wake);
+    woken = Sleep(shared, wake, engine.AwaitingRoom() ? &output : nullptr);
   }
   // The player's last word (the cut of StopTunes, as a rule) is let play a moment.
   HandleEvents(shared, engine);

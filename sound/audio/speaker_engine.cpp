@@ -86,6 +86,11 @@ void SpeakerEngine::PlaceRun() {
     return;
   }
   std::int64_t anchor = scheduler_.EarliestAnchor();
+  if (WrittenFrames() == 0) {
+    // A sound server may lose the first few milliseconds of a new stream (PulseAudio
+    // waking a suspended sink does): the first run comes after a little silence.
+    anchor += kNewStreamLead;
+  }
   if (model_.Moving()) {
     // The same latency for every run on a moving stream: what the device usually
     // holds, and a period for the rise and fall of its fill.
@@ -113,6 +118,7 @@ void SpeakerEngine::EventsLost() {
 }
 
 std::int64_t SpeakerEngine::Step(std::int64_t now) {
+  awaitingRoom_ = false;
   if (state_ == State::Closed || state_ == State::Ready || state_ == State::Paused) return kNever;
   Feed(now);
   if (state_ != State::Running) return kNever;
@@ -223,9 +229,12 @@ std::int64_t SpeakerEngine::PeriodNanoseconds() const { return NanosecondsOfFram
 // The engine sleeps until the next period fits by both the device's account and the
 // clock's, so it wakes about once per period. When that time came and the device
 // still had no room (a sound server's plugin counts its room in steps, as the server
-// asks for more), it looks again a period later, never sooner.
+// asks for more), it waits for the device to say it has room, at most a period. The
+// device is asked only then: through a plugin it says "ready" far more often than
+// once a period.
 std::int64_t SpeakerEngine::NextWake(std::int64_t now) {
-  if (roomDue_ != 0 && now >= roomDue_) return now + PeriodNanoseconds();
+  awaitingRoom_ = roomDue_ != 0 && now >= roomDue_;
+  if (awaitingRoom_) return now + PeriodNanoseconds();
   roomDue_ = pacer_.WakeTime(now, deviceRoom_, device_.PeriodFrames());
   return roomDue_;
 }

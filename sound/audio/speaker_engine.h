@@ -49,6 +49,8 @@ class SpeakerEngine {
   static constexpr std::int64_t kStallLimit = 1'000'000'000;
   static constexpr std::int64_t kStartStallLimit = 4'000'000'000;
   static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
+  // Silence ahead of the first run on a new stream.
+  static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
   // Underruns recovered in one go before the stream is given up as broken.
   static constexpr int kMostRecoveries = 3;
 
@@ -68,6 +70,10 @@ class SpeakerEngine {
   // Does what is due at `now`; returns when it wants the next step (kNever when only
   // an event can bring work).
   std::int64_t Step(std::int64_t now);
+
+  // Whether the last step found the device without the room it was due to have: the
+  // thread then also wakes when the device says it has room.
+  bool AwaitingRoom() const { return awaitingRoom_; }
 
   // Whether everything written has been heard, or cannot be any more.
   bool Drained();
@@ -108,6 +114,7 @@ class SpeakerEngine {
   std::int64_t deviceRoom_ = 0;
   // When the last step expected a period to fit; 0 once something was written.
   std::int64_t roomDue_ = 0;
+  bool awaitingRoom_ = false;
 
   bool runAudible_ = false;
   bool runPlaced_ = false;

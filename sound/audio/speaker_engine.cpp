@@ -92,9 +92,9 @@ void SpeakerEngine::PlaceRun() {
     anchor += kNewStreamLead;
   }
   if (model_.Moving()) {
-    // The same latency for every run on a moving stream: what the device usually
-    // holds, and a period for the rise and fall of its fill.
-    const std::int64_t latency = model_.TypicalDelay() + device_.PeriodFrames();
+    // The same latency for every run on a moving stream, what the device usually
+    // holds, where the stream's fill allows it.
+    const std::int64_t latency = model_.TypicalDelay();
     anchor = std::max(anchor, model_.HeardAt(runFirstTickNanoseconds_) + latency);
   }
   scheduler_.BeginRun(runFirstTick_, anchor);

@@ -4,10 +4,11 @@
 // into a private sound server, or, with --null, into ALSA's null device, which
 // never blocks.
 //
-//   speaker_cost [--null] [--server NAME] [--tune MML] [seconds of tune, default 10]
-//                [seconds idle, default 5]
+//   speaker_cost [--null] [--server NAME] [--layout PxMS] [--tune MML]
+//                [seconds of tune, default 10] [seconds idle, default 5]
 //
 // --server: pulse (default), pipewire-pulse or pipewire-native.
+// --layout: the stream's periods, as "3x5" (three of 5 ms); default as the program.
 //
 // --tune plays the given music string instead of the long tune.
 //
@@ -89,7 +90,8 @@ std::string LongTune(int seconds) {
   return tune;
 }
 
-int Main(bool null, const std::string& serverName, const std::string& tune, int idleSeconds) {
+int Main(bool null, const std::string& serverName, const std::string& layout, const std::string& tune,
+         int idleSeconds) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
   if (null) {
@@ -98,7 +100,7 @@ int Main(bool null, const std::string& serverName, const std::string& tune, int 
     return 1;
   }
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
+  AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
   // A new stream through a server takes a moment to settle.
@@ -147,11 +149,14 @@ int main(int argc, char** argv) {
   bool null = false;
   std::string tune;
   std::string server = "pulse";
+  std::string layout;
   int numbers[2] = {10, 5};
   int count = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--null") == 0) {
       null = true;
+    } else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+      layout = argv[++i];
     } else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
       server = argv[++i];
     } else if (std::strcmp(argv[i], "--tune") == 0 && i + 1 < argc) {
@@ -160,5 +165,5 @@ int main(int argc, char** argv) {
       numbers[count++] = std::atoi(argv[i]);
     }
   }
-  return klaviatura::Main(null, server, tune.empty() ? klaviatura::LongTune(numbers[0]) : tune, numbers[1]);
+  return klaviatura::Main(null, server, layout, tune.empty() ? klaviatura::LongTune(numbers[0]) : tune, numbers[1]);
 }

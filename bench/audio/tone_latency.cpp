@@ -11,6 +11,7 @@
 //     tunes   default 10; each after 0.3 to 3 s of silence: the speaker's stream
 //             still runs into some and has been paused before the others
 //     server  pulse (default), pipewire-pulse or pipewire-native
+//     layout  the stream's periods, as "3x5" (three of 5 ms); default as the program
 #include <alsa/asoundlib.h>
 #include <sys/resource.h>
 
@@ -137,14 +138,14 @@ std::vector<Tick> SilencesOf(const char* tune) {
   return silences;
 }
 
-int Main(int tunes, const std::string& serverName) {
+int Main(int tunes, const std::string& serverName, const std::string& layout) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
   if (!server.Start(serverName)) return 1;
   setenv("PULSE_SOURCE", "cap.monitor", 1);
   MonitorRecorder recorder;
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
+  AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
 
@@ -200,6 +201,8 @@ int Main(int tunes, const std::string& serverName) {
     std::puts("no tone was recorded");
     return 1;
   }
+  std::printf("stream of %lld frames in periods of %lld\n", static_cast<long long>(speaker.BufferFrames()),
+              static_cast<long long>(speaker.PeriodFrames()));
   std::printf("tick to sound, %zu tunes:", latencies.size());
   for (const double latency : latencies) std::printf(" %.2f", latency);
   std::sort(latencies.begin(), latencies.end());
@@ -213,5 +216,6 @@ int Main(int tunes, const std::string& serverName) {
 }  // namespace klaviatura
 
 int main(int argc, char** argv) {
-  return klaviatura::Main(argc > 1 ? std::atoi(argv[1]) : 10, argc > 2 ? argv[2] : "pulse");
+  return klaviatura::Main(argc > 1 ? std::atoi(argv[1]) : 10, argc > 2 ? argv[2] : "pulse",
+                          argc > 3 ? argv[3] : "");
 }

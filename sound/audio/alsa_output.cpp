@@ -13,8 +13,6 @@
 namespace klaviatura {
 namespace {
 
-constexpr unsigned kLatencyMicroseconds = 15000;
-constexpr unsigned kPeriods = 2;
 
 void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
@@ -27,7 +25,7 @@ void SilenceLibrary() {
 // (the pulse plugin wants three): the audio thread writes a period at a time, so it
 // wakes once per period, and the fewer and larger the periods, the fewer the
 // wake-ups (a sound server's plugin thread wakes once per period too).
-int SetHardware(snd_pcm_t* pcm) {
+int SetHardware(snd_pcm_t* pcm, PeriodLayout layout) {
   snd_pcm_hw_params_t* params = nullptr;
   snd_pcm_hw_params_alloca(&params);
   int result = snd_pcm_hw_params_any(pcm, params);
@@ -36,9 +34,9 @@ int SetHardware(snd_pcm_t* pcm) {
   if (result >= 0) result = snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16);
   if (result >= 0) result = snd_pcm_hw_params_set_channels(pcm, params, 1);
   if (result >= 0) result = snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(kSampleRate), 0);
-  unsigned bufferMicroseconds = kLatencyMicroseconds;
+  unsigned bufferMicroseconds = layout.bufferMicroseconds;
   if (result >= 0) result = snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
-  unsigned periods = kPeriods;
+  unsigned periods = layout.periods;
   if (result >= 0) result = snd_pcm_hw_params_set_periods_near(pcm, params, &periods, nullptr);
   if (result >= 0) result = snd_pcm_hw_params(pcm, params);
   return result;
@@ -79,11 +77,11 @@ int AlsaOutput::Open(ConfigReload reload) {
   snd_pcm_t* pcm = nullptr;
   int result = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (result < 0) return result;
-  if (SetHardware(pcm) < 0) {
+  if (SetHardware(pcm, layout_) < 0) {
     // A device that refuses these gets what alsa-lib chooses for the latency (four
     // periods, as a rule).
     result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                static_cast<unsigned>(kSampleRate), 1, kLatencyMicroseconds);
+                                static_cast<unsigned>(kSampleRate), 1, layout_.bufferMicroseconds);
   }
   snd_pcm_uframes_t bufferFrames = 0;
   snd_pcm_uframes_t periodFrames = 0;

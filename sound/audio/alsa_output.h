@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "sound/audio/audio_device.h"
 
@@ -21,10 +22,20 @@ struct _snd_pcm;
 
 namespace klaviatura {
 
+// How the stream's buffer is cut into periods: what is asked of the device, which
+// gives the nearest it can (the pulse plugin makes 15 ms in two periods into three
+// of 5 ms). The audio thread wakes once per period, so fewer, longer periods cost
+// less and add latency.
+struct PeriodLayout {
+  unsigned bufferMicroseconds = 15000;
+  unsigned periods = 2;
+};
+
 class AlsaOutput final : public AudioDevice {
  public:
   // The device "default", or the one AUDIODEV names.
-  explicit AlsaOutput(std::string device) : device_(std::move(device)) {}
+  explicit AlsaOutput(std::string device, PeriodLayout layout = {})
+      : device_(std::move(device)), layout_(layout) {}
   ~AlsaOutput() override;
   AlsaOutput(const AlsaOutput&) = delete;
   AlsaOutput& operator=(const AlsaOutput&) = delete;
@@ -50,6 +61,7 @@ class AlsaOutput final : public AudioDevice {
 
  private:
   std::string device_;
+  PeriodLayout layout_;
   _snd_pcm* pcm_ = nullptr;
   std::int64_t periodFrames_ = 0;
   std::int64_t bufferFrames_ = 0;

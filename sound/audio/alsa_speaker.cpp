@@ -33,12 +33,14 @@ timespec PollTimeout(std::int64_t nanoseconds) {
 // alive for as long as it runs, so that a thread left behind at the program's end
 // never touches freed memory.
 struct AlsaSpeaker::Shared {
-  explicit Shared(int volume) : volumePercent(volume) {}
+  explicit Shared(const AlsaSpeakerOptions& given) : options(given) {}
 
-  const int volumePercent;
+  const AlsaSpeakerOptions options;
   SpeakerEventQueue queue;
   std::atomic<bool> stopping{false};
   std::atomic<bool> open{false};
+  std::atomic<std::int64_t> periodFrames{0};
+  std::atomic<std::int64_t> bufferFrames{0};
   std::mutex mutex;
   std::condition_variable finishedSignal;
   bool finished = false;
@@ -87,8 +89,8 @@ bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = 
 }
 
 void Play(AlsaSpeaker::Shared& shared) {
-  AlsaOutput output(AudioDeviceName());
-  SpeakerEngine engine(output, shared.volumePercent, MonotonicNanoseconds());
+  AlsaOutput output(AudioDeviceName(), shared.options.layout);
+  SpeakerEngine engine(output, shared.options.volumePercent, MonotonicNanoseconds());
   shared.open.store(engine.DeviceOpen());
   // Events are looked for only when the queue woke the thread: it does so whenever
   // an event arrives in an empty queue, so an event pushed after the wait ended
@@ -101,6 +103,8 @@ void Play(AlsaSpeaker::Shared& shared) {
     }
     const std::int64_t wake = engine.Step(MonotonicNanoseconds());
     shared.open.store(engine.DeviceOpen());
+    shared.periodFrames.store(output.PeriodFrames());
+    shared.bufferFrames.store(output.BufferFrames());
     woken = Sleep(shared, wake, engine.AwaitingRoom() ? &output : nullptr);
   }
   // The player's last word (the cut of StopTunes, as a rule) is let play a moment.
@@ -131,7 +135,10 @@ void Run(const std::shared_ptr<AlsaSpeaker::Shared>& shared) {
 }  // namespace
 
 AlsaSpeaker::AlsaSpeaker(const TickClock& clock, int volumePercent)
-    : clock_(clock), shared_(std::make_shared<Shared>(volumePercent)) {
+    : AlsaSpeaker(clock, AlsaSpeakerOptions{volumePercent, {}}) {}
+
+AlsaSpeaker::AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options)
+    : clock_(clock), shared_(std::make_shared<Shared>(options)) {
   try {
     std::thread([shared = shared_] { Run(shared); }).detach();
   } catch (const std::system_error&) {
@@ -160,5 +167,9 @@ void AlsaSpeaker::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
 void AlsaSpeaker::Cut(Tick tick) { shared_->queue.Push({SpeakerEvent::Kind::Cut, tick, 0, 0, 0}); }
 
 bool AlsaSpeaker::DeviceOpen() const { return shared_->open.load(); }
+
+std::int64_t AlsaSpeaker::PeriodFrames() const { return shared_->periodFrames.load(); }
+
+std::int64_t AlsaSpeaker::BufferFrames() const { return shared_->bufferFrames.load(); }
 
 }  // namespace klaviatura

@@ -20,16 +20,24 @@
 #include <chrono>
 #include <memory>
 
+#include "sound/audio/alsa_output.h"
 #include "sound/speaker.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {
+
+struct AlsaSpeakerOptions {
+  int volumePercent = 100;
+  // For measurements of latency against cost; the program keeps the default.
+  PeriodLayout layout{};
+};
 
 class AlsaSpeaker final : public Speaker {
  public:
   static constexpr std::chrono::milliseconds kExitWait{100};
 
   explicit AlsaSpeaker(const TickClock& clock, int volumePercent = 100);
+  AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options);
   ~AlsaSpeaker() override;
   AlsaSpeaker(const AlsaSpeaker&) = delete;
   AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
@@ -40,6 +48,10 @@ class AlsaSpeaker final : public Speaker {
 
   // Whether the audio thread has a device open now; for tests and measurements.
   bool DeviceOpen() const;
+  // The period and buffer the device granted, in frames (0 before it opened); for
+  // measurements.
+  std::int64_t PeriodFrames() const;
+  std::int64_t BufferFrames() const;
 
   struct Shared;
 

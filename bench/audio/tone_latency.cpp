@@ -191,7 +191,12 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
       for (std::size_t k = 0; k < silences.size() && i + k + 1 < tones.size(); ++k) {
         const double heardSilence = tones[i + k + 1].onset - tones[i + k].end;
         const double wanted = static_cast<double>(silences[k]) * 98304000.0 / 1193182.0;
-        worstSilenceError = std::max(worstSilenceError, std::fabs(heardSilence - wanted) / 48.0);
+        const double error = std::fabs(heardSilence - wanted) / 48.0;
+        if (error > 1.0) {
+          std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1, heardSilence / 48.0,
+                      wanted / 48.0);
+        }
+        worstSilenceError = std::max(worstSilenceError, error);
         ++silencesJudged;
       }
       break;

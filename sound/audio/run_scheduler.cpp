@@ -39,6 +39,19 @@ void RunScheduler::Cut(Tick tick) {
 
 void RunScheduler::AdjustAnchor(std::int64_t samples) { pendingAdjustment_ += samples; }
 
+std::int64_t RunScheduler::SkipWaiting(std::int64_t samples) {
+  std::int64_t skipped = 0;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    Entry& entry = entries_.At(i);
+    if (entry.placed || entry.skipped) continue;
+    const std::int64_t length = LengthOf(entry);
+    if (skipped + length > samples) break;
+    entry.skipped = true;
+    skipped += length;
+  }
+  return skipped;
+}
+
 void RunScheduler::Clear() {
   entries_.Clear();
   pendingAdjustment_ = 0;
@@ -49,6 +62,12 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
   const SamplePosition end{limit, 0.0};
   while (!entries_.Empty()) {
     Entry& entry = entries_.Front();
+    if (entry.skipped) {
+      // What follows moves up into the skipped entry's place.
+      anchorSample_ -= LengthOf(entry);
+      entries_.Pop();
+      continue;
+    }
     if (!entry.placed) {
       const SamplePosition start = PositionOf(entry.start);
       if (!(start < end)) return;
@@ -68,7 +87,8 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
     }
     const SamplePosition finish = PositionOf(entry.end);
     if (!(finish < end)) return;
-    const bool followed = entries_.Size() > 1 && entries_.At(1).start == entry.end;
+    const bool followed =
+        entries_.Size() > 1 && !entries_.At(1).skipped && entries_.At(1).start == entry.end;
     if (!followed && !renderer_.Add(finish, 0)) return;
     entries_.Pop();
   }

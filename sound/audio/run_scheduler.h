@@ -45,6 +45,11 @@ class RunScheduler {
   void Cut(Tick tick);
 
   void AdjustAnchor(std::int64_t samples);
+  // A timeline hopelessly behind: waiting entries that have not begun to sound are
+  // skipped whole, oldest first, as long as what is skipped comes to at most
+  // `samples`; what follows them moves up by their length. Returns the samples
+  // skipped.
+  std::int64_t SkipWaiting(std::int64_t samples);
   // Everything waiting is dropped and the output falls silent from the horizon on:
   // the device was lost.
   void Clear();
@@ -71,8 +76,12 @@ class RunScheduler {
     Tick end = 0;
     std::uint16_t hz = 0;
     bool placed = false;
+    bool skipped = false;
   };
 
+  std::int64_t LengthOf(const Entry& entry) const {
+    return PositionOf(entry.end).whole - PositionOf(entry.start).whole;
+  }
   // Hands the renderer every segment that begins before sample `limit`.
   void PlaceBefore(std::int64_t limit);
   SamplePosition PositionOf(Tick tick) const {

@@ -83,6 +83,14 @@ void SpeakerEngine::PlaceRun() {
   runPlaced_ = true;
   if (scheduler_.Continuing()) {
     scheduler_.BeginRun(runFirstTick_, 0);
+    if (model_.Moving()) {
+      // Behind by more than a second (a server held the stream back that long):
+      // the oldest waiting entries go whole, so that the new run is heard within a
+      // second of its time; nothing is squeezed.
+      const std::int64_t due = model_.HeardAt(runFirstTickNanoseconds_) + model_.TypicalDelay();
+      const std::int64_t late = SampleOfTick(runFirstTick_, scheduler_.AnchorTick(), scheduler_.AnchorSample()).whole - due;
+      if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate / 2);
+    }
     return;
   }
   std::int64_t anchor = scheduler_.EarliestAnchor();

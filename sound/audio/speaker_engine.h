@@ -49,6 +49,9 @@ class SpeakerEngine {
   static constexpr std::int64_t kStallLimit = 1'000'000'000;
   static constexpr std::int64_t kStartStallLimit = 4'000'000'000;
   static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
+  // A timeline further behind the device clock than this when a run begins skips
+  // waiting entries whole to catch up.
+  static constexpr std::int64_t kHopelesslyLate = kSampleRate;
   // Silence ahead of the first run on a new stream.
   static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
   // Underruns recovered in one go before the stream is given up as broken.

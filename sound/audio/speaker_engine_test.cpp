@@ -140,6 +140,8 @@ struct Row {
   std::int64_t heldFrom = -1;
   std::int64_t heldUntil = -1;
   bool expectUnderrun = false;
+  // Notes of the runs before firstWholeRun that must have been skipped whole.
+  bool expectSkipped = false;
 };
 
 SimulatedDeviceScript Script(void (*change)(SimulatedDeviceScript&)) {
@@ -200,6 +202,10 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        1},
       {"a device that cannot pause", {{click, 10 * kMillisecond}, {intro, kSecond}},
        Script([](SimulatedDeviceScript& s) { s.canPause = false; })},
+      {"a stall so long that the next run would come seconds late",
+       {{premature, 10 * kMillisecond}, {click, 0}},
+       Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 2500 * kMillisecond; }), 1, 0.0, -1, -1,
+       false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -219,6 +225,21 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
     }
     ASSERT_GE(tones.size(), wanted.size()) << "notes lost";
     const std::size_t skip = tones.size() - wanted.size();
+    std::size_t before = 0;
+    for (std::size_t run = 0; run < row.firstWholeRun; ++run) before += plan.runs[run].size();
+    if (row.expectSkipped) {
+      EXPECT_LT(skip, before) << "nothing was skipped";
+      // What was kept of the earlier runs kept its lengths.
+      for (std::size_t i = 0; i < skip; ++i) {
+        bool known = false;
+        for (std::size_t run = 0; run < row.firstWholeRun; ++run) {
+          for (const Note& note : plan.runs[run]) {
+            known = known || std::fabs(tones[i].end - tones[i].onset - SamplesOf(note.duration)) <= 0.5;
+          }
+        }
+        EXPECT_TRUE(known) << "note " << i + 1 << " was cut";
+      }
+    }
     double firstOnset = 0.0;
     double lastMoved = 0.0;
     double lastOffset = 0.0;

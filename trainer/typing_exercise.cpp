@@ -1,9 +1,9 @@
 #include "trainer/typing_exercise.h"
 
-#include "trainer/exercise_texts.h"
 #include "trainer/exercise_tunes.h"
 #include "trainer/hints.h"
 #include "trainer/key_judgement.h"
+#include "trainer/screen_layout.h"
 #include "trainer/wait_for_key.h"
 #include "trainer/workspace.h"
 
@@ -13,16 +13,20 @@ namespace {
 
 constexpr int kEscapeCode = 27;
 constexpr int kEnterCode = 13;
-constexpr int kMessageColour = 15;
 
 bool IsKey(const KeyString& key, int code) { return key == Cp866Text::FromCode(code); }
 
-// The state of one exercise. `remainingColumn` is always kTextColumn plus the length
-// of `typedText`: where the untyped rest stands on row 6.
+// The state of one exercise. `remainingColumn` is always the target line's column
+// plus the length of `typedText`: where the untyped rest stands on that line.
 class Exercise {
  public:
-  Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText)
-      : console_(console), player_(player), counters_(counters), targetText_(targetText) {}
+  Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText,
+           SessionRecorder& recorder)
+      : console_(console),
+        player_(player),
+        counters_(counters),
+        recorder_(recorder),
+        targetText_(targetText) {}
 
   ExerciseResult Run();
 
@@ -37,38 +41,36 @@ class Exercise {
   Console& console_;
   TunePlayer& player_;
   RunCounters& counters_;
+  SessionRecorder& recorder_;
   const Cp866Text& targetText_;
   Cp866Text remainingText_;
   Cp866Text typedText_;
-  int remainingColumn_ = workspace::kTextColumn;
+  int remainingColumn_ = screen_layout::kTarget.column;
 };
 
 void Exercise::Start() {
   remainingText_ = targetText_;
   typedText_ = Cp866Text();
-  remainingColumn_ = workspace::kTextColumn;
+  remainingColumn_ = screen_layout::kTarget.column;
   DrawWorkspace(console_, remainingText_);
 }
 
 void Exercise::Accept(const KeyString& key) {
-  using namespace workspace;
+  using namespace screen_layout;
   ++remainingColumn_;
   typedText_ += key;
   remainingText_ = remainingText_.Right(remainingText_.Length() - 1);
 
-  // Row 6 keeps the whole target in place: typed part dark grey, the rest white.
-  console_.MoveCursor(kTargetRow, kTextColumn);
-  console_.PrintSpaces(kTextWidth);
-  console_.SetColour(kTypedColour);
-  console_.MoveCursor(kTargetRow, kTextColumn);
+  // The target line keeps the whole text in place: the typed part in the typed
+  // colour, the rest in the line's own. The blanks take the colour still current.
+  PrintBlanks(console_, kTargetBlank);
+  MoveTo(console_, {kTarget.row, kTarget.column, kTypedColour});
   console_.PrintLine(typedText_);
-  console_.SetColour(kTextColour);
-  console_.MoveCursor(kTargetRow, remainingColumn_);
+  MoveTo(console_, {kTarget.row, remainingColumn_, kTarget.colour});
   console_.PrintLine(remainingText_);
 
-  console_.MoveCursor(kCommandBufferRow, kTextColumn);
-  console_.PrintSpaces(kTextWidth);
-  console_.MoveCursor(kCommandBufferRow, kTextColumn);
+  PrintBlanks(console_, kCommandBufferBlank);
+  MoveTo(console_, kCommandBuffer);
   console_.PrintLine(typedText_);
 }
 
@@ -77,31 +79,31 @@ void Exercise::JudgeWrongKey(const KeyString& key) {
   const int expectedCode = remainingText_.FirstCode();
   const int typedCode = key.FirstCode();  // 0 for a key that produces no character
   if (IsWrongAlphabet(expectedCode, typedCode)) {
+    recorder_.ErrorCounted(ErrorKind::WrongAlphabet);
     ShowWrongAlphabetHint(console_, player_);
   } else if (IsMissingSpace(expectedCode) && !IsKey(key, kBlankCode)) {
+    recorder_.ErrorCounted(ErrorKind::MissingSpace);
     ShowMissingSpaceHint(console_, player_);
+  } else {
+    recorder_.ErrorCounted(ErrorKind::OtherWrongKey);
   }
   CheckCount();
 }
 
 // The confirmed text leaves the command buffer and stands in the memory panel.
 void Exercise::StoreInMemory() {
-  console_.MoveCursor(workspace::kCommandBufferRow, workspace::kTextColumn);
-  console_.PrintSpaces(workspace::kTextWidth);
-  console_.SetColour(workspace::kTextColour);
-  console_.MoveCursor(workspace::kMemoryRow, workspace::kTextColumn);
+  PrintBlanks(console_, screen_layout::kCommandBufferBlank);
+  MoveTo(console_, screen_layout::kMemory);
   console_.PrintLine(typedText_);
 }
 
 // Nothing typed so far is lost: the pupil carries on from where the Enter came.
 void Exercise::PrematureEnter() {
-  console_.SetColour(kMessageColour);
-  console_.MoveCursor(workspace::kMessageRow, 7);
   ++counters_.errorCount;
-  console_.PrintLine(Text(exercise_texts::kPrematureEnterMessage));
+  recorder_.ErrorCounted(ErrorKind::PrematureEnter);
+  PrintPlaced(console_, screen_layout::kPrematureEnterMessage);
   player_.PlayTune(exercise_tunes::kPrematureEnter);
-  console_.MoveCursor(workspace::kMessageRow, 7);
-  console_.PrintSpaces(64);
+  PrintBlanks(console_, screen_layout::kPrematureEnterBlank);
   CheckCount();
 }
 
@@ -112,15 +114,15 @@ void Exercise::CheckCount() {
   player_.PlayTune(exercise_tunes::kErrorClick);
   if (counters_.errorCount < RunCounters::kErrorLimit) return;
   counters_.errorCount = 0;
-  console_.SetColour(kMessageColour);
-  console_.MoveCursor(workspace::kMessageRow, 25);
-  console_.PrintLine(Text(exercise_texts::kRepeatMessage));
+  recorder_.ExerciseRestarted();
+  PrintPlaced(console_, screen_layout::kRepeatMessage);
   player_.PlayTune(exercise_tunes::kRepeat);
   console_.ClearScreen();
   Start();
 }
 
 ExerciseResult Exercise::Run() {
+  recorder_.ExerciseStarted(targetText_);
   Start();
   for (;;) {
     const KeyString key = WaitForKey(console_);
@@ -129,6 +131,7 @@ ExerciseResult Exercise::Run() {
       counters_.extraKeyCount = 0;
       if (typedText_ == targetText_) {
         StoreInMemory();
+        recorder_.ExerciseCompleted();
         return ExerciseResult::Completed;
       }
       PrematureEnter();
@@ -146,8 +149,8 @@ ExerciseResult Exercise::Run() {
 }  // namespace
 
 ExerciseResult TypingExercise(Console& console, TunePlayer& player, RunCounters& counters,
-                              const Cp866Text& targetText) {
-  return Exercise(console, player, counters, targetText).Run();
+                              const Cp866Text& targetText, SessionRecorder& recorder) {
+  return Exercise(console, player, counters, targetText, recorder).Run();
 }
 
 }  // namespace klaviatura

@@ -75,6 +75,10 @@ class TerminalSession {
   // too, so it is kept ready in the restore bytes.
   void SetCursorPlace(TerminalPosition place);
 
+  // An async-signal-safe function that a terminating signal runs after the restore and
+  // before the program ends (the session report's last write); nullptr for none.
+  static void SetEndSignalHook(void (*hook)());
+
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
 

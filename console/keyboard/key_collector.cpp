@@ -1,0 +1,31 @@
+#include "console/keyboard/key_collector.h"
+
+#include <utility>
+
+namespace klaviatura {
+
+KeyCollector::KeyCollector(KeyCollectorSettings settings)
+    : decoder_(std::move(settings.decoder)), queue_(settings.capacity), filter_(settings.filter) {}
+
+void KeyCollector::Arrive(std::string_view bytes, std::int64_t arrivalMs) {
+  Keep(decoder_.Feed(bytes, arrivalMs));
+}
+
+void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.Expire(nowMs)); }
+
+void KeyCollector::End() {
+  if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.Expire(*deadline));
+  ended_ = true;
+}
+
+std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
+
+void KeyCollector::Keep(const std::vector<KeyString>& keys) {
+  for (const KeyString& decoded : keys) {
+    std::optional<KeyString> key = decoded;
+    if (filter_ != nullptr) key = filter_->Filter(decoded);
+    if (key && !queue_.Push(*key)) ++refused_;
+  }
+}
+
+}  // namespace klaviatura

@@ -32,14 +32,13 @@ struct Machine {
   TerminalSession session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  // VOLUME SEAM: becomes speaker{clock, volumePercent} once AlsaSpeaker takes a volume.
-  AlsaSpeaker speaker{clock};
+  AlsaSpeaker speaker;
   TunePlayer player{clock, speaker};
   TerminalDisplay display{session};
   std::unique_ptr<KeySource> keys;
   std::optional<Console> console;
 
-  explicit Machine([[maybe_unused]] int volumePercent) {
+  explicit Machine(int volumePercent) : speaker{clock, volumePercent} {
     if (session.StandardInputIsTerminal()) {
       auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd());
       // A key the full type-ahead queue refuses is answered at once with the bell.

@@ -56,12 +56,16 @@ PrivatePipeWireServer::PrivatePipeWireServer(Route route) {
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 1);
   setenv("PULSE_SERVER", ("unix:" + folder + "/pulse/native").c_str(), 1);
   if (route == Route::Native) {
+    // A configuration of its own, not the machine's with additions: the machine's
+    // conf.d files are loaded after everything else and would route "default" to
+    // the pulse plugin again. "pulse" stays, for recorders.
     WriteFile(folder + "/asound.conf",
-              "</usr/share/alsa/alsa.conf>\n"
               "pcm_type.pipewire { lib \"" + kPluginFolder + "/libasound_module_pcm_pipewire.so\" }\n"
               "ctl_type.pipewire { lib \"" + kPluginFolder + "/libasound_module_ctl_pipewire.so\" }\n"
               "pcm.!default { type pipewire playback_node \"-1\" capture_node \"-1\" }\n"
-              "ctl.!default { type pipewire }\n");
+              "ctl.!default { type pipewire }\n"
+              "pcm.pulse { type pulse }\n"
+              "ctl.pulse { type pulse }\n");
     setenv("ALSA_CONFIG_PATH", (folder + "/asound.conf").c_str(), 1);
   }
 }

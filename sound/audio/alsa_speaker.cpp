@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <array>
 #include <atomic>
@@ -118,8 +119,21 @@ void Play(AlsaSpeaker::Shared& shared) {
   shared.open.store(false);
 }
 
+// The stream holds 15 ms: on a busy machine a thread of ordinary priority misses its
+// period and the sound stops for a moment. So the thread asks for the lowest
+// real-time priority, round-robin, where it may have it (as root, or with an
+// RLIMIT_RTPRIO); the sound library's own thread, started from it, inherits it. It
+// sleeps most of the time and its work per period is bounded, so it cannot take a
+// processor for itself. Refused, it runs as before.
+void AskForRealTime() {
+  sched_param parameters{};
+  parameters.sched_priority = sched_get_priority_min(SCHED_RR);
+  pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+}
+
 void Run(const std::shared_ptr<AlsaSpeaker::Shared>& shared) {
   pthread_setname_np(pthread_self(), "speaker");
+  AskForRealTime();
   try {
     Play(*shared);
   } catch (...) {

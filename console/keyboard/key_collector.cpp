@@ -4,6 +4,12 @@
 
 namespace klaviatura {
 
+namespace {
+
+constexpr int kEscapeCode = 27;
+
+}  // namespace
+
 KeyCollector::KeyCollector(KeyCollectorSettings settings)
     : decoder_(std::move(settings.decoder)), queue_(settings.capacity), filter_(settings.filter) {}
 
@@ -18,13 +24,27 @@ void KeyCollector::End() {
   ended_ = true;
 }
 
+KeyString KeyCollector::Take() {
+  KeyString key = queue_.Pop();
+  if (queue_.Empty()) flooded_ = false;
+  return key;
+}
+
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
 
 void KeyCollector::Keep(const std::vector<KeyString>& keys) {
   for (const KeyString& decoded : keys) {
     std::optional<KeyString> key = decoded;
     if (filter_ != nullptr) key = filter_->Filter(decoded);
-    if (key && !queue_.Push(*key)) ++refused_;
+    if (!key) continue;
+    if (flooded_ && *key == Cp866Text::FromCode(kEscapeCode)) {
+      queue_.Clear();
+      flooded_ = false;
+    }
+    if (!queue_.Push(*key)) {
+      ++refused_;
+      flooded_ = true;
+    }
   }
 }
 

@@ -1,27 +1,8 @@
 #include "console/terminal/terminal_display.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/screen_model.h"
 
 namespace klaviatura {
-
-void WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (errno == EAGAIN) {
-      pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else if (errno != EINTR) {
-      return;
-    }
-  }
-}
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session)
     : session_(session), renderer_(session.Traits()) {
@@ -50,22 +31,16 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   copiedVersion_ = screen.Version();
   frame_.cursorRow = screen.CursorRow();
   frame_.cursorColumn = screen.CursorColumn();
-  PresentFrame(frame_);
   framePresented_ = true;
-}
-
-void TerminalDisplay::PresentFrame(const ScreenFrame& frame) {
-  if (!session_.IsTerminal()) return;
   if (session_.TakeRedrawRequest()) {
     const TerminalSize size = session_.QuerySize();
     renderer_.SetTerminalSize(size.rows, size.columns);
     renderer_.Invalidate();
   }
   output_.clear();
-  renderer_.Render(frame, output_);
-  lastUpdateSize_ = output_.size();
+  renderer_.Render(frame_, output_);
   session_.Write(output_);
-  session_.SetCursorPlace(renderer_.CursorPlace(frame));
+  session_.SetCursorPlace(renderer_.CursorPlace(frame_));
 }
 
 void TerminalDisplay::Bell() {

@@ -24,11 +24,6 @@ class TerminalDisplay final : public Display {
   void Present(const ScreenModel& screen) override;
   void Bell() override;
 
-  // Present for a frame already taken from the model (the tests' way in).
-  void PresentFrame(const ScreenFrame& frame);
-  // Bytes of the last Present, for the measurements.
-  std::size_t LastUpdateSize() const { return lastUpdateSize_; }
-
  private:
   TerminalSession& session_;
   TerminalRenderer renderer_;
@@ -40,11 +35,6 @@ class TerminalDisplay final : public Display {
   std::array<std::uint64_t, kScreenRows> copiedRowVersions_{};
   bool framePresented_ = false;
   std::string output_;
-  std::size_t lastUpdateSize_ = 0;
 };
-
-// Writes all of `bytes` to `fd` (one write() unless it takes less); gives up silently
-// when the descriptor fails (a terminal that is gone, a closed pipe).
-void WriteAllTo(int fd, std::string_view bytes);
 
 }  // namespace klaviatura

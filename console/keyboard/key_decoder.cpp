@@ -19,6 +19,15 @@ constexpr std::size_t kMaximumSequenceBytes = 32;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr int kMouseReportBytes = 3;
 
+std::vector<KeyString> KeysOf(const std::vector<DecodedKey>& decoded) {
+  std::vector<KeyString> keys;
+  keys.reserve(decoded.size());
+  for (const DecodedKey& key : decoded) {
+    if (key.key.Length() > 0) keys.push_back(key.key);
+  }
+  return keys;
+}
+
 }  // namespace
 
 int EscapeDelayFromSetting(const char* value) {
@@ -37,7 +46,13 @@ KeyDecoder::KeyDecoder(int escapeDelayMs)
       sequenceTimeoutMs_(std::max(kSequenceTimeoutMs, escapeDelayMs_)) {}
 
 std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs) {
-  keys_ = Expire(nowMs);
+  return KeysOf(FeedDecoded(bytes, nowMs));
+}
+
+std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) { return KeysOf(ExpireDecoded(nowMs)); }
+
+std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t nowMs) {
+  keys_ = ExpireDecoded(nowMs);
   for (char byte : bytes) {
     while (!Step(static_cast<unsigned char>(byte))) {
     }
@@ -46,14 +61,14 @@ std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t now
   return std::move(keys_);
 }
 
-std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) {
-  std::vector<KeyString> keys;
+std::vector<DecodedKey> KeyDecoder::ExpireDecoded(std::int64_t nowMs) {
+  std::vector<DecodedKey> keys;
   std::optional<std::int64_t> deadline = Deadline();
   if (!deadline || nowMs < *deadline) return keys;
   // Only a lone Esc is a key, and ESC P with nothing after it Alt+Shift+P; Esc Esc is
   // Alt+Esc, which has no code, and anything else unfinished is dropped.
-  if (state_ == State::kEscape) keys.push_back(Cp866Text::FromCode(27));
-  if (state_ == State::kStringStart && stringIntroducer_ == 'P') keys.push_back(ExtendedKey(25));
+  if (state_ == State::kEscape) keys.push_back({Cp866Text::FromCode(27)});
+  if (state_ == State::kStringStart && stringIntroducer_ == 'P') keys.push_back({ExtendedKey(25)});
   state_ = State::kGround;
   return keys;
 }
@@ -75,7 +90,9 @@ std::optional<std::int64_t> KeyDecoder::Deadline() const {
   }
 }
 
-void KeyDecoder::Emit(const KeyString& key) { keys_.push_back(key); }
+void KeyDecoder::Emit(const KeyString& key) { keys_.push_back({key}); }
+
+void KeyDecoder::Emit(DecodedKey key) { keys_.push_back(std::move(key)); }
 
 bool KeyDecoder::Step(unsigned char byte) {
   if (state_ != State::kGround) previousWasCarriageReturn_ = false;
@@ -294,7 +311,10 @@ void KeyDecoder::FinishSequence(char finalByte) {
                                        altPrefix_ ? AltPrefix::kYes : AltPrefix::kNo});
   switch (meaning.kind) {
     case SequenceMeaning::Kind::kKey:
-      Emit(meaning.key);
+      Emit(DecodedKey{meaning.key, meaning.position});
+      break;
+    case SequenceMeaning::Kind::kModifierKey:
+      Emit(DecodedKey{{}, std::nullopt, meaning.modifierEvent});
       break;
     case SequenceMeaning::Kind::kPasteStart:
       state_ = State::kPaste;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/key_string.h"
+#include "console/keyboard/decoded_key.h"
 
 namespace klaviatura {
 
@@ -46,6 +47,10 @@ class KeyDecoder {
   // Lets time pass: gives the lone Esc, or drops the unfinished sequence, whose time
   // is up at `nowMs`.
   std::vector<KeyString> Expire(std::int64_t nowMs);
+  // The same, with what the terminal said of each physical key, and the events of
+  // modifier keys alone (which give no key).
+  std::vector<DecodedKey> FeedDecoded(std::string_view bytes, std::int64_t nowMs);
+  std::vector<DecodedKey> ExpireDecoded(std::int64_t nowMs);
   // When the bytes held back must be settled; nothing when none are waiting on time.
   std::optional<std::int64_t> Deadline() const;
 
@@ -76,12 +81,13 @@ class KeyDecoder {
   void StartSequence(State state, bool afterEscape);
   void FinishSequence(char finalByte);
   void Emit(const KeyString& key);
+  void Emit(DecodedKey key);
 
   int escapeDelayMs_;
   int sequenceTimeoutMs_;
   State state_ = State::kGround;
   std::int64_t lastByteMs_ = 0;
-  std::vector<KeyString> keys_;
+  std::vector<DecodedKey> keys_;
 
   // The sequence being collected.
   bool altPrefix_ = false;

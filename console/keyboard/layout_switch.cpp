@@ -32,8 +32,8 @@ KeyString RussianKey(const DecodedKey& key) {
 }
 
 void LayoutSwitch::Toggle() {
-  layout_ = layout_ == Layout::kLatin ? Layout::kRussian : Layout::kLatin;
-  ++changes_;
+  layout_.store(layout_.load() == Layout::kLatin ? Layout::kRussian : Layout::kLatin);
+  changes_.fetch_add(1);
 }
 
 std::optional<KeyString> LayoutSwitch::Filter(const DecodedKey& key) {
@@ -47,7 +47,7 @@ std::optional<KeyString> LayoutSwitch::Filter(const DecodedKey& key) {
     Toggle();
     return std::nullopt;
   }
-  KeyString delivered = layout_ == Layout::kLatin ? key.key : RussianKey(key);
+  KeyString delivered = layout_.load() == Layout::kLatin ? key.key : RussianKey(key);
   if (delivered.Length() == 0) return std::nullopt;
   return delivered;
 }

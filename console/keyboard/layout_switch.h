@@ -13,38 +13,41 @@
 //     of the character received. Cyrillic characters (the system's own Russian
 //     layout), control keys, extended keys and characters of no such key pass
 //     unchanged in either state, so the switch never gets in the way.
-// Pure: no I/O, no clock. `Changes()` counts the toggles, for whoever shows the state.
+// Pure: no I/O, no clock. `Changes()` counts the toggles, for whoever shows the state;
+// the state and the count may be read from another thread than the one filtering.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
 #include "console/key_string.h"
 #include "console/keyboard/decoded_key.h"
+#include "console/keyboard/key_filter.h"
 #include "console/keyboard/switch_key.h"
 
 namespace klaviatura {
 
 enum class Layout : std::uint8_t { kLatin, kRussian };
 
-class LayoutSwitch {
+class LayoutSwitch final : public KeyFilter {
  public:
   explicit LayoutSwitch(SwitchKey switchKey) : switchKey_(switchKey) {}
 
   // The key for the trainer, or nothing (the switch key, a modifier alone, an event
   // that gives no key).
-  std::optional<KeyString> Filter(const DecodedKey& key);
+  std::optional<KeyString> Filter(const DecodedKey& key) override;
 
-  Layout Current() const { return layout_; }
-  std::uint64_t Changes() const { return changes_; }
+  Layout Current() const { return layout_.load(); }
+  std::uint64_t Changes() const { return changes_.load(); }
   const SwitchKey& Key() const { return switchKey_; }
 
  private:
   void Toggle();
 
   SwitchKey switchKey_;
-  Layout layout_ = Layout::kLatin;
-  std::uint64_t changes_ = 0;
+  std::atomic<Layout> layout_{Layout::kLatin};
+  std::atomic<std::uint64_t> changes_{0};
   bool rightCtrlAlone_ = false;  // Right Ctrl is down and no other key came since
 };
 

@@ -35,9 +35,17 @@ TerminalKeySource::TerminalKeySource(int fd)
 
 TerminalKeySource::TerminalKeySource(int fd, int escapeDelayMs) : fd_(fd), decoder_(escapeDelayMs) {}
 
-void TerminalKeySource::Keep(std::vector<KeyString> keys) {
-  for (KeyString& key : keys) waiting_.push_back(std::move(key));
+void TerminalKeySource::Keep(const std::vector<DecodedKey>& keys) {
+  for (const DecodedKey& key : keys) {
+    if (filter_ != nullptr) {
+      if (std::optional<KeyString> kept = filter_->Filter(key)) waiting_.push_back(std::move(*kept));
+    } else if (!key.key.Empty()) {
+      waiting_.push_back(key.key);
+    }
+  }
 }
+
+void TerminalKeySource::TakeEarlyInput(std::string_view bytes) { Keep(decoder_.FeedDecoded(bytes, NowMs())); }
 
 bool TerminalKeySource::TakeInput(int timeoutMs) {
   if (ended_) return true;
@@ -59,11 +67,11 @@ bool TerminalKeySource::TakeInput(int timeoutMs) {
     wait = 0;
   }
   std::int64_t now = NowMs();
-  Keep(decoder_.Feed(bytes_, now));
-  Keep(decoder_.Expire(now));
+  Keep(decoder_.FeedDecoded(bytes_, now));
+  Keep(decoder_.ExpireDecoded(now));
   if (ended_) {
     // Nothing more can come: settle what the decoder holds back (a lone Esc is Esc).
-    if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.Expire(*deadline));
+    if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.ExpireDecoded(*deadline));
   }
   return true;
 }

@@ -21,6 +21,7 @@
 
 #include "console/key_source.h"
 #include "console/keyboard/key_decoder.h"
+#include "console/keyboard/key_filter.h"
 
 namespace klaviatura {
 
@@ -35,17 +36,25 @@ class TerminalKeySource : public KeySource {
 
   void SetIdleWait(std::chrono::milliseconds idleWait) { idleWait_ = idleWait; }
 
+  // Every decoded key passes `filter` before the type-ahead queue (the built-in layout
+  // switch); none unless set. It must outlive the source.
+  void SetFilter(KeyFilter* filter) { filter_ = filter; }
+  // Bytes read from the terminal before the source took over (keys typed while the
+  // program asked the terminal something), decoded as if they arrived now.
+  void TakeEarlyInput(std::string_view bytes);
+
  private:
   // Reads what the descriptor has (after waiting at most `timeoutMs` for the first
   // byte) and decodes it. False when a signal cut the wait short.
   bool TakeInput(int timeoutMs);
-  void Keep(std::vector<KeyString> keys);
+  void Keep(const std::vector<DecodedKey>& keys);
 
   int fd_;
   KeyDecoder decoder_;
   std::deque<KeyString> waiting_;
   std::chrono::milliseconds idleWait_ = kDefaultIdleWait;
   std::string bytes_;
+  KeyFilter* filter_ = nullptr;
   bool ended_ = false;
 };
 

@@ -25,8 +25,8 @@ void WriteAllTo(int fd, std::string_view bytes) {
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session)
     : session_(session), renderer_(session.Traits()) {
-  const TerminalSize size = session_.QuerySize();
-  renderer_.SetTerminalSize(size.rows, size.columns);
+  size_ = session_.QuerySize();
+  renderer_.SetTerminalSize(size_.rows, size_.columns);
 }
 
 void TerminalDisplay::Present(const ScreenModel& screen) {
@@ -34,7 +34,7 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   const bool sameModel = copiedModel_ == &screen;
   if (sameModel && framePresented_ && copiedVersion_ == screen.Version() &&
       frame_.cursorRow == screen.CursorRow() && frame_.cursorColumn == screen.CursorColumn() &&
-      !session_.RedrawRequested()) {
+      !session_.RedrawRequested() && (surround_ == nullptr || !surround_->Pending())) {
     return;
   }
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -56,13 +56,17 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
 
 void TerminalDisplay::PresentFrame(const ScreenFrame& frame) {
   if (!session_.IsTerminal()) return;
+  bool redrawn = !drawn_;
   if (session_.TakeRedrawRequest()) {
-    const TerminalSize size = session_.QuerySize();
-    renderer_.SetTerminalSize(size.rows, size.columns);
+    size_ = session_.QuerySize();
+    renderer_.SetTerminalSize(size_.rows, size_.columns);
     renderer_.Invalidate();
+    redrawn = true;
   }
   output_.clear();
   renderer_.Render(frame, output_);
+  drawn_ = true;
+  if (surround_ != nullptr) surround_->Append(output_, size_, redrawn);
   lastUpdateSize_ = output_.size();
   session_.Write(output_);
   session_.SetCursorPlace(renderer_.CursorPlace(frame));

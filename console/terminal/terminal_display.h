@@ -11,6 +11,7 @@
 
 #include "console/display.h"
 #include "console/terminal/screen_frame.h"
+#include "console/terminal/screen_surround.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_session.h"
 
@@ -23,6 +24,10 @@ class TerminalDisplay final : public Display {
 
   void Present(const ScreenModel& screen) override;
   void Bell() override;
+
+  // What is drawn beside the screen with each update; none unless set. It must
+  // outlive the display.
+  void SetSurround(ScreenSurround* surround) { surround_ = surround; }
 
   // Present for a frame already taken from the model (the tests' way in).
   void PresentFrame(const ScreenFrame& frame);
@@ -41,6 +46,9 @@ class TerminalDisplay final : public Display {
   bool framePresented_ = false;
   std::string output_;
   std::size_t lastUpdateSize_ = 0;
+  ScreenSurround* surround_ = nullptr;
+  TerminalSize size_;
+  bool drawn_ = false;
 };
 
 // Writes all of `bytes` to `fd` (one write() unless it takes less); gives up silently

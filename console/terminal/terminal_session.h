@@ -75,6 +75,12 @@ class TerminalSession {
   // too, so it is kept ready in the restore bytes.
   void SetCursorPlace(TerminalPosition place);
 
+  // Modes that something beside the screen sets (a keyboard protocol, a saved title):
+  // `enter` goes out after the session's own at start and on every continue, `leave`
+  // before its own at every end and stop. Kept ready for the signal handlers; may be
+  // set before or after Start(), from the main thread.
+  void SetExtraModes(std::string enter, std::string leave);
+
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
 
@@ -85,6 +91,7 @@ class TerminalSession {
 
  private:
   void BuildRestoreBytes(TerminalPosition place);
+  void BuildEnterBytes();
 
   int outputFd_ = -1;
   bool ownsOutputFd_ = false;
@@ -92,6 +99,8 @@ class TerminalSession {
   bool standardOutputIsTerminal_ = false;
   TerminalTraits traits_;
   TerminalPosition cursorPlace_;
+  std::string extraEnter_;
+  std::string extraLeave_;
   bool started_ = false;
 };
 

@@ -1,0 +1,80 @@
+#include "console/terminal/layout_indicator.h"
+
+#include "console/keyboard/switch_key.h"
+
+namespace klaviatura {
+
+namespace {
+
+constexpr int kRowBelowScreen = kScreenRows + 1;
+
+std::string_view StateName(Layout layout) { return layout == Layout::kRussian ? "РУС" : "LAT"; }
+
+std::string SwitchKeyCaption(const SwitchKey& key) {
+  if (key.kind == SwitchKey::Kind::kRightCtrl) return "правый Ctrl";
+  return SwitchKeyName(key);
+}
+
+}  // namespace
+
+std::string LayoutEnterBytes(const LayoutIndicatorSetting& setting) {
+  std::string bytes;
+  if (setting.keyboardProtocol) bytes += "\x1b[>" + std::to_string(kKeyboardProtocolFlags) + "u";
+  if (!setting.linuxConsole) bytes += "\x1b[22;0t";
+  return bytes;
+}
+
+std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelowShown) {
+  std::string bytes;
+  if (setting.keyboardProtocol) bytes += "\x1b[<u";
+  if (setting.linuxConsole) {
+    bytes += "\x1b[0q";
+  } else {
+    bytes += "\x1b[23;0t";
+  }
+  if (rowBelowShown) bytes += "\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2K";
+  return bytes;
+}
+
+bool ShowsRowBelowScreen(TerminalSize size) { return size.rows > kScreenRows && size.columns >= kScreenColumns; }
+
+std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, TerminalSize size) {
+  std::string bytes;
+  if (setting.linuxConsole) {
+    bytes += layout == Layout::kRussian ? "\x1b[1q" : "\x1b[0q";
+  } else {
+    bytes += "\x1b]2;klaviatura — ";
+    bytes += StateName(layout);
+    bytes += '\a';
+  }
+  if (ShowsRowBelowScreen(size)) {
+    // Saved and restored around it: the renderer keeps its cursor and colours.
+    bytes += "\x1b" "7\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2KРаскладка: ";
+    bytes += StateName(layout);
+    bytes += " (переключение: " + SwitchKeyCaption(setting.switchKey) + ")\x1b" "8";
+  }
+  return bytes;
+}
+
+LayoutIndicator::LayoutIndicator(TerminalSession& session, const LayoutSwitch& layoutSwitch,
+                                 LayoutIndicatorSetting setting)
+    : session_(session), layoutSwitch_(layoutSwitch), setting_(setting) {
+  session_.SetExtraModes(LayoutEnterBytes(setting_), LayoutLeaveBytes(setting_, false));
+  session_.Write(LayoutEnterBytes(setting_));
+}
+
+bool LayoutIndicator::Pending() const { return !shown_ || shownChanges_ != layoutSwitch_.Changes(); }
+
+void LayoutIndicator::Append(std::string& out, TerminalSize size, bool redrawn) {
+  if (!redrawn && !Pending()) return;
+  shownChanges_ = layoutSwitch_.Changes();
+  shown_ = true;
+  out += LayoutStateBytes(setting_, layoutSwitch_.Current(), size);
+  const bool rowBelowShown = ShowsRowBelowScreen(size);
+  if (rowBelowShown != rowBelowShown_) {
+    rowBelowShown_ = rowBelowShown;
+    session_.SetExtraModes(LayoutEnterBytes(setting_), LayoutLeaveBytes(setting_, rowBelowShown_));
+  }
+}
+
+}  // namespace klaviatura

@@ -1,0 +1,66 @@
+#include "console/terminal/layout_indicator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace klaviatura {
+namespace {
+
+bool Contains(const std::string& bytes, std::string_view part) { return bytes.find(part) != std::string::npos; }
+
+TEST(LayoutIndicator, EntryAndExitBytes) {
+  struct Row {
+    const char* name;
+    LayoutIndicatorSetting setting;
+    bool rowBelowShown;
+    std::string enter;
+    std::string leave;
+  };
+  const Row rows[] = {
+      {"a terminal with a title", {false, false, kFunctionSwitchKey}, false, "\x1b[22;0t", "\x1b[23;0t"},
+      {"with the keyboard protocol", {true, false, kRightCtrlSwitchKey}, false, "\x1b[>31u\x1b[22;0t",
+       "\x1b[<u\x1b[23;0t"},
+      {"row 26 cleared at the end", {false, false, kFunctionSwitchKey}, true, "\x1b[22;0t",
+       "\x1b[23;0t\x1b[26;1H\x1b[0m\x1b[2K"},
+      {"the Linux console: the LED, no title", {false, true, kFunctionSwitchKey}, false, "", "\x1b[0q"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(LayoutEnterBytes(row.setting), row.enter);
+    EXPECT_EQ(LayoutLeaveBytes(row.setting, row.rowBelowShown), row.leave);
+  }
+}
+
+TEST(LayoutIndicator, StateBytes) {
+  struct Row {
+    const char* name;
+    LayoutIndicatorSetting setting;
+    Layout layout;
+    TerminalSize size;
+    std::vector<std::string> parts;
+    std::vector<std::string> absent;
+  };
+  const LayoutIndicatorSetting titled{false, false, kFunctionSwitchKey};
+  const LayoutIndicatorSetting console{false, true, kFunctionSwitchKey};
+  const Row rows[] = {
+      {"Latin title", titled, Layout::kLatin, {25, 80}, {"\x1b]2;klaviatura — LAT\a"}, {"\x1b[26;1H"}},
+      {"Russian title", titled, Layout::kRussian, {25, 80}, {"\x1b]2;klaviatura — РУС\a"}, {"\x1b[26;1H"}},
+      {"row 26 on a taller terminal", titled, Layout::kRussian, {30, 100},
+       {"\x1b" "7\x1b[26;1H", "Раскладка: РУС (переключение: F9)\x1b" "8"}, {}},
+      {"no row 26 on a narrow one", titled, Layout::kRussian, {30, 79}, {}, {"\x1b[26;1H"}},
+      {"Right Ctrl named", {true, false, kRightCtrlSwitchKey}, Layout::kLatin, {26, 80},
+       {"Раскладка: LAT (переключение: правый Ctrl)"}, {}},
+      {"the LED lit for Russian", console, Layout::kRussian, {25, 80}, {"\x1b[1q"}, {"\x1b]2;"}},
+      {"the LED off for Latin", console, Layout::kLatin, {25, 80}, {"\x1b[0q"}, {"\x1b]2;"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string bytes = LayoutStateBytes(row.setting, row.layout, row.size);
+    for (const std::string& part : row.parts) EXPECT_TRUE(Contains(bytes, part)) << part;
+    for (const std::string& part : row.absent) EXPECT_FALSE(Contains(bytes, part)) << part;
+  }
+}
+
+}  // namespace
+}  // namespace klaviatura

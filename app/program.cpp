@@ -37,7 +37,10 @@ struct Machine {
 
   Machine() {
     if (session.StandardInputIsTerminal()) {
-      keys = std::make_unique<TerminalKeySource>(session.InputFd());
+      auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd());
+      // A key the full type-ahead queue refuses is answered at once with the bell.
+      terminalKeys->SetRefusalBell([this] { display.Bell(); });
+      keys = std::move(terminalKeys);
     } else {
       keys = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
@@ -56,6 +59,7 @@ struct Machine {
 // standard output is the terminal; an error before it existed goes out plainly.
 void Report(const FatalError& error, Machine* machine) {
   if (machine) {
+    machine->keys->StopReading();  // the report waits for a key of its own
     ReportFatalError(error, &*machine->console, machine->session);
   } else {
     const TerminalSession plain;
@@ -94,6 +98,7 @@ int RunProgram() {
     Report(OutOfMemory(), machine.get());
   }
   machine->player.StopTunes();
+  machine->keys->StopReading();
   machine->console->Present();
   machine->session.Restore();
   return 0;

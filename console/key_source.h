@@ -16,8 +16,12 @@ class KeySource {
  public:
   virtual ~KeySource() = default;
   // The oldest waiting key, or the empty KeyString when none is waiting. Returns at
-  // once when a key waits; with none it may wait briefly for one, to spare the CPU.
+  // once when a key waits; with none it may wait for one, to spare the CPU, and
+  // returns the empty key when a signal ends the wait.
   virtual KeyString NextKey() = 0;
+  // Stops taking input in the background, so that another reader may take the next
+  // key from the input itself (the fatal report's wait for one key).
+  virtual void StopReading() {}
 };
 
 }  // namespace klaviatura

@@ -15,7 +15,8 @@ enum class InputWait : unsigned char {
   kInterrupted,  // a signal came (a terminal resize, a stop and continue)
 };
 
-// Waits at most `timeoutMs` (0: only looks) for `fd` to be readable.
+// Waits at most `timeoutMs` (0: only looks; -1: without a time-out) for `fd` to be
+// readable.
 InputWait WaitForInput(int fd, int timeoutMs);
 
 enum class InputRead : unsigned char {

@@ -23,7 +23,7 @@ std::vector<KeyString> KeysOf(const std::vector<DecodedKey>& decoded) {
   std::vector<KeyString> keys;
   keys.reserve(decoded.size());
   for (const DecodedKey& key : decoded) {
-    if (key.key.Length() > 0) keys.push_back(key.key);
+    if (!key.key.Empty()) keys.push_back(key.key);
   }
   return keys;
 }
@@ -41,23 +41,29 @@ int EscapeDelayFromSetting(const char* value) {
   return std::min(delay, kMaximumEscapeDelayMs);
 }
 
-KeyDecoder::KeyDecoder(int escapeDelayMs)
-    : escapeDelayMs_(std::clamp(escapeDelayMs, 0, kMaximumEscapeDelayMs)),
-      sequenceTimeoutMs_(std::max(kSequenceTimeoutMs, escapeDelayMs_)) {}
+KeyDecoder::KeyDecoder(KeyDecoderSettings settings)
+    : escapeDelayMs_(std::clamp(settings.escapeDelayMs, 0, kMaximumEscapeDelayMs)),
+      sequenceGapMs_(std::max(kSequenceGapMs, escapeDelayMs_)),
+      charset_(settings.charset ? std::move(settings.charset) : MakeUtf8InputCharset()) {}
 
-std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs) {
-  return KeysOf(FeedDecoded(bytes, nowMs));
+KeyDecoder::KeyDecoder(int escapeDelayMs) : KeyDecoder(KeyDecoderSettings{escapeDelayMs, nullptr}) {}
+
+int KeyDecoder::LongestHoldMs() const { return std::max({escapeDelayMs_, sequenceGapMs_, kPasteTimeCapMs}); }
+
+std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t arrivalMs) {
+  return KeysOf(FeedDecoded(bytes, arrivalMs));
 }
 
 std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) { return KeysOf(ExpireDecoded(nowMs)); }
 
-std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t nowMs) {
-  keys_ = ExpireDecoded(nowMs);
+std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t arrivalMs) {
+  keys_ = ExpireDecoded(arrivalMs);
+  byteMs_ = arrivalMs;
   for (char byte : bytes) {
     while (!Step(static_cast<unsigned char>(byte))) {
     }
   }
-  if (!bytes.empty()) lastByteMs_ = nowMs;
+  if (!bytes.empty()) lastByteMs_ = arrivalMs;
   return std::move(keys_);
 }
 
@@ -67,8 +73,9 @@ std::vector<DecodedKey> KeyDecoder::ExpireDecoded(std::int64_t nowMs) {
   if (!deadline || nowMs < *deadline) return keys;
   // Only a lone Esc is a key, and ESC P with nothing after it Alt+Shift+P; Esc Esc is
   // Alt+Esc, which has no code, and anything else unfinished is dropped.
-  if (state_ == State::kEscape) keys.push_back({Cp866Text::FromCode(27)});
-  if (state_ == State::kStringStart && stringIntroducer_ == 'P') keys.push_back({ExtendedKey(25)});
+  if (state_ == State::kEscape) keys.push_back(Cp866Text::FromCode(27));
+  if (state_ == State::kStringStart && stringIntroducer_ == 'P') keys.push_back(ExtendedKey(25));
+  charset_->Reset();
   state_ = State::kGround;
   return keys;
 }
@@ -77,28 +84,25 @@ std::optional<std::int64_t> KeyDecoder::Deadline() const {
   switch (state_) {
     case State::kGround:
       return std::nullopt;
-    case State::kUtf8:
-      // A broken UTF-8 character is settled by the next byte, whenever it comes;
-      // after Esc it is part of an Alt key and waits like a sequence.
-      if (!utf8AfterEscape_) return std::nullopt;
-      return lastByteMs_ + sequenceTimeoutMs_;
     case State::kEscape:
     case State::kEscapeEscape:
       return lastByteMs_ + escapeDelayMs_;
+    case State::kPaste:
+      // No gap ends a paste: only its end marker or the caps.
+      return pasteStartMs_ + kPasteTimeCapMs;
     default:
-      return lastByteMs_ + sequenceTimeoutMs_;
+      return lastByteMs_ + sequenceGapMs_;
   }
 }
 
-void KeyDecoder::Emit(const KeyString& key) { keys_.push_back({key}); }
+void KeyDecoder::Emit(const KeyString& key) { keys_.emplace_back(key); }
 
 void KeyDecoder::Emit(DecodedKey key) { keys_.push_back(std::move(key)); }
 
 bool KeyDecoder::Step(unsigned char byte) {
-  if (state_ != State::kGround) previousWasCarriageReturn_ = false;
   switch (state_) {
     case State::kGround: return StepGround(byte);
-    case State::kUtf8: return StepUtf8(byte);
+    case State::kCharacter: return StepCharacter(byte);
     case State::kEscape:
     case State::kEscapeEscape:
       return StepEscape(byte);
@@ -106,31 +110,11 @@ bool KeyDecoder::Step(unsigned char byte) {
     case State::kSingleShift:
     case State::kLinuxFunction:
       return StepSequence(byte);
-    case State::kStringStart:
-      return StepStringStart(byte);
+    case State::kStringStart: return StepStringStart(byte);
     case State::kString:
-      if (byte == kEscapeByte) {
-        state_ = State::kStringEscape;
-      } else if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
-        state_ = State::kGround;  // BEL ends it; CAN and SUB cancel it
-      }
-      return true;
     case State::kStringEscape:
-      if (byte == '\\') {
-        state_ = State::kGround;
-        return true;
-      }
-      // Esc and anything but a backslash ends the string and starts a new sequence,
-      // so a key typed after a stray string start is not lost.
-      state_ = State::kEscape;
-      return false;
-    case State::kPaste:
-      if (byte == static_cast<unsigned char>(kPasteEnd[pasteEndMatched_])) {
-        if (++pasteEndMatched_ == kPasteEnd.size()) state_ = State::kGround;
-      } else {
-        pasteEndMatched_ = byte == kEscapeByte ? 1 : 0;
-      }
-      return true;
+      return StepString(byte);
+    case State::kPaste: return StepPaste(byte);
     case State::kMouseReport:
       if (--mouseBytesLeft_ == 0) state_ = State::kGround;
       return true;
@@ -139,68 +123,49 @@ bool KeyDecoder::Step(unsigned char byte) {
 }
 
 bool KeyDecoder::StepGround(unsigned char byte) {
-  bool afterCarriageReturn = previousWasCarriageReturn_;
-  previousWasCarriageReturn_ = false;
+  std::optional<std::int64_t> carriageReturnMs = carriageReturnMs_;
+  carriageReturnMs_.reset();
   if (byte == 0x00) {
     Emit(NullKey());  // Ctrl+2 and Ctrl+Space
   } else if (byte == kEscapeByte) {
     state_ = State::kEscape;
   } else if (byte == 0x0D) {
     Emit(Cp866Text::FromCode(13));
-    previousWasCarriageReturn_ = true;
+    carriageReturnMs_ = byteMs_;
   } else if (byte == 0x0A) {
-    // Enter is CR in raw mode, but a terminal left translating CR, or one in newline
-    // mode, sends LF or CR LF for it: LF is Enter too, and CR LF one Enter. Ctrl+J,
-    // the other key that sends LF, has no use in the trainer.
-    if (!afterCarriageReturn) Emit(Cp866Text::FromCode(13));
+    // A terminal in newline mode sends CR LF for Enter, in one write: that LF is part
+    // of the Enter. Any other LF is Ctrl+J, the key 10.
+    bool partOfEnter = carriageReturnMs && byteMs_ - *carriageReturnMs <= kSameWriteMs;
+    if (!partOfEnter) Emit(Cp866Text::FromCode(10));
   } else if (byte == 0x7F) {
     Emit(Cp866Text::FromCode(8));  // terminals send DEL for Backspace
   } else if (byte < 0x80) {
     Emit(Cp866Text::FromCode(byte));
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    StartUtf8(byte, false);
+  } else {
+    StartCharacter(byte, false);
   }
-  // Any other byte cannot start a UTF-8 character and is dropped.
   return true;
 }
 
-void KeyDecoder::StartUtf8(unsigned char byte, bool afterEscape) {
-  utf8AfterEscape_ = afterEscape;
-  if (byte >= 0xF0) {
-    continuationsLeft_ = 3;
-    codePoint_ = byte & 0x07u;
-    smallestCodePoint_ = 0x10000;
-  } else if (byte >= 0xE0) {
-    continuationsLeft_ = 2;
-    codePoint_ = byte & 0x0Fu;
-    smallestCodePoint_ = 0x800;
-  } else {
-    continuationsLeft_ = 1;
-    codePoint_ = byte & 0x1Fu;
-    smallestCodePoint_ = 0x80;
-  }
-  state_ = State::kUtf8;
+void KeyDecoder::StartCharacter(unsigned char byte, bool afterEscape) {
+  characterAfterEscape_ = afterEscape;
+  state_ = State::kCharacter;
+  StepCharacter(byte);
 }
 
-bool KeyDecoder::StepUtf8(unsigned char byte) {
-  if ((byte & 0xC0u) != 0x80u) {
-    // The character broke off: drop what came of it and take this byte afresh.
-    state_ = State::kGround;
-    return false;
-  }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-  if (--continuationsLeft_ > 0) return true;
+bool KeyDecoder::StepCharacter(unsigned char byte) {
+  CharsetResult result = charset_->Add(byte);
+  if (result.step == CharsetStep::kMore) return true;
   state_ = State::kGround;
-  bool valid = codePoint_ >= smallestCodePoint_ && codePoint_ <= 0x10FFFF &&
-               (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
-  if (!valid) return true;
-  if (utf8AfterEscape_) {
-    if (std::optional<KeyString> key = AltKeyString(codePoint_)) Emit(*key);
+  if (result.step == CharsetStep::kBrokenOff) return false;  // drop what came; this byte afresh
+  if (result.step == CharsetStep::kInvalid) return true;
+  if (characterAfterEscape_) {
+    if (std::optional<KeyString> key = AltKeyString(result.character)) Emit(*key);
     return true;
   }
   // A character code page 866 lacks is dropped: the pupil gets no key at all, so it
   // can neither match an exercise character nor count as an error.
-  if (std::optional<std::uint8_t> code = UnicodeToCp866(codePoint_)) Emit(Cp866Text::FromCode(*code));
+  if (std::optional<std::uint8_t> code = UnicodeToCp866(result.character)) Emit(Cp866Text::FromCode(*code));
   return true;
 }
 
@@ -235,8 +200,8 @@ bool KeyDecoder::StepEscape(unsigned char byte) {
     state_ = State::kStringStart;
   } else if (byte == '\t') {
     Emit(ExtendedKey(15));  // the Linux console's Shift+Tab
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    StartUtf8(byte, true);
+  } else if (byte >= 0x80) {
+    StartCharacter(byte, true);
   } else if (byte >= 0x20 && byte < 0x7F) {
     // Alt with a key; Alt+Enter, Alt+Backspace, Alt with a control key have no code.
     if (std::optional<KeyString> key = AltKeyString(byte)) Emit(*key);
@@ -255,11 +220,45 @@ bool KeyDecoder::StepStringStart(unsigned char byte) {
                                            : byte == 'G';
   if (answer) {
     state_ = State::kString;
+    stringBytes_ = 1;
     return true;
   }
   if (stringIntroducer_ == 'P') Emit(ExtendedKey(25));
   state_ = State::kGround;
   return false;
+}
+
+bool KeyDecoder::StepString(unsigned char byte) {
+  if (state_ == State::kStringEscape) {
+    state_ = State::kGround;
+    // Esc and anything but a backslash ends the string and starts a new sequence, so a
+    // key typed after a stray string start is not lost.
+    if (byte == '\\') return true;
+    state_ = State::kEscape;
+    return false;
+  }
+  if (byte == kEscapeByte) {
+    state_ = State::kStringEscape;
+  } else if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
+    state_ = State::kGround;  // BEL ends it; CAN and SUB cancel it
+  } else if (++stringBytes_ > kMaximumStringBytes) {
+    state_ = State::kGround;  // no answer is this long: what follows is typing
+    return false;
+  }
+  return true;
+}
+
+bool KeyDecoder::StepPaste(unsigned char byte) {
+  if (++pasteBytes_ > kPasteSizeCap) {
+    state_ = State::kGround;
+    return false;
+  }
+  if (byte == static_cast<unsigned char>(kPasteEnd[pasteEndMatched_])) {
+    if (++pasteEndMatched_ == kPasteEnd.size()) state_ = State::kGround;
+  } else {
+    pasteEndMatched_ = byte == kEscapeByte ? 1 : 0;
+  }
+  return true;
 }
 
 bool KeyDecoder::StepSequence(unsigned char byte) {
@@ -270,15 +269,9 @@ bool KeyDecoder::StepSequence(unsigned char byte) {
   }
   if (state_ == State::kLinuxFunction) {
     state_ = State::kGround;
-    if (byte >= 'A' && byte <= 'E') {
-      ControlSequence sequence{Introducer::kCsi, "", "", static_cast<char>('P' + (byte - 'A')),
-                               altPrefix_ ? AltPrefix::kYes : AltPrefix::kNo};
-      // F1..F4 share the CSI P..S rows; F5 is CSI 15~.
-      if (byte == 'E') sequence = {Introducer::kCsi, "15", "", '~', sequence.altPrefix};
-      if (byte == 'C') sequence = {Introducer::kCsi, "13", "", '~', sequence.altPrefix};
-      SequenceMeaning meaning = MeaningOf(sequence);
-      if (meaning.kind == SequenceMeaning::Kind::kKey) Emit(meaning.key);
-    }
+    SequenceMeaning meaning = MeaningOf({Introducer::kLinuxConsole, "", "", static_cast<char>(byte),
+                                         altPrefix_ ? AltPrefix::kYes : AltPrefix::kNo});
+    if (meaning.kind == SequenceMeaning::Kind::kKey) Emit(meaning.key);
     return true;
   }
   if (state_ == State::kControlSequence && byte == '[' && parameters_.empty() && intermediates_.empty()) {
@@ -319,6 +312,8 @@ void KeyDecoder::FinishSequence(char finalByte) {
     case SequenceMeaning::Kind::kPasteStart:
       state_ = State::kPaste;
       pasteEndMatched_ = 0;
+      pasteBytes_ = 0;
+      pasteStartMs_ = byteMs_;
       break;
     case SequenceMeaning::Kind::kMouseReport:
       state_ = State::kMouseReport;

@@ -1,4 +1,4 @@
-// The Esc delay and the sequence time-out, in virtual time.
+// The Esc delay, the sequence gap and the paste's caps, in virtual time.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -21,11 +21,13 @@ TEST(KeyDecoderTiming, LoneEscAfterTheEscDelay) {
   EXPECT_EQ(decoder.Expire(5000), kNone);
 }
 
-TEST(KeyDecoderTiming, EscDelayFromTheSetting) {
+TEST(KeyDecoderTiming, EscDelayFromTheSettingAlsoStretchesTheGap) {
   KeyDecoder decoder(200);
+  EXPECT_EQ(decoder.SequenceGapMs(), 200);
   decoder.Feed("\x1b", 0);
   EXPECT_EQ(decoder.Expire(199), kNone);
   EXPECT_EQ(decoder.Expire(200), std::vector{kEsc});
+  EXPECT_EQ(KeyDecoder(0).SequenceGapMs(), kSequenceGapMs);
 }
 
 TEST(KeyDecoderTiming, AKeyAfterTheDelayIsNotAlt) {
@@ -36,32 +38,38 @@ TEST(KeyDecoderTiming, AKeyAfterTheDelayIsNotAlt) {
   EXPECT_EQ(decoder.Feed("a", 140), std::vector{ExtendedKey(30)});
 }
 
-TEST(KeyDecoderTiming, AnIntroducerWaitsUpToASecond) {
+TEST(KeyDecoderTiming, EachByteOfASequenceMayComeWithinTheGap) {
   KeyDecoder decoder;
   decoder.Feed("\x1b", 0);
   decoder.Feed("[", 30);
-  EXPECT_EQ(decoder.Deadline(), 1030);
-  EXPECT_EQ(decoder.Expire(900), kNone);
-  EXPECT_EQ(decoder.Feed("1;", 900), kNone);
-  EXPECT_EQ(decoder.Feed("5C", 1800), std::vector{ExtendedKey(116)});
+  EXPECT_EQ(decoder.Deadline(), 30 + kSequenceGapMs);
+  EXPECT_EQ(decoder.Feed("1;", 70), kNone);
+  EXPECT_EQ(decoder.Deadline(), 70 + kSequenceGapMs);
+  EXPECT_EQ(decoder.Feed("5C", 110), std::vector{ExtendedKey(116)});
 }
 
 TEST(KeyDecoderTiming, AnUnfinishedSequenceIsDroppedNotEsc) {
   struct Row {
     const char* name;
     const char* bytes;
+    int holdMs;
   };
-  for (const Row& row : {Row{"CSI", "\x1b["}, Row{"SS3", "\x1bO"}, Row{"parameters", "\x1b[1;5"},
-                         Row{"Linux console", "\x1b[["}, Row{"Alt and CSI", "\x1b\x1b["},
-                         Row{"Alt and UTF-8", "\x1b\xd0"}, Row{"string", "\x1b]11;"},
-                         Row{"paste", "\x1b[200~abc"}}) {
+  for (const Row& row : {Row{"CSI", "\x1b[", kSequenceGapMs}, Row{"SS3", "\x1bO", kSequenceGapMs},
+                         Row{"parameters", "\x1b[1;5", kSequenceGapMs},
+                         Row{"Linux console", "\x1b[[", kSequenceGapMs},
+                         Row{"Alt and CSI", "\x1b\x1b[", kSequenceGapMs},
+                         Row{"Alt and UTF-8", "\x1b\xd0", kSequenceGapMs},
+                         Row{"UTF-8", "\xe2\x82", kSequenceGapMs}, Row{"string", "\x1b]11;", kSequenceGapMs},
+                         Row{"mouse report", "\x1b[M!", kSequenceGapMs},
+                         Row{"paste", "\x1b[200~abc", kPasteTimeCapMs}}) {
     SCOPED_TRACE(row.name);
     KeyDecoder decoder;
     decoder.Feed(row.bytes, 0);
-    EXPECT_EQ(decoder.Expire(999), kNone);
-    EXPECT_EQ(decoder.Expire(1000), kNone);
+    EXPECT_EQ(decoder.Deadline(), row.holdMs);
+    EXPECT_EQ(decoder.Expire(row.holdMs - 1), kNone);
+    EXPECT_EQ(decoder.Expire(row.holdMs), kNone);
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
-    EXPECT_EQ(decoder.Feed("A", 1001), std::vector{Cp866Text::FromCode('A')});
+    EXPECT_EQ(decoder.Feed("A", row.holdMs + 1), std::vector{Cp866Text::FromCode('A')});
   }
 }
 
@@ -73,24 +81,25 @@ TEST(KeyDecoderTiming, APasteWithPausesStaysSwallowed) {
   EXPECT_EQ(decoder.Feed("x", 1801), std::vector{Cp866Text::FromCode('x')});
 }
 
+TEST(KeyDecoderTiming, APasteIsTimedFromItsStartNotItsLastByte) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[200~a", 0);
+  decoder.Feed("b", kPasteTimeCapMs - 1);
+  EXPECT_EQ(decoder.Deadline(), kPasteTimeCapMs);
+  EXPECT_EQ(decoder.Feed("c", kPasteTimeCapMs), std::vector{Cp866Text::FromCode('c')});
+}
+
 TEST(KeyDecoderTiming, FeedSettlesWhatTimedOutBeforeTheBytes) {
   KeyDecoder decoder;
   decoder.Feed("\x1b", 0);
   EXPECT_EQ(decoder.Feed("\x1b[A", 500), (std::vector{kEsc, ExtendedKey(72)}));
 }
 
-TEST(KeyDecoderTiming, EscAndBracketThenAWithinASecondIsUp) {
-  KeyDecoder decoder;
-  EXPECT_EQ(decoder.Feed("\x1b[", 0), kNone);
-  EXPECT_EQ(decoder.Expire(500), kNone);
-  EXPECT_EQ(decoder.Feed("A", 999), std::vector{ExtendedKey(72)});
-}
-
-TEST(KeyDecoderTiming, AltShiftPAloneComesAfterTheTimeOut) {
+TEST(KeyDecoderTiming, AltShiftPAloneComesAfterTheGap) {
   KeyDecoder decoder;
   decoder.Feed("\x1bP", 0);
-  EXPECT_EQ(decoder.Expire(999), kNone);
-  EXPECT_EQ(decoder.Expire(1000), std::vector{ExtendedKey(25)});
+  EXPECT_EQ(decoder.Expire(kSequenceGapMs - 1), kNone);
+  EXPECT_EQ(decoder.Expire(kSequenceGapMs), std::vector{ExtendedKey(25)});
 }
 
 TEST(KeyDecoderTiming, AltEscTimesOutAsNothing) {
@@ -99,11 +108,9 @@ TEST(KeyDecoderTiming, AltEscTimesOutAsNothing) {
   EXPECT_EQ(decoder.Expire(50), kNone);
 }
 
-TEST(KeyDecoderTiming, ABrokenUtf8CharacterWaitsForTheNextByte) {
-  KeyDecoder decoder;
-  decoder.Feed("\xd1", 0);
-  EXPECT_EQ(decoder.Deadline(), std::nullopt);
-  EXPECT_EQ(decoder.Feed("\x80", 60000), std::vector{Cp866Text::FromCode(224)});
+TEST(KeyDecoderTiming, NothingHeldLongerThanTheLongestHold) {
+  EXPECT_EQ(KeyDecoder().LongestHoldMs(), kPasteTimeCapMs);
+  EXPECT_EQ(KeyDecoder(10000).LongestHoldMs(), 10000);
 }
 
 }  // namespace

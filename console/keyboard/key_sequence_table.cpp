@@ -86,6 +86,12 @@ constexpr std::array kLetterRows = {
     LetterRow{Introducer::kSs3, 'w', Typed(U'7')},
     LetterRow{Introducer::kSs3, 'x', Typed(U'8')},
     LetterRow{Introducer::kSs3, 'y', Typed(U'9')},
+    // The Linux console's F1..F5: ESC [ [ A..E.
+    LetterRow{Introducer::kLinuxConsole, 'A', Named(NamedKey::kF1)},
+    LetterRow{Introducer::kLinuxConsole, 'B', Named(NamedKey::kF2)},
+    LetterRow{Introducer::kLinuxConsole, 'C', Named(NamedKey::kF3)},
+    LetterRow{Introducer::kLinuxConsole, 'D', Named(NamedKey::kF4)},
+    LetterRow{Introducer::kLinuxConsole, 'E', Named(NamedKey::kF5)},
 };
 
 struct NumberRow {

@@ -19,7 +19,8 @@
 
 namespace klaviatura {
 
-enum class Introducer : std::uint8_t { kCsi, kSs3 };
+// CSI and SS3, and the Linux console's `ESC [ [` that starts its F1..F5.
+enum class Introducer : std::uint8_t { kCsi, kSs3, kLinuxConsole };
 
 // Whether an extra Esc came before the sequence: rxvt sends Alt+key that way.
 enum class AltPrefix : std::uint8_t { kNo, kYes };

@@ -14,14 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "console/keyboard/key_wait_wake.h"
 #include "console/keyboard/pc_key_codes.h"
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
 
 namespace klaviatura {
 namespace {
-
-using std::chrono::milliseconds;
 
 KeyString Char(int code) { return Cp866Text::FromCode(code); }
 
@@ -49,6 +48,12 @@ class Pipe {
   int ends_[2] = {-1, -1};
 };
 
+KeyCollectorSettings WithEscapeDelay(int escapeDelayMs) {
+  KeyCollectorSettings settings;
+  settings.decoder.escapeDelayMs = escapeDelayMs;
+  return settings;
+}
+
 // Polls until `count` keys came; a bound on the polls keeps a lost key from hanging.
 std::vector<KeyString> TakeKeys(KeySource& source, std::size_t count) {
   std::vector<KeyString> keys;
@@ -62,18 +67,47 @@ std::vector<KeyString> TakeKeys(KeySource& source, std::size_t count) {
 TEST(TerminalKeySource, KeysWrittenBeforeComeInOrder) {
   Pipe pipe;
   pipe.Write("ab\x1b[Aр\x1b[1;5C\x03");
-  TerminalKeySource source(pipe.ReadEnd(), 50);
-  source.SetIdleWait(milliseconds(5));
+  TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
   EXPECT_EQ(TakeKeys(source, 6),
             (std::vector{Char('a'), Char('b'), ExtendedKey(72), Char(224), ExtendedKey(116), Char(3)}));
+  WakeKeyWait();  // as a signal handler does: the wait ends with no key
   EXPECT_EQ(source.NextKey(), KeyString());
+}
+
+TEST(TerminalKeySource, AFullQueueRefusesWithOneBell) {
+  Pipe pipe;
+  pipe.Write("abcde");
+  KeyCollectorSettings settings;
+  settings.capacity = 3;
+  TerminalKeySource source(pipe.ReadEnd(), std::move(settings));
+  int bells = 0;
+  source.SetRefusalBell([&bells] { ++bells; });
+  EXPECT_EQ(TakeKeys(source, 3), (std::vector{Char('a'), Char('b'), Char('c')}));
+  EXPECT_EQ(bells, 1);
+  pipe.Write("f");
+  EXPECT_EQ(TakeKeys(source, 1), std::vector{Char('f')});
+  EXPECT_EQ(bells, 1);
+}
+
+TEST(TerminalKeySource, AfterStopReadingTheInputIsLeftToOthers) {
+  Pipe pipe;
+  pipe.Write("a");
+  TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
+  EXPECT_EQ(TakeKeys(source, 1), std::vector{Char('a')});
+  source.StopReading();
+  pipe.Write("z");
+  char byte = 0;
+  ASSERT_EQ(read(pipe.ReadEnd(), &byte, 1), 1) << "the reader thread took the byte";
+  EXPECT_EQ(byte, 'z');
+  // Asked again, it reads for itself.
+  pipe.Write("[B");
+  EXPECT_EQ(TakeKeys(source, 1), std::vector{ExtendedKey(80)});
 }
 
 TEST(TerminalKeySource, ALoneEscComesAfterItsDelay) {
   Pipe pipe;
   pipe.Write("x\x1b");
-  TerminalKeySource source(pipe.ReadEnd(), 1);
-  source.SetIdleWait(milliseconds(5));
+  TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(1));
   EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char('x'), Char(27)}));
 }
 
@@ -103,8 +137,7 @@ TEST(TerminalKeySource, ABurstOfTenThousandKeysComesCompleteAndInOrder) {
       at += size;
     }
   });
-  TerminalKeySource source(pipe.ReadEnd(), 50);
-  source.SetIdleWait(milliseconds(20));
+  TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
   std::vector<KeyString> keys = TakeKeys(source, expected.size());
   writer.join();
   EXPECT_EQ(keys.size(), expected.size());
@@ -115,7 +148,7 @@ TEST(TerminalKeySource, TheEndOfInputGivesTheKeysLeftThenEnds) {
   Pipe pipe;
   pipe.Write("q\x1b");
   pipe.CloseWriteEnd();
-  TerminalKeySource source(pipe.ReadEnd(), 50);
+  TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
   EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char('q'), Char(27)}));
   EXPECT_THROW(source.NextKey(), InputExhausted);
   EXPECT_THROW(source.NextKey(), InputExhausted);
@@ -132,8 +165,7 @@ TEST(TerminalKeySource, ReadsARawPty) {
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
   std::string typed = "\x1b[Aё\x1b[[E\x7f";
   ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  TerminalKeySource source(slave, 50);
-  source.SetIdleWait(milliseconds(5));
+  TerminalKeySource source(slave, WithEscapeDelay(50));
   EXPECT_EQ(TakeKeys(source, 4), (std::vector{ExtendedKey(72), Char(241), ExtendedKey(63), Char(8)}));
   close(slave);
   close(master);
@@ -142,8 +174,6 @@ TEST(TerminalKeySource, ReadsARawPty) {
 TEST(RedirectedKeySource, EachByteIsAKeyUntilTheEnd) {
   Pipe pipe;
   RedirectedKeySource source(pipe.ReadEnd());
-  source.SetIdleWait(milliseconds(1));
-  EXPECT_EQ(source.NextKey(), KeyString());  // a slow pipe: nothing yet, no block
   pipe.Write(std::string("a\0\xfe\n\x1b[A", 7));
   pipe.CloseWriteEnd();
   EXPECT_EQ(TakeKeys(source, 7), (std::vector{Char('a'), ExtendedKey(3), Char(254), Char(10), Char(27),

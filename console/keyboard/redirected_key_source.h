@@ -5,13 +5,11 @@
 // valid KeyString. Byte 254 is the character 254 like any other byte; bytes are not
 // translated (LF stays 10).
 //
-// NextKey returns at once while read bytes wait; otherwise it waits in poll() at most
-// the idle wait (1 s unless set) and returns the empty key if nothing came, so a slow
-// pipe never blocks the program. At the end of input, after the last byte has been
-// given, it throws InputExhausted.
+// NextKey returns at once while read bytes wait; otherwise it waits in poll() for
+// more, without a time-out, and returns the empty key when a signal ends the wait.
+// At the end of input, after the last byte has been given, it throws InputExhausted.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -21,20 +19,15 @@ namespace klaviatura {
 
 class RedirectedKeySource : public KeySource {
  public:
-  static constexpr std::chrono::milliseconds kDefaultIdleWait{1000};
-
   explicit RedirectedKeySource(int fd) : fd_(fd) {}
 
   KeyString NextKey() override;
-
-  void SetIdleWait(std::chrono::milliseconds idleWait) { idleWait_ = idleWait; }
 
   // The key a byte of redirected input stands for.
   static KeyString KeyOfByte(unsigned char byte);
 
  private:
   int fd_;
-  std::chrono::milliseconds idleWait_ = kDefaultIdleWait;
   std::string bytes_;
   std::size_t next_ = 0;
   bool ended_ = false;

@@ -1,93 +1,189 @@
 #include "console/keyboard/terminal_key_source.h"
 
-#include <time.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <system_error>
 
-#include "console/keyboard/input_wait.h"
+#include "base/monotonic_time.h"
+#include "console/keyboard/key_wait_wake.h"
 
 namespace klaviatura {
 
 namespace {
 
 constexpr std::size_t kReadSize = 4096;
-// A bound on what one call reads, so a flood of input cannot hold the trainer up.
-constexpr int kReadsPerCall = 16;
 
-std::int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+std::int64_t NowMs() { return MonotonicNanoseconds() / 1'000'000; }
+
+int MakeEventFd() {
+  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  return fd;
 }
 
-KeyString TakeOldest(std::deque<KeyString>& waiting) {
-  KeyString key = std::move(waiting.front());
-  waiting.pop_front();
-  return key;
+void ClearEventFd(int fd) {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+}
+
+void SignalEventFd(int fd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+}
+
+// The reader thread takes no signal sent to the process: they go to the program
+// thread, whose waits they are meant to end. Faults stay deliverable where they
+// happen.
+sigset_t SignalsForTheReader() {
+  sigset_t signals;
+  sigfillset(&signals);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&signals, fault);
+  return signals;
 }
 
 }  // namespace
 
-TerminalKeySource::TerminalKeySource(int fd)
-    : TerminalKeySource(fd, EscapeDelayFromSetting(std::getenv("ESCDELAY"))) {}
+KeyCollectorSettings TerminalKeySource::SettingsFromEnvironment() {
+  KeyCollectorSettings settings;
+  settings.decoder.escapeDelayMs = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
+  return settings;
+}
 
-TerminalKeySource::TerminalKeySource(int fd, int escapeDelayMs) : fd_(fd), decoder_(escapeDelayMs) {}
+TerminalKeySource::TerminalKeySource(int fd) : TerminalKeySource(fd, SettingsFromEnvironment()) {}
 
-void TerminalKeySource::Keep(const std::vector<DecodedKey>& keys) {
-  for (const DecodedKey& key : keys) {
-    if (filter_ != nullptr) {
-      if (std::optional<KeyString> kept = filter_->Filter(key)) waiting_.push_back(std::move(*kept));
-    } else if (!key.key.Empty()) {
-      waiting_.push_back(key.key);
-    }
+TerminalKeySource::TerminalKeySource(int fd, KeyCollectorSettings settings)
+    : fd_(fd), collector_(std::move(settings)) {
+  wakeFd_ = MakeEventFd();
+  try {
+    stopFd_ = MakeEventFd();
+  } catch (...) {
+    close(wakeFd_);
+    throw;
+  }
+  RegisterKeyWaitWake(wakeFd_);
+}
+
+TerminalKeySource::~TerminalKeySource() {
+  StopReading();
+  RegisterKeyWaitWake(-1);
+  close(stopFd_);
+  close(wakeFd_);
+}
+
+void TerminalKeySource::StartReader() {
+  readerTried_ = true;
+  const sigset_t blocked = SignalsForTheReader();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  try {
+    reader_ = std::thread([this] { ReaderLoop(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: NextKey reads the terminal in its own wait.
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalKeySource::StopReading() {
+  readerTried_ = true;  // from now on NextKey reads for itself
+  if (!reader_.joinable()) return;
+  SignalEventFd(stopFd_);
+  reader_.join();
+}
+
+void TerminalKeySource::ReaderLoop() {
+  for (;;) {
+    const Pumped pumped = Pump(stopFd_);
+    if (pumped == Pumped::kWoken) return;  // told to stop
+    Notify();
+    if (pumped == Pumped::kOver) return;
   }
 }
 
-void TerminalKeySource::TakeEarlyInput(std::string_view bytes) { Keep(decoder_.FeedDecoded(bytes, NowMs())); }
+void TerminalKeySource::Notify() {
+  bool worthWaking = false;
+  {
+    std::lock_guard lock(mutex_);
+    worthWaking = collector_.TakeHeldBackCount() > 0 || collector_.Waiting() > 0 || collector_.Ended();
+  }
+  if (worthWaking) SignalEventFd(wakeFd_);
+}
 
-bool TerminalKeySource::TakeInput(int timeoutMs) {
-  if (ended_) return true;
-  bytes_.clear();
-  int wait = timeoutMs;
-  for (int reads = 0; reads < kReadsPerCall; ++reads) {
-    InputWait ready = WaitForInput(fd_, wait);
-    if (ready == InputWait::kInterrupted) {
-      if (reads == 0) return false;
-      break;
+TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
+  int timeoutMs = -1;
+  {
+    std::lock_guard lock(mutex_);
+    if (collector_.Ended()) return Pumped::kOver;
+    if (std::optional<std::int64_t> deadline = collector_.Deadline()) {
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, INT_MAX));
     }
-    if (ready == InputWait::kTimedOut) break;
-    InputRead outcome = ReadInput(fd_, bytes_, kReadSize);
-    if (outcome == InputRead::kEnded) {
-      ended_ = true;
-      break;
-    }
-    if (outcome == InputRead::kNothing) break;
-    wait = 0;
   }
-  std::int64_t now = NowMs();
-  Keep(decoder_.FeedDecoded(bytes_, now));
-  Keep(decoder_.ExpireDecoded(now));
-  if (ended_) {
-    // Nothing more can come: settle what the decoder holds back (a lone Esc is Esc).
-    if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.ExpireDecoded(*deadline));
+  std::array<pollfd, 2> ready = {pollfd{fd_, POLLIN, 0}, pollfd{wakeFd, POLLIN, 0}};
+  const int result = poll(ready.data(), ready.size(), timeoutMs);
+  const std::int64_t nowMs = NowMs();
+  if (result < 0 && errno == EINTR) return Pumped::kInterrupted;
+  if (result > 0 && ready[1].revents != 0) {
+    ClearEventFd(wakeFd);
+    return Pumped::kWoken;
   }
-  return true;
+  std::lock_guard lock(mutex_);
+  if (result == 0) {
+    collector_.LetTimePass(nowMs);
+    return Pumped::kInput;
+  }
+  std::array<char, kReadSize> bytes;
+  const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
+  if (count > 0) {
+    collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
+    return Pumped::kInput;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Pumped::kInput;
+  // The end of input, a hung-up terminal or an unreadable descriptor.
+  collector_.End();
+  return Pumped::kOver;
+}
+
+void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  collector_.Arrive(bytes, NowMs());
+}
+
+KeyString TerminalKeySource::TakeKey(bool& ended) {
+  std::size_t refused = 0;
+  KeyString key;
+  {
+    std::lock_guard lock(mutex_);
+    refused = collector_.TakeRefusedCount();
+    key = collector_.Take();
+    ended = key.Empty() && collector_.Ended();
+  }
+  if (refused > 0 && refusalBell_) refusalBell_();
+  return key;
 }
 
 KeyString TerminalKeySource::NextKey() {
-  bool interrupted = !TakeInput(0);
-  if (waiting_.empty()) {
-    if (interrupted) return {};
-    if (ended_) throw InputExhausted{};
-    int timeoutMs = static_cast<int>(idleWait_.count());
-    if (std::optional<std::int64_t> deadline = decoder_.Deadline()) {
-      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, timeoutMs));
-    }
-    if (!TakeInput(timeoutMs) || waiting_.empty()) return {};
+  if (!readerTried_) StartReader();
+  bool ended = false;
+  KeyString key = TakeKey(ended);
+  if (!key.Empty()) return key;
+  if (ended) throw InputExhausted{};
+  if (reader_.joinable()) {
+    pollfd ready{wakeFd_, POLLIN, 0};
+    if (poll(&ready, 1, -1) < 0) return {};  // a signal: the Console presents anew
+    ClearEventFd(wakeFd_);
+  } else if (const Pumped pumped = Pump(wakeFd_); pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) {
+    return {};
   }
-  return TakeOldest(waiting_);
+  key = TakeKey(ended);
+  if (ended) throw InputExhausted{};
+  return key;
 }
 
 }  // namespace klaviatura

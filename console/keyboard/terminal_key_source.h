@@ -2,60 +2,80 @@
 // terminal session has put in raw mode (it owns the modes; this only reads).
 //
 // Contract:
-//   - Every key typed is kept, in order, in a type-ahead queue that nothing flushes
-//     and that grows as needed; NextKey takes the oldest.
-//   - NextKey returns at once when a key waits. With none it waits in poll() for
-//     input, at most until a pending Esc must be settled, else at most the idle wait
-//     (1 s unless set), and returns the empty key if none came: a trainer that polls in
-//     a loop then wakes about once a second and costs no measurable CPU. A signal ends
-//     the wait early with the empty key.
+//   - A reader thread of its own drains the terminal as bytes arrive, whatever the
+//     program thread is doing (a tune, a screen being drawn), and stamps each chunk
+//     with its arrival on the monotonic clock; the KeyCollector decodes it with those
+//     times and keeps the keys in the bounded type-ahead queue. So an Esc typed during
+//     a tune is judged by when it came, not by when the trainer next looks.
+//   - NextKey returns at once when a key waits. With none it waits without a time-out
+//     until one comes (the reader settles a lone Esc on time itself): an idle trainer
+//     never wakes. A signal ends the wait early with the empty key (EINTR, or
+//     WakeKeyWait from the handler).
+//   - A key the filter holds back (the layout switch's key) wakes the program thread's
+//     wait too, with the empty key, so the Console presents what it changed.
+//   - Keys the full queue refused are answered with the refusal bell, once per
+//     NextKey that finds some, on the program thread.
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
 //     given, then NextKey throws InputExhausted: the program ends as at its normal end.
+//   - The reader starts at the first NextKey (the session has set raw mode by then).
+//     When no thread can be had, NextKey reads the terminal itself, in its wait.
+//   - StopReading ends the reader, so that another reader may take the next key (the
+//     fatal report's wait for one key); keys already collected stay for NextKey.
 //   - The Esc delay is the ESCDELAY environment variable's (ms), else 50 ms.
-//   - The clock is CLOCK_MONOTONIC, read here only; the decoding is KeyDecoder's.
 #pragma once
 
-#include <chrono>
-#include <deque>
-#include <string>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "console/key_source.h"
-#include "console/keyboard/key_decoder.h"
-#include "console/keyboard/key_filter.h"
+#include "console/keyboard/key_collector.h"
 
 namespace klaviatura {
 
-class TerminalKeySource : public KeySource {
+class TerminalKeySource final : public KeySource {
  public:
-  static constexpr std::chrono::milliseconds kDefaultIdleWait{1000};
-
+  // UTF-8, the Esc delay from ESCDELAY, no filter.
   explicit TerminalKeySource(int fd);
-  TerminalKeySource(int fd, int escapeDelayMs);
+  TerminalKeySource(int fd, KeyCollectorSettings settings);
+  ~TerminalKeySource() override;
+  TerminalKeySource(const TerminalKeySource&) = delete;
+  TerminalKeySource& operator=(const TerminalKeySource&) = delete;
 
   KeyString NextKey() override;
+  void StopReading() override;
 
-  void SetIdleWait(std::chrono::milliseconds idleWait) { idleWait_ = idleWait; }
-
-  // Every decoded key passes `filter` before the type-ahead queue (the built-in layout
-  // switch); none unless set. It must outlive the source.
-  void SetFilter(KeyFilter* filter) { filter_ = filter; }
   // Bytes read from the terminal before the source took over (keys typed while the
-  // program asked the terminal something), decoded as if they arrived now.
+  // program asked the terminal something), taken as if they arrived now.
   void TakeEarlyInput(std::string_view bytes);
 
+  // What answers a key refused by the full queue (the display's bell).
+  void SetRefusalBell(std::function<void()> bell) { refusalBell_ = std::move(bell); }
+
+  // Settings from the environment: ESCDELAY.
+  static KeyCollectorSettings SettingsFromEnvironment();
+
  private:
-  // Reads what the descriptor has (after waiting at most `timeoutMs` for the first
-  // byte) and decodes it. False when a signal cut the wait short.
-  bool TakeInput(int timeoutMs);
-  void Keep(const std::vector<DecodedKey>& keys);
+  enum class Pumped : std::uint8_t { kInput, kWoken, kInterrupted, kOver };
+
+  void StartReader();
+  void ReaderLoop();
+  // Waits for input, or for `wakeFd`, at most until the collector's deadline; hands
+  // what came (or the time that passed) to the collector.
+  Pumped Pump(int wakeFd);
+  // The oldest key under the lock; rings the refusal bell for keys refused meanwhile.
+  KeyString TakeKey(bool& ended);
+  void Notify();
 
   int fd_;
-  KeyDecoder decoder_;
-  std::deque<KeyString> waiting_;
-  std::chrono::milliseconds idleWait_ = kDefaultIdleWait;
-  std::string bytes_;
-  KeyFilter* filter_ = nullptr;
-  bool ended_ = false;
+  int wakeFd_ = -1;  // the reader (and signals) wake the program thread's wait
+  int stopFd_ = -1;  // the program thread stops the reader
+  std::mutex mutex_;
+  KeyCollector collector_;
+  std::thread reader_;
+  bool readerTried_ = false;
+  std::function<void()> refusalBell_;
 };
 
 }  // namespace klaviatura

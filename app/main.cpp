@@ -1,30 +1,40 @@
 // klaviatura: the typing trainer. With no arguments it is the trainer and nothing else;
-// as a Linux program it also answers --help and --version.
+// the options (command_line.h) choose a teacher's list, a session report and the
+// volume, or check a list, or print the help or the version.
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "app/command_line.h"
+#include "app/exercise_file.h"
+#include "app/message_text.h"
 #include "app/program.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: klaviatura [--help | --version]\n"
-    "A full-screen keyboard-typing trainer for school pupils. Run it with no arguments\n"
-    "in a terminal of at least 80x24; ESC leaves. Keys may also come from standard\n"
-    "input: each byte is one key, and the trainer ends at the end of the input.\n";
+constexpr int kUsageErrorStatus = 2;
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "klaviatura: %s\n", message.c_str());
+  std::fputs(std::string(klaviatura::UsageLine()).c_str(), stderr);
+  return kUsageErrorStatus;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 1) return klaviatura::RunProgram();
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  using namespace klaviatura;
+  const CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandAction::ShowHelp:
+      return WriteOrReport(stdout, HelpText());
+    case CommandAction::ShowVersion:
+      return WriteOrReport(stdout, "klaviatura " KLAVIATURA_VERSION "\n");
+    case CommandAction::UsageError:
+      return UsageError(line.error);
+    case CommandAction::CheckExercises:
+      return CheckExerciseFile(*line.options.exercisesFile);
+    case CommandAction::RunTrainer:
+      break;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("klaviatura " KLAVIATURA_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "klaviatura: unknown argument '%s'\n%s", argv[1], kUsage);
-  return 2;
+  return RunProgram(line.options);
 }

@@ -5,8 +5,36 @@
 // the player, restores the terminal and gives exit status 0.
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "app/program_options.h"
+#include "trainer/session_report.h"
+
 namespace klaviatura {
 
-int RunProgram();
+class Console;
+class TunePlayer;
+
+// What runs on the parts once they are built; RunProgram's is the trainer's flow.
+// It may end by returning, by a FatalError, or by the end of redirected input.
+using ProgramBody = std::function<void(Console&, TunePlayer&)>;
+
+// What a run is built with beyond its body.
+struct ProgramSetup {
+  int volumePercent = kFullVolumePercent;
+  std::optional<LayoutSwitchRequest> layoutSwitch;
+  // Called once at every end, after the terminal has been restored (the session report).
+  std::function<void(ProgramEnd)> afterRestore;
+};
+
+// The trainer with the options of the command line; without any, exactly the trainer.
+// A teacher's list is read whole first: with a fault in it, the faults go to standard
+// error and the result is kBadExerciseFileStatus, the terminal untouched.
+int RunProgram(const ProgramOptions& options = {});
+
+// The same parts, start and every end as RunProgram, around another body (the
+// end-to-end tests' small programs).
+int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup = {});
 
 }  // namespace klaviatura

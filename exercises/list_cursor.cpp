@@ -18,9 +18,11 @@ bool StartsLikeNumber(std::string_view item) {
 
 }  // namespace
 
+ListCursor::ListCursor() : ListCursor(ExerciseList()) {}
+
 std::string_view ListCursor::TakeItem() {
-  if (position_ >= kPastEnd) RaiseIllegalFunctionCall(kExerciseModule);
-  return ExerciseList()[static_cast<std::size_t>(position_++ - 1)];
+  if (position_ >= PastEnd()) RaiseIllegalFunctionCall(kExerciseModule);
+  return items_[static_cast<std::size_t>(position_++ - 1)];
 }
 
 Cp866Text ListCursor::readNextText() { return Cp866Text(TakeItem()); }

@@ -1,6 +1,8 @@
-// ListCursor: the one read position in the exercise list (exercise_list.h), 1..122,
-// where 122 means past the last item. It starts at 1 and moves forward by exactly one
-// item per read, whatever the item is; restart() is the only other way it changes.
+// ListCursor: the one read position in an exercise list, 1..N+1 for a list of N items,
+// where N+1 means past the last item. The list is the built-in one (exercise_list.h)
+// unless a teacher's list is given (teacher_list.h); either ends with the list end
+// marker. It starts at 1 and moves forward by exactly one item per read, whatever the
+// item is; restart() is the only other way it changes.
 //
 // Reading with the cursor past the last item, and readNextNumber on an item that is
 // not a decimal number, are the system's fatal error (RaiseIllegalFunctionCall with
@@ -11,13 +13,23 @@
 // always used for them, unlike the rest of the code.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "base/cp866_text.h"
 
 namespace klaviatura {
 
+// The items of a list, in order; the views must outlive every cursor over them.
+using ExerciseItems = std::span<const std::string_view>;
+
 class ListCursor {
  public:
+  // Past the last item of the built-in list.
   static constexpr int kPastEnd = 122;
+
+  ListCursor();
+  explicit ListCursor(ExerciseItems items) : items_(items) {}
 
   // The item at the cursor as text, exactly as stored: a credit code gives its digits
   // with no blank around them, a marker gives "Q" or "Q1".
@@ -29,10 +41,12 @@ class ListCursor {
   void restart();
 
   int Position() const { return position_; }
+  int PastEnd() const { return static_cast<int>(items_.size()) + 1; }
 
  private:
   std::string_view TakeItem();
 
+  ExerciseItems items_;
   int position_ = 1;
 };
 

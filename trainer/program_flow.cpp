@@ -87,7 +87,9 @@ ProgramFlow::Step ProgramFlow::Next() {
     cursor_.restart();
     return Step::Menu;
   }
-  if (TypingExercise(console_, player_, counters_, item) == ExerciseResult::Quit) return Step::Farewell;
+  if (TypingExercise(console_, player_, counters_, item, recorder_) == ExerciseResult::Quit) {
+    return Step::Farewell;
+  }
   // The workspace, with the confirmed text in the memory panel, stays under the prompt.
   return PausePrompt() == PauseAnswer::Leave ? Step::Farewell : Step::Next;
 }

@@ -15,19 +15,23 @@
 //
 // ProgramFlow owns the list's one cursor and the run's counters; both live as long as
 // it does, and the counters keep their values through group ends, the menu and
-// restarts of the list.
+// restarts of the list. The list is the built-in one unless a teacher's is given; the
+// recorder hears of every exercise (session_recorder.h).
 #pragma once
 
 #include "console/console.h"
 #include "exercises/list_cursor.h"
 #include "sound/tune_player.h"
 #include "trainer/run_counters.h"
+#include "trainer/session_recorder.h"
 
 namespace klaviatura {
 
 class ProgramFlow {
  public:
   ProgramFlow(Console& console, TunePlayer& player) : console_(console), player_(player) {}
+  ProgramFlow(Console& console, TunePlayer& player, ExerciseItems items, SessionRecorder& recorder)
+      : console_(console), player_(player), recorder_(recorder), cursor_(items) {}
   ProgramFlow(const ProgramFlow&) = delete;
   ProgramFlow& operator=(const ProgramFlow&) = delete;
 
@@ -51,6 +55,7 @@ class ProgramFlow {
 
   Console& console_;
   TunePlayer& player_;
+  SessionRecorder& recorder_ = NoRecording();
   ListCursor cursor_;
   RunCounters counters_;
 };

@@ -21,8 +21,13 @@ bool IsKey(const KeyString& key, int code) { return key == Cp866Text::FromCode(c
 // of `typedText`: where the untyped rest stands on row 6.
 class Exercise {
  public:
-  Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText)
-      : console_(console), player_(player), counters_(counters), targetText_(targetText) {}
+  Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText,
+           SessionRecorder& recorder)
+      : console_(console),
+        player_(player),
+        counters_(counters),
+        recorder_(recorder),
+        targetText_(targetText) {}
 
   ExerciseResult Run();
 
@@ -37,6 +42,7 @@ class Exercise {
   Console& console_;
   TunePlayer& player_;
   RunCounters& counters_;
+  SessionRecorder& recorder_;
   const Cp866Text& targetText_;
   Cp866Text remainingText_;
   Cp866Text typedText_;
@@ -77,9 +83,13 @@ void Exercise::JudgeWrongKey(const KeyString& key) {
   const int expectedCode = remainingText_.FirstCode();
   const int typedCode = key.FirstCode();  // 0 for a key that produces no character
   if (IsWrongAlphabet(expectedCode, typedCode)) {
+    recorder_.ErrorCounted(ErrorKind::WrongAlphabet);
     ShowWrongAlphabetHint(console_, player_);
   } else if (IsMissingSpace(expectedCode) && !IsKey(key, kBlankCode)) {
+    recorder_.ErrorCounted(ErrorKind::MissingSpace);
     ShowMissingSpaceHint(console_, player_);
+  } else {
+    recorder_.ErrorCounted(ErrorKind::OtherWrongKey);
   }
   CheckCount();
 }
@@ -98,6 +108,7 @@ void Exercise::PrematureEnter() {
   console_.SetColour(kMessageColour);
   console_.MoveCursor(workspace::kMessageRow, 7);
   ++counters_.errorCount;
+  recorder_.ErrorCounted(ErrorKind::PrematureEnter);
   console_.PrintLine(Text(exercise_texts::kPrematureEnterMessage));
   player_.PlayTune(exercise_tunes::kPrematureEnter);
   console_.MoveCursor(workspace::kMessageRow, 7);
@@ -112,6 +123,7 @@ void Exercise::CheckCount() {
   player_.PlayTune(exercise_tunes::kErrorClick);
   if (counters_.errorCount < RunCounters::kErrorLimit) return;
   counters_.errorCount = 0;
+  recorder_.ExerciseRestarted();
   console_.SetColour(kMessageColour);
   console_.MoveCursor(workspace::kMessageRow, 25);
   console_.PrintLine(Text(exercise_texts::kRepeatMessage));
@@ -121,6 +133,7 @@ void Exercise::CheckCount() {
 }
 
 ExerciseResult Exercise::Run() {
+  recorder_.ExerciseStarted(targetText_);
   Start();
   for (;;) {
     const KeyString key = WaitForKey(console_);
@@ -129,6 +142,7 @@ ExerciseResult Exercise::Run() {
       counters_.extraKeyCount = 0;
       if (typedText_ == targetText_) {
         StoreInMemory();
+        recorder_.ExerciseCompleted();
         return ExerciseResult::Completed;
       }
       PrematureEnter();
@@ -146,8 +160,8 @@ ExerciseResult Exercise::Run() {
 }  // namespace
 
 ExerciseResult TypingExercise(Console& console, TunePlayer& player, RunCounters& counters,
-                              const Cp866Text& targetText) {
-  return Exercise(console, player, counters, targetText).Run();
+                              const Cp866Text& targetText, SessionRecorder& recorder) {
+  return Exercise(console, player, counters, targetText, recorder).Run();
 }
 
 }  // namespace klaviatura

@@ -14,19 +14,22 @@
 //   - keys after the whole text, other than Enter, get the Enter hint; they count in
 //     `extraKeyCount`, not as errors;
 //   - when `errorCount` reaches five the exercise starts over from a fresh workspace.
-// The counters belong to the caller's run and keep their values afterwards.
+// The counters belong to the caller's run and keep their values afterwards. The
+// recorder hears of the start, every counted error, a restart and the completion.
 #pragma once
 
 #include "base/cp866_text.h"
 #include "console/console.h"
 #include "sound/tune_player.h"
 #include "trainer/run_counters.h"
+#include "trainer/session_recorder.h"
 
 namespace klaviatura {
 
 enum class ExerciseResult { Completed, Quit };
 
 ExerciseResult TypingExercise(Console& console, TunePlayer& player, RunCounters& counters,
-                              const Cp866Text& targetText);
+                              const Cp866Text& targetText,
+                              SessionRecorder& recorder = NoRecording());
 
 }  // namespace klaviatura

@@ -41,6 +41,8 @@ class LayoutSwitch final : public KeyFilter {
   Layout Current() const { return layout_.load(); }
   std::uint64_t Changes() const { return changes_.load(); }
   const SwitchKey& Key() const { return switchKey_; }
+  // Before keys come: once the terminal has said whether it reports modifiers alone.
+  void SetKey(SwitchKey switchKey) { switchKey_ = switchKey; }
 
  private:
   void Toggle();

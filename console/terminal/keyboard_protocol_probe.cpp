@@ -66,14 +66,9 @@ void ProbeAnswers::Scan() {
 
 std::string ProbeAnswers::Leftover() const { return leftover_ + pending_; }
 
-KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd, int outputFd, std::chrono::milliseconds timeout) {
-  std::string_view query = kKeyboardProtocolQuery;
-  while (!query.empty()) {
-    const ssize_t written = write(outputFd, query.data(), query.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return {};
-    query.remove_prefix(static_cast<std::size_t>(written));
-  }
+KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd, const std::function<void(std::string_view)>& write,
+                                           std::chrono::milliseconds timeout) {
+  write(kKeyboardProtocolQuery);
   ProbeAnswers answers;
   const std::int64_t deadline = MonotonicNanoseconds() + std::chrono::nanoseconds(timeout).count();
   char buffer[256];

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,9 @@ struct KeyboardProtocolAnswer {
   std::string typedMeanwhile;  // keys that came with the answers
 };
 
-// Writes the queries to `outputFd` and reads `inputFd` (a terminal in raw mode) until
+// Writes the queries with `write` and reads `inputFd` (a terminal in raw mode) until
 // the attributes' answer or `timeout`.
-KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd, int outputFd, std::chrono::milliseconds timeout);
+KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd, const std::function<void(std::string_view)>& write,
+                                           std::chrono::milliseconds timeout);
 
 }  // namespace klaviatura

@@ -66,7 +66,10 @@ TEST(AskKeyboardProtocol, OverAPseudoTerminal) {
     cfmakeraw(&raw);
     tcsetattr(program, TCSANOW, &raw);
     ASSERT_EQ(write(terminal, row.answer.data(), row.answer.size()), static_cast<ssize_t>(row.answer.size()));
-    const KeyboardProtocolAnswer answer = AskKeyboardProtocol(program, program, std::chrono::seconds(10));
+    const auto writeQuery = [program](std::string_view bytes) {
+      ASSERT_EQ(write(program, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    const KeyboardProtocolAnswer answer = AskKeyboardProtocol(program, writeQuery, std::chrono::seconds(10));
     EXPECT_EQ(answer.supported, row.supported);
     EXPECT_EQ(answer.typedMeanwhile, row.typed);
     std::string asked(64, '\0');

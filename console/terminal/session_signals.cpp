@@ -77,6 +77,7 @@ bool PassedToMainThread(int signalNumber, const siginfo_t* information) {
 void OnEndSignal(int signalNumber, siginfo_t* information, void*) {
   if (PassedToMainThread(signalNumber, information)) return;
   RestoreFromSignal();
+  if (void (*hook)() = State().endSignalHook) hook();
   _exit(0);
 }
 

@@ -32,6 +32,8 @@ struct SessionState {
   volatile std::sig_atomic_t restored = 0;
   volatile std::sig_atomic_t redrawRequested = 0;
   pthread_t mainThread{};
+  // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
+  void (*volatile endSignalHook)() = nullptr;
 };
 
 SessionState& State();

@@ -125,6 +125,8 @@ void TerminalSession::Start() {
   session_detail::ReenterFromSignal();
 }
 
+void TerminalSession::SetEndSignalHook(void (*hook)()) { session_detail::State().endSignalHook = hook; }
+
 void TerminalSession::Restore() {
   if (!started_) return;
   started_ = false;

@@ -81,6 +81,10 @@ class TerminalSession {
   // set before or after Start(), from the main thread.
   void SetExtraModes(std::string enter, std::string leave);
 
+  // An async-signal-safe function that a terminating signal runs after the restore and
+  // before the program ends (the session report's last write); nullptr for none.
+  static void SetEndSignalHook(void (*hook)());
+
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
 

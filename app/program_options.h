@@ -1,0 +1,31 @@
+// What the command line asks of a run of the trainer. Every field's default is the
+// trainer exactly as it is without options.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/keyboard/switch_key.h"
+
+namespace klaviatura {
+
+inline constexpr int kFullVolumePercent = 100;
+
+// --layout-switch[=KEY]: the built-in Russian layout, switched with KEY; with no KEY
+// named, the default for the terminal (RightCtrl where it reports modifier keys
+// alone, else F9).
+struct LayoutSwitchRequest {
+  std::optional<SwitchKey> key;
+};
+
+struct ProgramOptions {
+  // --exercises FILE: a teacher's list instead of the built-in one.
+  std::optional<std::string> exercisesFile;
+  // --report FILE: the session appended to FILE at the program's end.
+  std::optional<std::string> reportFile;
+  // --volume N: 0 (silent, same timing) to 100 (as without the option).
+  int volumePercent = kFullVolumePercent;
+  std::optional<LayoutSwitchRequest> layoutSwitch;
+};
+
+}  // namespace klaviatura

@@ -16,9 +16,6 @@ class ForwardingClock : public TickClock {
   void StartRun() override { inner_.StartRun(); }
   std::int64_t NanosecondsOf(Tick tick) const override { return inner_.NanosecondsOf(tick); }
 
- protected:
-  TickClock& Inner() const { return inner_; }
-
  private:
   TickClock& inner_;
 };

@@ -9,12 +9,12 @@
 // sleep calls the interrupted hook (the terminal handles a resize or a stop signal
 // there) and the sleep goes on to the same instant.
 //
-// Threads: Now, WaitUntil, StartRun and the hook belong to the player's thread, which
-// is the thread that constructs the clock: construction sets that thread's timer slack
-// to 1 ns so its sleeps end on time. NanosecondsOf may be called from any thread.
+// Threads: everything belongs to the player's thread, which is the thread that
+// constructs the clock: construction sets that thread's timer slack to 1 ns so its
+// sleeps end on time. (The speaker asks NanosecondsOf from inside the player's calls,
+// on that thread too.)
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -34,26 +34,17 @@ class MonotonicTickClock final : public TickClock {
 
   void SetInterruptedHook(std::function<void()> hook) { interruptedHook_ = std::move(hook); }
 
-  // CLOCK_MONOTONIC in nanoseconds.
-  static std::int64_t MonotonicNanoseconds();
-
  private:
   struct Anchor {
     std::int64_t nanoseconds;
     Tick tick;
   };
-  Anchor LoadAnchor() const;
-  void StoreAnchor(Anchor anchor);
   // The tick that has occurred at `nanoseconds`, by the anchor; never before it.
   static Tick TickAt(const Anchor& anchor, std::int64_t nanoseconds);
   // The first nanosecond at which `tick` has occurred.
   static std::int64_t InstantOf(const Anchor& anchor, Tick tick);
 
-  // A sequence lock around the anchor: odd while StartRun rewrites it, so that a
-  // reader on another thread never sees the halves of two different anchors.
-  std::atomic<std::uint32_t> anchorSequence_{0};
-  std::atomic<std::int64_t> anchorNanoseconds_{0};
-  std::atomic<Tick> anchorTick_{0};
+  Anchor anchor_;
   Tick latest_ = 0;
   std::function<void()> interruptedHook_;
 };

@@ -74,25 +74,6 @@ TEST(MonotonicTickClock, NowNeverGoesBackAcrossStartRun) {
   EXPECT_GE(clock.Now(), now);
 }
 
-// Each StartRun moves the anchor to a later instant for a tick number that is at most
-// the present, so the instant of one fixed tick never moves earlier; an anchor read as
-// the old nanoseconds with the new tick would move it earlier by whole ticks (1.7 ms).
-TEST(MonotonicTickClock, AnchorReadFromAnotherThreadIsNeverTorn) {
-  MonotonicTickClock clock;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    std::int64_t previous = clock.NanosecondsOf(0);
-    while (!done.load()) {
-      const std::int64_t instant = clock.NanosecondsOf(0);
-      EXPECT_GE(instant, previous - 1);  // rounding of the two anchors
-      previous = instant;
-    }
-  });
-  for (int run = 0; run < 20000; ++run) clock.StartRun();
-  done.store(true);
-  reader.join();
-}
-
 // A signal that interrupts the sleep calls the hook, and the wait still ends on its
 // tick. Signals are sent only while the waiting thread is asleep, until one has landed
 // inside the sleep.

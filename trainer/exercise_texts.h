@@ -1,47 +1,43 @@
-// The fixed texts of the typing exercise, each with the place and colour it is shown
-// at (see workspace.cpp and typing_exercise.cpp). Every text is exact code page 866;
-// the lengths below are part of the screen layout (a hint must fit its row, the
-// panel titles stand centred inside their frames), so each one is checked here at
-// compile time and again by the tests.
+// The fixed texts of the typing exercise; where each is shown, and in which colour, is
+// in screen_layout.h. Every text is exact code page 866; the lengths below are part of
+// the screen layout (a hint must fit its row, the panel titles stand centred inside
+// their frames), so each one is checked here at compile time and again by the tests.
 #pragma once
 
 #include "trainer/fixed_text.h"
 
 namespace klaviatura::exercise_texts {
 
-// Row 3 col 10, colour 12.
+// Above the target line.
 inline constexpr auto kHeading = "Введите данное слово или предложение в память компьютера :"_cp866;
 
-// Row 22: "ESC -" at col 6 in colour 12, then the legend at col 12 in colour 15.
+// The bottom line: the key, then what it does.
 inline constexpr auto kEscapeKey = "ESC -"_cp866;
 inline constexpr auto kEscapeLegend = "выход из программы"_cp866;
 
-// Panel titles: the command buffer at row 9 col 25 (colour 10), the computer memory
-// at row 15 col 21 (colour 12).
+// The titles of the two panels.
 inline constexpr auto kCommandBufferTitle = "Б у ф е р    к о м а н д"_cp866;
 inline constexpr auto kMemoryTitle = "П а м я т ь   к о м п ь ю т е р а"_cp866;
 
-// Row 19 col 17, colour 15: a Latin key where a Russian one was expected, or the
-// other way round.
+// A Latin key where a Russian one was expected, or the other way round.
 inline constexpr auto kWrongAlphabetHint = "А алфавит за Вас тётя будет переключать ?!!"_cp866;
 
-// Row 19 col 21, colour 15: a blank was expected.
+// A blank was expected.
 inline constexpr auto kMissingSpaceHint =
     Join("Вы забыли ввести символ "_cp866, kQuote, " ПРОБЕЛ "_cp866, kQuote);
 
-// Row 19, colour 3: keys typed after the whole text instead of Enter. The weak hint
-// stands at col 9, the strong one (from the third such key on) at col 21; the strong
-// one is written without ending the line.
+// Keys typed after the whole text instead of Enter: the weak hint first, the strong
+// one from the third such key on.
 inline constexpr auto kWeakEnterHint =
     "Напечатать информацию и ввести информацию - это две разные вещи"_cp866;
 inline constexpr auto kStrongEnterHint =
     Join("Да, нажмите клавишу "_cp866, kQuote, " Enter "_cp866, kQuote, " пора казать"_cp866);
 
-// Row 20 col 7, colour 15: Enter before the whole text was typed.
+// Enter before the whole text was typed.
 inline constexpr auto kPrematureEnterMessage =
     "Тру - тру - тру - у.. Не так быстро залётные. Ещё не всё ввели."_cp866;
 
-// Row 20 col 25, colour 15: the fifth error; the exercise starts over.
+// The fifth error; the exercise starts over.
 inline constexpr auto kRepeatMessage = "Прийдётся повторить"_cp866;
 
 static_assert(kCommandBufferTitle.Length() == 24);

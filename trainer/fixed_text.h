@@ -1,15 +1,13 @@
 // Helpers for the trainer's fixed texts: the tables in exercise_texts.h and
 // program_texts.h hold `"..."_cp866` literals (code page 866 bytes made at compile
-// time from readable UTF-8); this file joins such literals, gives the double quote
-// that several texts are built around, and turns a literal into the Cp866Text that
-// the Console writes.
+// time from readable UTF-8); this file joins such literals and gives the double quote
+// that several texts are built around.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "base/cp866_literal.h"
-#include "base/cp866_text.h"
 
 namespace klaviatura {
 
@@ -27,11 +25,6 @@ constexpr auto Join(const Cp866Literal<Lengths>&... parts) {
   };
   (append(parts.View()), ...);
   return joined;
-}
-
-template <std::size_t Length>
-Cp866Text Text(const Cp866Literal<Length>& literal) {
-  return Cp866Text(literal.View());
 }
 
 }  // namespace klaviatura

@@ -1,4 +1,4 @@
-// The hint lines of the typing exercise. Every hint is written on row 19 and then
+// The hint lines of the typing exercise. Every hint is written on the hint row and then
 // handed to WarnAndClear, which plays the warning tune and blanks the row: since
 // PlayTune returns just before the tune's last note, the hint stays readable while the
 // tune plays and the row is blanked while that last note still sounds.
@@ -10,7 +10,7 @@
 
 namespace klaviatura {
 
-// Plays the warning tune, then writes 71 spaces from row 19, column 1.
+// Plays the warning tune, then blanks the hint row's span (screen_layout::kHintBlank).
 void WarnAndClear(Console& console, TunePlayer& player);
 
 void ShowWrongAlphabetHint(Console& console, TunePlayer& player);

@@ -1,8 +1,8 @@
 #include "trainer/program_flow.h"
 
-#include "exercises/credits.h"
 #include "exercises/exercise_list.h"
 #include "trainer/program_texts.h"
+#include "trainer/screen_layout.h"
 #include "trainer/typing_exercise.h"
 #include "trainer/wait_for_key.h"
 
@@ -11,15 +11,6 @@ namespace klaviatura {
 namespace {
 
 constexpr int kEscapeCode = 27;
-constexpr int kAuthorCreditLength = 13;
-
-constexpr int kTopicColour = 4;
-constexpr int kAuthorLabelColour = 2;
-constexpr int kAuthorCreditColour = 10;
-constexpr int kMakerCreditColour = 5;
-constexpr int kRemarkColour = 13;
-constexpr int kPromptColour = 14;
-constexpr int kFarewellColour = 14;
 
 bool Is(const Cp866Text& text, std::string_view bytes) { return text == Cp866Text(bytes); }
 
@@ -46,28 +37,20 @@ void ProgramFlow::Run() {
 }
 
 ProgramFlow::Step ProgramFlow::Title() {
-  using namespace program_texts;
+  namespace layout = screen_layout;
   console_.ClearScreen();
-  // In the colour the screen starts with: nothing is set before it.
-  console_.MoveCursor(9, 10);
-  console_.PrintLine(Text(kTitle));
-  console_.SetColour(kTopicColour);
-  console_.MoveCursor(11, 19);
-  console_.PrintLine(Text(kTopic));
-  console_.SetColour(kAuthorLabelColour);
-  console_.MoveCursor(17, 55);
-  console_.PrintLine(Text(kAuthorLabel));
-  // The author's name is the list's first 13 items, one character code each; reading
+  PrintPlaced(console_, layout::kTitle);
+  PrintPlaced(console_, layout::kTopic);
+  PrintPlaced(console_, layout::kAuthorLabel);
+  // The author's name is the list's first items, one character code each; reading
   // them leaves the cursor on the first exercise text.
-  console_.SetColour(kAuthorCreditColour);
-  for (int i = 1; i <= kAuthorCreditLength; ++i) {
+  const ScreenPlace credit = layout::kAuthorCreditLine.place;
+  for (int i = 0; i < static_cast<int>(layout::kAuthorCreditLine.text.size()); ++i) {
     const float code = cursor_.readNextNumber();
-    console_.MoveCursor(17, 60 + i);
+    MoveTo(console_, {credit.row, credit.column + i, credit.colour});
     console_.PrintText(Cp866Text::FromCode(static_cast<int>(code)));
   }
-  console_.SetColour(kMakerCreditColour);
-  console_.MoveCursor(18, 51);
-  console_.PrintLine(Text(kMakerCredit));
+  PrintPlaced(console_, layout::kMakerCreditLine);
   return PausePrompt() == PauseAnswer::Leave ? Step::Farewell : Step::Intro;
 }
 
@@ -97,25 +80,19 @@ ProgramFlow::Step ProgramFlow::Next() {
 // Shown at every group end, whatever the pupil did: nothing is measured.
 ProgramFlow::Step ProgramFlow::GroupEnd() {
   console_.ClearScreen();
-  console_.SetColour(kRemarkColour);
-  console_.MoveCursor(13, 16);
-  console_.PrintLine(Text(program_texts::kGroupEndRemark));
+  PrintPlaced(console_, screen_layout::kGroupEndRemark);
   return PausePrompt() == PauseAnswer::Leave ? Step::Farewell : Step::Menu;
 }
 
 // The menu sets no colour of its own: it always follows a pause prompt, so it is drawn
 // in the prompt's yellow.
 ProgramFlow::Step ProgramFlow::ContinueMenu() {
-  using namespace program_texts;
+  using namespace screen_layout;
   console_.ClearScreen();
-  console_.MoveCursor(10, 27);
-  console_.PrintLine(Text(kMenuQuestion));
-  console_.MoveCursor(12, 33);
-  console_.PrintLine(Text(kMenuAnswerYes));
-  console_.MoveCursor(13, 33);
-  console_.PrintLine(Text(kMenuAnswerNo));
-  console_.MoveCursor(15, 24);
-  console_.PrintLine(Text(kMenuInstruction));
+  PrintPlaced(console_, kMenuQuestion);
+  PrintPlaced(console_, kMenuAnswerYes);
+  PrintPlaced(console_, kMenuAnswerNo);
+  PrintPlaced(console_, kMenuInstruction);
   for (;;) {
     const KeyString key = WaitForKey(console_);
     if (Is(key, "1")) {
@@ -128,9 +105,7 @@ ProgramFlow::Step ProgramFlow::ContinueMenu() {
 }
 
 ProgramFlow::PauseAnswer ProgramFlow::PausePrompt() {
-  console_.SetColour(kPromptColour);
-  console_.MoveCursor(20, 20);
-  console_.PrintLine(Text(program_texts::kPausePrompt));
+  PrintPlaced(console_, screen_layout::kPausePrompt);
   for (;;) {
     const KeyString key = WaitForKey(console_);
     if (key == Cp866Text::FromCode(kEscapeCode)) return PauseAnswer::Leave;
@@ -141,9 +116,7 @@ ProgramFlow::PauseAnswer ProgramFlow::PausePrompt() {
 
 void ProgramFlow::Farewell() {
   console_.ClearScreen();
-  console_.SetColour(kFarewellColour);
-  console_.MoveCursor(12, 32);
-  console_.PrintLine(Text(program_texts::kFarewell));
+  PrintPlaced(console_, screen_layout::kFarewell);
   player_.PlayTune(program_tunes::kFarewell);
 }
 

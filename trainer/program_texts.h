@@ -1,6 +1,6 @@
 // The fixed texts and tunes of the program's own screens: the title, the pause
 // prompt, the group-end remark, the continue menu and the farewell. The places and
-// colours they are shown in are in program_flow.cpp. The two credits shown on the
+// colours they are shown in are in screen_layout.h. The two credits shown on the
 // title screen come from the exercise list (exercises/credits.h and the list's first
 // 13 items), since they name the same people and school as the list's texts.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace klaviatura::program_texts {
 
-// Title screen. The title line is written in the colour the screen starts with.
+// Title screen.
 inline constexpr auto kTitle = "Эта программа предназначена для тренировки учащихся по теме :"_cp866;
 inline constexpr auto kTopicWords = " К Л А В И А Т У Р А   К О М П Ь Ю Т Е Р А "_cp866;
 inline constexpr auto kTopic = Join(kQuote, kTopicWords, kQuote);

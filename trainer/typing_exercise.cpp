@@ -1,9 +1,9 @@
 #include "trainer/typing_exercise.h"
 
-#include "trainer/exercise_texts.h"
 #include "trainer/exercise_tunes.h"
 #include "trainer/hints.h"
 #include "trainer/key_judgement.h"
+#include "trainer/screen_layout.h"
 #include "trainer/wait_for_key.h"
 #include "trainer/workspace.h"
 
@@ -13,12 +13,11 @@ namespace {
 
 constexpr int kEscapeCode = 27;
 constexpr int kEnterCode = 13;
-constexpr int kMessageColour = 15;
 
 bool IsKey(const KeyString& key, int code) { return key == Cp866Text::FromCode(code); }
 
-// The state of one exercise. `remainingColumn` is always kTextColumn plus the length
-// of `typedText`: where the untyped rest stands on row 6.
+// The state of one exercise. `remainingColumn` is always the target line's column
+// plus the length of `typedText`: where the untyped rest stands on that line.
 class Exercise {
  public:
   Exercise(Console& console, TunePlayer& player, RunCounters& counters, const Cp866Text& targetText,
@@ -46,35 +45,32 @@ class Exercise {
   const Cp866Text& targetText_;
   Cp866Text remainingText_;
   Cp866Text typedText_;
-  int remainingColumn_ = workspace::kTextColumn;
+  int remainingColumn_ = screen_layout::kTarget.column;
 };
 
 void Exercise::Start() {
   remainingText_ = targetText_;
   typedText_ = Cp866Text();
-  remainingColumn_ = workspace::kTextColumn;
+  remainingColumn_ = screen_layout::kTarget.column;
   DrawWorkspace(console_, remainingText_);
 }
 
 void Exercise::Accept(const KeyString& key) {
-  using namespace workspace;
+  using namespace screen_layout;
   ++remainingColumn_;
   typedText_ += key;
   remainingText_ = remainingText_.Right(remainingText_.Length() - 1);
 
-  // Row 6 keeps the whole target in place: typed part dark grey, the rest white.
-  console_.MoveCursor(kTargetRow, kTextColumn);
-  console_.PrintSpaces(kTextWidth);
-  console_.SetColour(kTypedColour);
-  console_.MoveCursor(kTargetRow, kTextColumn);
+  // The target line keeps the whole text in place: the typed part in the typed
+  // colour, the rest in the line's own. The blanks take the colour still current.
+  PrintBlanks(console_, kTargetBlank);
+  MoveTo(console_, {kTarget.row, kTarget.column, kTypedColour});
   console_.PrintLine(typedText_);
-  console_.SetColour(kTextColour);
-  console_.MoveCursor(kTargetRow, remainingColumn_);
+  MoveTo(console_, {kTarget.row, remainingColumn_, kTarget.colour});
   console_.PrintLine(remainingText_);
 
-  console_.MoveCursor(kCommandBufferRow, kTextColumn);
-  console_.PrintSpaces(kTextWidth);
-  console_.MoveCursor(kCommandBufferRow, kTextColumn);
+  PrintBlanks(console_, kCommandBufferBlank);
+  MoveTo(console_, kCommandBuffer);
   console_.PrintLine(typedText_);
 }
 
@@ -96,23 +92,18 @@ void Exercise::JudgeWrongKey(const KeyString& key) {
 
 // The confirmed text leaves the command buffer and stands in the memory panel.
 void Exercise::StoreInMemory() {
-  console_.MoveCursor(workspace::kCommandBufferRow, workspace::kTextColumn);
-  console_.PrintSpaces(workspace::kTextWidth);
-  console_.SetColour(workspace::kTextColour);
-  console_.MoveCursor(workspace::kMemoryRow, workspace::kTextColumn);
+  PrintBlanks(console_, screen_layout::kCommandBufferBlank);
+  MoveTo(console_, screen_layout::kMemory);
   console_.PrintLine(typedText_);
 }
 
 // Nothing typed so far is lost: the pupil carries on from where the Enter came.
 void Exercise::PrematureEnter() {
-  console_.SetColour(kMessageColour);
-  console_.MoveCursor(workspace::kMessageRow, 7);
   ++counters_.errorCount;
   recorder_.ErrorCounted(ErrorKind::PrematureEnter);
-  console_.PrintLine(Text(exercise_texts::kPrematureEnterMessage));
+  PrintPlaced(console_, screen_layout::kPrematureEnterMessage);
   player_.PlayTune(exercise_tunes::kPrematureEnter);
-  console_.MoveCursor(workspace::kMessageRow, 7);
-  console_.PrintSpaces(64);
+  PrintBlanks(console_, screen_layout::kPrematureEnterBlank);
   CheckCount();
 }
 
@@ -124,9 +115,7 @@ void Exercise::CheckCount() {
   if (counters_.errorCount < RunCounters::kErrorLimit) return;
   counters_.errorCount = 0;
   recorder_.ExerciseRestarted();
-  console_.SetColour(kMessageColour);
-  console_.MoveCursor(workspace::kMessageRow, 25);
-  console_.PrintLine(Text(exercise_texts::kRepeatMessage));
+  PrintPlaced(console_, screen_layout::kRepeatMessage);
   player_.PlayTune(exercise_tunes::kRepeat);
   console_.ClearScreen();
   Start();

@@ -3,7 +3,7 @@
 //
 // TypingExercise draws the workspace on a screen that has just been cleared and then
 // polls the Console until the text is typed and confirmed (Completed, the text now
-// standing in the memory panel on row 17) or until ESC (Quit, at once). In both cases
+// standing in the memory panel) or until ESC (Quit, at once). In both cases
 // the screen is left as it is: the caller draws its next prompt over it. Every key is
 // judged as it comes:
 //   - the next character of the text (exact, case-sensitive) moves from the target

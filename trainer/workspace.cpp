@@ -1,6 +1,6 @@
 #include "trainer/workspace.h"
 
-#include "trainer/exercise_texts.h"
+#include "trainer/screen_layout.h"
 
 namespace klaviatura {
 
@@ -17,23 +17,19 @@ constexpr int kRuleLeft = 199;
 constexpr int kRuleRight = 182;
 constexpr int kSingleHorizontal = 196;
 
-constexpr int kHeadingColour = 12;
-constexpr int kCommandBufferColour = 10;
-constexpr int kMemoryColour = 12;
-
 // One row of a frame: the edges are written with the line ended, the fill without.
 // `fill` 0 leaves the inside alone.
 void DrawFrameRow(Console& console, int row, int left, int fill, int right) {
-  console.MoveCursor(row, workspace::kFrameLeft);
+  console.MoveCursor(row, screen_layout::kFrameLeft);
   console.PrintLine(Cp866Text::FromCode(left));
   if (fill != 0) {
     const Cp866Text fillText = Cp866Text::FromCode(fill);
-    for (int column = workspace::kFrameLeft + 1; column < workspace::kFrameRight; ++column) {
+    for (int column = screen_layout::kFrameLeft + 1; column < screen_layout::kFrameRight; ++column) {
       console.MoveCursor(row, column);
       console.PrintText(fillText);
     }
   }
-  console.MoveCursor(row, workspace::kFrameRight);
+  console.MoveCursor(row, screen_layout::kFrameRight);
   console.PrintLine(Cp866Text::FromCode(right));
 }
 
@@ -48,31 +44,18 @@ void DrawFrame(Console& console, int topRow) {
 }
 
 void DrawWorkspace(Console& console, const Cp866Text& remainingText) {
-  using namespace exercise_texts;
+  using namespace screen_layout;
+  PrintPlaced(console, kHeading);
+  PrintPlaced(console, kEscapeKey);
+  PrintPlaced(console, kEscapeLegend);
 
-  console.SetColour(kHeadingColour);
-  console.MoveCursor(3, 10);
-  console.PrintLine(Text(kHeading));
-  console.MoveCursor(22, 6);
-  console.PrintLine(Text(kEscapeKey));
-
-  console.SetColour(workspace::kTextColour);
-  console.MoveCursor(22, 12);
-  console.PrintLine(Text(kEscapeLegend));
-
-  console.SetColour(workspace::kTextColour);
-  console.MoveCursor(workspace::kTargetRow, workspace::kTextColumn);
+  MoveTo(console, kTarget);
   console.PrintLine(remainingText);
 
-  console.SetColour(kCommandBufferColour);
-  console.MoveCursor(9, 25);
-  console.PrintLine(Text(kCommandBufferTitle));
-  DrawFrame(console, workspace::kCommandBufferFrameTop);
-
-  console.SetColour(kMemoryColour);
-  console.MoveCursor(15, 21);
-  console.PrintLine(Text(kMemoryTitle));
-  DrawFrame(console, workspace::kMemoryFrameTop);
+  PrintPlaced(console, kCommandBufferTitle);
+  DrawFrame(console, kCommandBufferFrameTop);
+  PrintPlaced(console, kMemoryTitle);
+  DrawFrame(console, kMemoryFrameTop);
 }
 
 }  // namespace klaviatura

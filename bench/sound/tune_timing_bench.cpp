@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 #include "sound/virtual_clock.h"
@@ -96,9 +97,9 @@ int Run(int repetitions) {
       TimelineSpeaker speaker;
       TunePlayer player(clock, speaker);
       const std::int64_t processorBefore = ProcessorNanoseconds();
-      const std::int64_t wallBefore = MonotonicTickClock::MonotonicNanoseconds();
+      const std::int64_t wallBefore = MonotonicNanoseconds();
       player.PlayTune(tune.tune);
-      const std::int64_t returnedAt = MonotonicTickClock::MonotonicNanoseconds();
+      const std::int64_t returnedAt = MonotonicNanoseconds();
       Figures& tuneFigures = figures[index];
       tuneFigures.returnErrorsMs.push_back(
           static_cast<double>(returnedAt - clock.NanosecondsOf(speaker.first + exact.returned)) / 1e6);
@@ -106,12 +107,12 @@ int Run(int repetitions) {
         player.StopTunes();
       } else {
         player.WaitTuneIdle();
-        const std::int64_t endedAt = MonotonicTickClock::MonotonicNanoseconds();
+        const std::int64_t endedAt = MonotonicNanoseconds();
         tuneFigures.endErrorsMs.push_back(
             static_cast<double>(endedAt - clock.NanosecondsOf(speaker.first + exact.whole)) / 1e6);
       }
       tuneFigures.processorNs += ProcessorNanoseconds() - processorBefore;
-      tuneFigures.wallNs += MonotonicTickClock::MonotonicNanoseconds() - wallBefore;
+      tuneFigures.wallNs += MonotonicNanoseconds() - wallBefore;
     }
   }
   std::printf("%-16s %14s %14s %14s %14s %10s\n", "tune", "return med ms", "return max ms",

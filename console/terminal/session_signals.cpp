@@ -20,6 +20,7 @@
 #include <array>
 #include <cerrno>
 
+#include "console/keyboard/key_wait_wake.h"
 #include "console/terminal/session_state.h"
 
 namespace klaviatura::session_detail {
@@ -107,13 +108,15 @@ void OnContinueSignal(int signalNumber, siginfo_t* information, void*) {
   ReenterFromSignal();
   Install(SIGTSTP, OnStopSignal, 0, nullptr);
   State().redrawRequested = 1;
+  WakeKeyWait();
   errno = savedErrno;
 }
 
 void OnResizeSignal(int signalNumber, siginfo_t* information, void*) {
   const int savedErrno = errno;
   State().redrawRequested = 1;
-  // The main thread's poll() must wake for the redraw.
+  // The key wait must end for the redraw, even when the signal came just before it began.
+  WakeKeyWait();
   PassedToMainThread(signalNumber, information);
   errno = savedErrno;
 }

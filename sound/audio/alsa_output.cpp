@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/monotonic_time.h"
 #include "sound/audio/sample_position.h"
 
 namespace klaviatura {
@@ -20,12 +21,6 @@ void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 void SilenceLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { snd_lib_error_set_handler(QuietErrorHandler); });
-}
-
-std::int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // The buffer of about 15 ms in as few periods as the device allows, two at best

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "sound/audio/alsa_output.h"
 #include "sound/audio/run_scheduler.h"
 #include "sound/audio/speaker_event_queue.h"
@@ -48,11 +49,6 @@ constexpr std::int64_t kFramesBeforeFirstPause = kSampleRate * 3 / 2;
 constexpr int kMostRecoveries = 3;
 // The longest the end of the program waits for the sound written before it.
 constexpr auto kFlushLimit = std::chrono::milliseconds(40);
-
-// CLOCK_MONOTONIC, the clock of the stream's timestamps and of the player's ticks.
-std::int64_t NowNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
 
 timespec PollTimeout(std::int64_t nanoseconds) {
   return {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
@@ -219,7 +215,7 @@ class AlsaSpeaker::AudioThread {
         if (!Recover(static_cast<int>(available))) return;
         continue;
       }
-      const std::int64_t now = NowNanoseconds();
+      const std::int64_t now = MonotonicNanoseconds();
       deviceRoom_ = available;
       const std::int64_t room = std::min(available, pacer_.Room(now));
       if (bufferedFrames_ == 0) {
@@ -260,7 +256,7 @@ class AlsaSpeaker::AudioThread {
   void StartPacer() {
     const std::int64_t available = output_.Available();
     const std::int64_t queued = available < 0 ? 0 : output_.BufferFrames() - available;
-    pacer_.Start(NowNanoseconds(), queued);
+    pacer_.Start(MonotonicNanoseconds(), queued);
     deviceRoom_ = available < 0 ? 0 : available;
     roomDue_ = 0;
   }
@@ -363,7 +359,7 @@ class AlsaSpeaker::AudioThread {
     timespec timeout{};
     timespec* limit = nullptr;
     if (output_.IsOpen() && !paused_) {
-      const std::int64_t now = NowNanoseconds();
+      const std::int64_t now = MonotonicNanoseconds();
       std::int64_t wait = 0;
       if (roomDue_ != 0 && now >= roomDue_) {
         count += output_.PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);

@@ -16,22 +16,20 @@ void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
   if (durationTicks <= 0) return true;
-  if (entryCount_ == kEntryCapacity) return false;
-  entries_[(entryHead_ + entryCount_) % kEntryCapacity] = {startTick, startTick + durationTicks, hz,
-                                                           false};
-  ++entryCount_;
+  if (entries_.Full()) return false;
+  entries_.Push({startTick, startTick + durationTicks, hz, false});
   return true;
 }
 
 void RunScheduler::Cut(Tick tick) {
   // Entries that begin from the cut on go; the one sounding across it ends there.
-  while (entryCount_ > 0) {
-    Entry& last = entries_[(entryHead_ + entryCount_ - 1) % kEntryCapacity];
+  while (!entries_.Empty()) {
+    Entry& last = entries_.Back();
     if (last.start < tick) {
       last.end = std::min(last.end, tick);
       break;
     }
-    --entryCount_;
+    entries_.PopBack();
   }
   renderer_.Cut(PositionOf(tick));
 }
@@ -44,26 +42,19 @@ void RunScheduler::MoveAnchor(std::int64_t anchorSample) {
   // What was placed with the old anchor is placed again with the new one; a start
   // that now lies in the past begins at the horizon.
   renderer_.Cut(renderer_.Horizon());
-  for (std::size_t i = 0; i < entryCount_; ++i) {
-    entries_[(entryHead_ + i) % kEntryCapacity].placed = false;
-  }
+  for (std::size_t i = 0; i < entries_.Size(); ++i) entries_.At(i).placed = false;
 }
 
 void RunScheduler::Clear() {
-  entryCount_ = 0;
+  entries_.Clear();
   pendingAdjustment_ = 0;
   renderer_.Cut(renderer_.Horizon());
 }
 
-void RunScheduler::PopFront() {
-  entryHead_ = (entryHead_ + 1) % kEntryCapacity;
-  --entryCount_;
-}
-
 void RunScheduler::PlaceBefore(std::int64_t limit) {
   const SamplePosition end{limit, 0.0};
-  while (entryCount_ > 0) {
-    Entry& entry = Front();
+  while (!entries_.Empty()) {
+    Entry& entry = entries_.Front();
     if (!entry.placed) {
       const SamplePosition start = PositionOf(entry.start);
       if (!(start < end)) return;
@@ -81,10 +72,9 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
     }
     const SamplePosition finish = PositionOf(entry.end);
     if (!(finish < end)) return;
-    const bool followed =
-        entryCount_ > 1 && entries_[(entryHead_ + 1) % kEntryCapacity].start == entry.end;
+    const bool followed = entries_.Size() > 1 && entries_.At(1).start == entry.end;
     if (!followed && !renderer_.Add(finish, 0)) return;
-    PopFront();
+    entries_.Pop();
   }
 }
 

@@ -13,13 +13,13 @@
 // fall.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "sound/audio/sample_position.h"
 #include "sound/audio/tone_renderer.h"
+#include "sound/fixed_ring.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {
@@ -47,11 +47,10 @@ class RunScheduler {
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
   std::int64_t EarliestAnchor() const { return renderer_.Horizon().whole; }
-  Tick AnchorTick() const { return anchorTick_; }
   std::int64_t AnchorSample() const { return anchorSample_; }
   std::int64_t PendingAdjustment() const { return pendingAdjustment_; }
   // Nothing waits and the output has settled.
-  bool Idle() const { return entryCount_ == 0 && renderer_.AtRest(); }
+  bool Idle() const { return entries_.Empty() && renderer_.AtRest(); }
 
  private:
   static constexpr std::size_t kEntryCapacity = 256;
@@ -68,17 +67,13 @@ class RunScheduler {
   SamplePosition PositionOf(Tick tick) const {
     return SampleOfTick(tick, anchorTick_, anchorSample_);
   }
-  Entry& Front() { return entries_[entryHead_]; }
-  void PopFront();
 
   ToneRenderer renderer_;
   Tick anchorTick_ = 0;
   std::int64_t anchorSample_ = 0;
   std::int64_t pendingAdjustment_ = 0;
 
-  std::array<Entry, kEntryCapacity> entries_{};
-  std::size_t entryHead_ = 0;
-  std::size_t entryCount_ = 0;
+  FixedRing<Entry, kEntryCapacity> entries_;
 };
 
 }  // namespace klaviatura

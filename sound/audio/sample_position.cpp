@@ -20,12 +20,4 @@ SamplePosition SampleOfTick(Tick tick, Tick anchorTick, std::int64_t anchorSampl
   return SamplePositionOf(anchorSample, numerator, kTimerHz);
 }
 
-std::int64_t NanosecondsBetweenTicks(Tick anchorTick, Tick tick) {
-  const Int128 numerator =
-      static_cast<Int128>(tick - anchorTick) * kTimerPeriodsPerTick * 1'000'000'000;
-  Int128 quotient = numerator / kTimerHz;
-  if (numerator % kTimerHz < 0) quotient -= 1;
-  return static_cast<std::int64_t>(quotient);
-}
-
 }  // namespace klaviatura

@@ -43,7 +43,4 @@ SamplePosition SamplePositionOf(std::int64_t whole, Int128 numerator, std::int64
 // `anchorSample`.
 SamplePosition SampleOfTick(Tick tick, Tick anchorTick, std::int64_t anchorSample);
 
-// Nanoseconds from tick `anchorTick` to tick `tick`, exact to the nanosecond below.
-std::int64_t NanosecondsBetweenTicks(Tick anchorTick, Tick tick);
-
 }  // namespace klaviatura

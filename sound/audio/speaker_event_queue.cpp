@@ -16,13 +16,12 @@ void SpeakerEventQueue::Push(const SpeakerEvent& event) {
   bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
-    if (count_ == kCapacity) {
+    if (events_.Full()) {
       lost_ = true;
       return;
     }
-    wasEmpty = count_ == 0;
-    events_[(head_ + count_) % kCapacity] = event;
-    ++count_;
+    wasEmpty = events_.Empty();
+    events_.Push(event);
   }
   if (wasEmpty) Wake();
 }
@@ -42,10 +41,8 @@ void SpeakerEventQueue::ClearWake() {
 
 bool SpeakerEventQueue::Pop(SpeakerEvent& event) {
   std::lock_guard lock(mutex_);
-  if (count_ == 0) return false;
-  event = events_[head_];
-  head_ = (head_ + 1) % kCapacity;
-  --count_;
+  if (events_.Empty()) return false;
+  event = events_.Pop();
   return true;
 }
 

@@ -7,11 +7,11 @@
 // reader that events wait.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
+#include "sound/fixed_ring.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {
@@ -48,9 +48,7 @@ class SpeakerEventQueue {
 
  private:
   std::mutex mutex_;
-  std::array<SpeakerEvent, kCapacity> events_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
+  FixedRing<SpeakerEvent, kCapacity> events_;
   bool lost_ = false;
   int wakeDescriptor_;
 };

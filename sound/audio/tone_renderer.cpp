@@ -24,8 +24,7 @@ ToneRenderer::ToneRenderer(std::int64_t firstSample) : nextSample_(firstSample) 
 }
 
 std::uint16_t ToneRenderer::LastScheduledHz() const {
-  if (segmentCount_ == 0) return current_.hz;
-  return segments_[(segmentHead_ + segmentCount_ - 1) % kSegmentCapacity].hz;
+  return segments_.Empty() ? current_.hz : segments_.Back().hz;
 }
 
 bool ToneRenderer::Add(SamplePosition start, std::uint16_t hz) {
@@ -33,23 +32,16 @@ bool ToneRenderer::Add(SamplePosition start, std::uint16_t hz) {
   start = std::max(start, Horizon());
   // A segment at or before the last waiting one replaces it: the earlier one would
   // have lasted no time at all.
-  while (segmentCount_ > 0 &&
-         segments_[(segmentHead_ + segmentCount_ - 1) % kSegmentCapacity].start >= start) {
-    --segmentCount_;
-  }
+  while (!segments_.Empty() && segments_.Back().start >= start) segments_.PopBack();
   if (hz == LastScheduledHz()) return true;
-  if (segmentCount_ == kSegmentCapacity) return false;
-  segments_[(segmentHead_ + segmentCount_) % kSegmentCapacity] = {start, hz};
-  ++segmentCount_;
+  if (segments_.Full()) return false;
+  segments_.Push({start, hz});
   return true;
 }
 
 void ToneRenderer::Cut(SamplePosition at) {
   at = std::max(at, Horizon());
-  while (segmentCount_ > 0 &&
-         segments_[(segmentHead_ + segmentCount_ - 1) % kSegmentCapacity].start >= at) {
-    --segmentCount_;
-  }
+  while (!segments_.Empty() && segments_.Back().start >= at) segments_.PopBack();
   Add(at, 0);
 }
 
@@ -66,15 +58,10 @@ SamplePosition ToneRenderer::ToneEdge(std::int64_t index) const {
 
 void ToneRenderer::PushEdge(SamplePosition at, double height) {
   if (height == 0.0) return;
-  if (edgeCount_ == kEdgeCapacity) {
-    // Cannot happen at 20 kHz and below (about 27 edges in reach); fold the oldest
-    // in rather than lose a level.
-    settledLevel_ += edges_[edgeHead_].height;
-    edgeHead_ = (edgeHead_ + 1) % kEdgeCapacity;
-    --edgeCount_;
-  }
-  edges_[(edgeHead_ + edgeCount_) % kEdgeCapacity] = {at, height};
-  ++edgeCount_;
+  // Cannot be full at 20 kHz and below (about 27 edges in reach); the oldest is
+  // folded in rather than a level lost.
+  if (edges_.Full()) settledLevel_ += edges_.Pop().height;
+  edges_.Push({at, height});
 }
 
 void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
@@ -82,8 +69,8 @@ void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
   for (;;) {
     const bool sounding = current_.hz != 0;
     const SamplePosition toneEdge = sounding ? nextToneEdge_ : end;
-    if (segmentCount_ > 0) {
-      const Segment& next = segments_[segmentHead_];
+    if (!segments_.Empty()) {
+      const Segment& next = segments_.Front();
       if (next.start < end && (!sounding || next.start <= toneEdge)) {
         const double nextLevel = next.hz != 0 ? 1.0 : 0.0;
         PushEdge(next.start, nextLevel - level_);
@@ -91,8 +78,7 @@ void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
         current_ = next;
         nextEdgeIndex_ = 1;
         if (current_.hz != 0) nextToneEdge_ = ToneEdge(nextEdgeIndex_);
-        segmentHead_ = (segmentHead_ + 1) % kSegmentCapacity;
-        --segmentCount_;
+        segments_.Pop();
         continue;
       }
     }
@@ -109,16 +95,14 @@ void ToneRenderer::Render(std::span<std::int16_t> out) {
   for (std::int16_t& sample : out) {
     const std::int64_t n = nextSample_;
     GenerateEdgesBefore(n + kStepHalfWidth);
-    while (edgeCount_ > 0) {
-      const Edge& oldest = edges_[edgeHead_];
+    while (!edges_.Empty()) {
+      const Edge& oldest = edges_.Front();
       if (static_cast<double>(n - oldest.at.whole) - oldest.at.fraction < kStepHalfWidth) break;
-      settledLevel_ += oldest.height;
-      edgeHead_ = (edgeHead_ + 1) % kEdgeCapacity;
-      --edgeCount_;
+      settledLevel_ += edges_.Pop().height;
     }
     double input = settledLevel_;
-    for (std::size_t i = 0; i < edgeCount_; ++i) {
-      const Edge& edge = edges_[(edgeHead_ + i) % kEdgeCapacity];
+    for (std::size_t i = 0; i < edges_.Size(); ++i) {
+      const Edge& edge = edges_.At(i);
       input += edge.height *
                BandLimitedStep(static_cast<double>(n - edge.at.whole) - edge.at.fraction);
     }
@@ -132,7 +116,7 @@ void ToneRenderer::Render(std::span<std::int16_t> out) {
 }
 
 bool ToneRenderer::AtRest() const {
-  return current_.hz == 0 && segmentCount_ == 0 && edgeCount_ == 0 &&
+  return current_.hz == 0 && segments_.Empty() && edges_.Empty() &&
          std::fabs(previousOutput_ * kToneAmplitude) < 0.5;
 }
 

@@ -18,12 +18,12 @@
 //   20 kHz, which the speaker could not make heard, render as silence.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "sound/audio/sample_position.h"
+#include "sound/fixed_ring.h"
 
 namespace klaviatura {
 
@@ -72,9 +72,7 @@ class ToneRenderer {
   std::int64_t nextSample_;
 
   // Waiting segments, oldest first.
-  std::array<Segment, kSegmentCapacity> segments_{};
-  std::size_t segmentHead_ = 0;
-  std::size_t segmentCount_ = 0;
+  FixedRing<Segment, kSegmentCapacity> segments_;
 
   // The segment now generating edges.
   Segment current_{};
@@ -86,9 +84,7 @@ class ToneRenderer {
 
   // Edges whose band-limited shape still reaches samples to come, oldest first, and
   // the sum of the heights of the edges that are fully past.
-  std::array<Edge, kEdgeCapacity> edges_{};
-  std::size_t edgeHead_ = 0;
-  std::size_t edgeCount_ = 0;
+  FixedRing<Edge, kEdgeCapacity> edges_;
   double settledLevel_ = 0.0;
 
   // DC blocker state.

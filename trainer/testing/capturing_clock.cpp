@@ -7,6 +7,7 @@ void CapturingClock::CaptureAt(Tick tick, std::function<void()> capture) {
 }
 
 void CapturingClock::WaitUntil(Tick tick) {
+  if (atEveryWait_) atEveryWait_();
   // Time leaves every tick before `tick`: their captures see the state as it is now.
   while (!pending_.empty() && pending_.begin()->first < tick) {
     auto capture = std::move(pending_.begin()->second);

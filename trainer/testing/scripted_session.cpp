@@ -6,7 +6,13 @@ ScriptedSession::ScriptedSession() {
   keys_.SetBeforeTake([this](std::size_t index) {
     const auto wanted = beforeKey_.find(index);
     if (wanted != beforeKey_.end()) wanted->second = DumpScreen(console_.Screen());
+    if (recording_) Record();
   });
+}
+
+void ScriptedSession::Record() {
+  ScreenDump screen = DumpScreen(console_.Screen());
+  if (recorded_.empty() || recorded_.back() != screen) recorded_.push_back(std::move(screen));
 }
 
 std::size_t ScriptedSession::Press(const KeyString& key, Tick arrival) { return keys_.Press(key, arrival); }
@@ -32,6 +38,11 @@ void ScriptedSession::CaptureAtTick(Tick tick) {
 
 void ScriptedSession::CaptureBeforeKey(std::size_t keyIndex) { beforeKey_[keyIndex]; }
 
+void ScriptedSession::RecordEveryScreen() {
+  recording_ = true;
+  clock_.SetAtEveryWait([this] { Record(); });
+}
+
 SessionEnd ScriptedSession::Run(const std::function<void(Console&, TunePlayer&)>& program) {
   SessionEnd end = SessionEnd::Returned;
   try {
@@ -40,6 +51,7 @@ SessionEnd ScriptedSession::Run(const std::function<void(Console&, TunePlayer&)>
     end = SessionEnd::InputExhausted;
   }
   clock_.Finish();
+  if (recording_) Record();
   return end;
 }
 

@@ -14,6 +14,9 @@
 //      a tune plays, the row blanked just before its last note); CaptureBeforeKey(i)
 //      for the screen the pupil sees when key i is taken. A tick past the session's
 //      end gets the final screen.
+//      RecordEveryScreen() keeps the screen at every wait of the clock and before
+//      every key is taken: the program shows its screen at both, so these are the
+//      screens the pupil sees (a hint during its tune, a prompt as a key answers it).
 //   4. Run the code under test: RunExercise(text) for one TypingExercise with the
 //      session's RunCounters (a test may preset them), Run(function) for anything
 //      else, such as ProgramFlow. When the script is used up the session ends there:
@@ -38,6 +41,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/cp866_text.h"
 #include "console/console.h"
@@ -73,6 +77,7 @@ class ScriptedSession {
   // Pictures to take while it runs.
   void CaptureAtTick(Tick tick);
   void CaptureBeforeKey(std::size_t keyIndex);
+  void RecordEveryScreen();
 
   SessionEnd Run(const std::function<void(Console&, TunePlayer&)>& program);
   // One TypingExercise; no result when the script ran out first.
@@ -84,6 +89,9 @@ class ScriptedSession {
   const ScreenDump& ScreenAtTick(Tick tick) const { return atTick_.at(tick).value(); }
   const ScreenDump& ScreenBeforeKey(std::size_t keyIndex) const { return beforeKey_.at(keyIndex).value(); }
   ScreenDump Screen() const { return DumpScreen(console_.Screen()); }
+  // With RecordEveryScreen: the screens at every wait and before every key, each
+  // only once in a row, then the final screen.
+  const std::vector<ScreenDump>& RecordedScreens() const { return recorded_; }
 
   Console& GetConsole() { return console_; }
   TunePlayer& Player() { return player_; }
@@ -94,6 +102,8 @@ class ScriptedSession {
   RunCounters& Counters() { return counters_; }
 
  private:
+  void Record();
+
   VirtualClock virtualClock_;
   CapturingClock clock_{virtualClock_};
   RecordingSpeaker speaker_;
@@ -104,6 +114,8 @@ class ScriptedSession {
   RunCounters counters_;
   std::map<Tick, std::optional<ScreenDump>> atTick_;
   std::map<std::size_t, std::optional<ScreenDump>> beforeKey_;
+  bool recording_ = false;
+  std::vector<ScreenDump> recorded_;
 };
 
 }  // namespace klaviatura::testing

@@ -1,13 +1,17 @@
-// The trainer's six tunes, played from an idle player on the virtual clock: every
-// entry's pitch and ticks, the length of the whole tune, the tick on which PlayTune
-// returns (counted from the tune's first tick as 0) and what is left to sound then.
+// The six tunes the trainer plays (the constants it passes to PlayTune), each from an
+// idle player on the virtual clock: every entry's pitch and ticks, the length of the
+// whole tune, the tick on which PlayTune returns (counted from the tune's first tick
+// as 0) and what is left to sound then.
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "sound/recording_speaker.h"
 #include "sound/tune_player.h"
 #include "sound/virtual_clock.h"
+#include "trainer/exercise_tunes.h"
+#include "trainer/program_texts.h"
 
 namespace klaviatura {
 namespace {
@@ -20,7 +24,7 @@ struct NoteFigure {
 
 struct TuneFigures {
   const char* name;
-  const char* tune;
+  std::string_view tune;
   std::vector<NoteFigure> notes;
   Tick wholeTune;
   Tick returnTick;
@@ -35,23 +39,23 @@ std::vector<NoteFigure> Repeated(std::vector<std::uint16_t> tones, Tick sounding
 
 const std::vector<TuneFigures>& TrainerTunes() {
   static const std::vector<TuneFigures> tunes = {
-      {"intro", "O4L13EFGA.GA.",
+      {"intro", program_tunes::kIntro,
        {{1319, 79, 10}, {1397, 79, 10}, {1568, 79, 10}, {1760, 118, 16}, {1568, 79, 10},
         {1760, 118, 16}},
        624, 479, 145},
-      {"warning", "o4l11FFFGFECCCGGABA",
+      {"warning", exercise_tunes::kWarning,
        Repeated({1397, 1397, 1397, 1568, 1397, 1319, 1047, 1047, 1047, 1568, 1568, 1760, 1976, 1760},
                 94, 13),
        1498, 1377, 121},
-      {"error click", "L15N6N3", Repeated({87, 73}, 69, 9), 156, 68, 88},
-      {"repeat", "o3l10aeaeag#g#", Repeated({880, 659, 880, 659, 880, 831, 831}, 105, 15), 840,
+      {"error click", exercise_tunes::kErrorClick, Repeated({87, 73}, 69, 9), 156, 68, 88},
+      {"repeat", exercise_tunes::kRepeat, Repeated({880, 659, 880, 659, 880, 831, 831}, 105, 15), 840,
        704, 136},
-      {"premature Enter", "O3l5C.EG.ED.G.CEFG.FC.",
+      {"premature Enter", exercise_tunes::kPrematureEnter,
        {{523, 315, 45}, {659, 210, 30}, {784, 315, 45}, {659, 210, 30}, {587, 315, 45},
         {784, 315, 45}, {523, 210, 30}, {659, 210, 30}, {699, 210, 30}, {784, 315, 45},
         {699, 210, 30}, {523, 315, 45}},
        3600, 3209, 391},
-      {"farewell", "o4l9a.ga.ga.agf.egaP1",
+      {"farewell", program_tunes::kFarewell,
        {{1760, 172, 24}, {1568, 115, 16}, {1760, 172, 24}, {1568, 115, 16}, {1760, 172, 24},
         {1760, 115, 16}, {1568, 115, 16}, {1397, 172, 24}, {1319, 115, 16}, {1568, 115, 16},
         {1760, 115, 16}, {0, 1200, 0}},
@@ -108,7 +112,7 @@ TEST(TrainerTunes, FarewellThenStopCutsTheLastTickAndTheRest) {
   VirtualClock clock;
   RecordingSpeaker speaker;
   TunePlayer player(clock, speaker);
-  player.PlayTune("o4l9a.ga.ga.agf.egaP1");
+  player.PlayTune(program_tunes::kFarewell);
   const Tick returned = clock.Now();
   EXPECT_EQ(speaker.ToneAt(returned), 1760);
   player.StopTunes();

@@ -2,8 +2,10 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -140,7 +142,20 @@ bool TerminalEmulator::PenIsDefault() const {
 std::string TerminalEmulator::TakeReplies() {
   std::string replies(vterm_output_get_buffer_current(terminal_), '\0');
   replies.resize(vterm_output_read(terminal_, replies.data(), replies.size()));
-  return replies;
+  return std::exchange(ownReplies_, {}) + replies;
+}
+
+// CSI ? u (the query), CSI > flags u (push), CSI < n u (pop n, one when absent).
+void TerminalEmulator::KeyboardProtocolSequence(char finalByte) {
+  if (!speaksKeyboardProtocol_ || finalByte != 'u') return;
+  const int number = scanParameters_.empty() ? -1 : std::stoi(scanParameters_);
+  if (keyboardStackMarker_ == '?') {
+    ownReplies_ += "\x1b[?" + std::to_string(keyboardFlags_.empty() ? 0 : keyboardFlags_.back()) + "u";
+  } else if (keyboardStackMarker_ == '>') {
+    keyboardFlags_.push_back(std::max(number, 0));
+  } else {
+    for (int popped = 0; popped < std::max(number, 1) && !keyboardFlags_.empty(); ++popped) keyboardFlags_.pop_back();
+  }
 }
 
 // Follows ESC [ ? Pm h / l through the byte stream; any other byte inside a
@@ -157,6 +172,8 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
         break;
       case ScanState::Csi:
         scanState_ = byte == '?' ? ScanState::PrivateCsi : ScanState::Ground;
+        if (byte == '>' || byte == '<') scanState_ = ScanState::KeyboardStackCsi;
+        keyboardStackMarker_ = byte;
         scanParameters_.clear();
         if (byte == '\x1b') scanState_ = ScanState::Escape;
         break;
@@ -165,6 +182,7 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
           scanParameters_ += byte;
           break;
         }
+        if (byte == 'u' && scanParameters_.empty()) KeyboardProtocolSequence(byte);
         if (byte == 'h' || byte == 'l') {
           std::size_t start = 0;
           while (start <= scanParameters_.size()) {
@@ -174,6 +192,14 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
             start = end + 1;
           }
         }
+        scanState_ = byte == '\x1b' ? ScanState::Escape : ScanState::Ground;
+        break;
+      case ScanState::KeyboardStackCsi:
+        if (std::isdigit(static_cast<unsigned char>(byte))) {
+          scanParameters_ += byte;
+          break;
+        }
+        KeyboardProtocolSequence(byte);
         scanState_ = byte == '\x1b' ? ScanState::Escape : ScanState::Ground;
         break;
     }

@@ -75,8 +75,16 @@ class TerminalEmulator {
   // The bytes the emulator answered with since the last call (to be written back).
   std::string TakeReplies();
 
+  // Makes the emulator speak the progressive keyboard protocol as far as a program can
+  // see: it answers the flags query (CSI ? u) and keeps the stack of flags that
+  // CSI > flags u pushes and CSI < n u pops. libvterm itself does neither.
+  void SpeakKeyboardProtocol() { speaksKeyboardProtocol_ = true; }
+  // How many flag entries are pushed and not popped.
+  std::size_t KeyboardProtocolDepth() const { return keyboardFlags_.size(); }
+
  private:
   void ScanPrivateModes(std::string_view bytes);
+  void KeyboardProtocolSequence(char finalByte);
 
   PtySize size_;
   VTerm* terminal_ = nullptr;
@@ -85,8 +93,12 @@ class TerminalEmulator {
   int bellCount_ = 0;
   std::map<int, bool> privateModes_;
   // The private-mode scanner's place inside a sequence split across two feeds.
-  enum class ScanState { Ground, Escape, Csi, PrivateCsi } scanState_ = ScanState::Ground;
+  enum class ScanState { Ground, Escape, Csi, PrivateCsi, KeyboardStackCsi } scanState_ = ScanState::Ground;
   std::string scanParameters_;
+  char keyboardStackMarker_ = 0;  // '>' push, '<' pop
+  bool speaksKeyboardProtocol_ = false;
+  std::vector<int> keyboardFlags_;
+  std::string ownReplies_;  // answers libvterm does not give, ahead of its own
   // The start of a UTF-8 character whose rest has not come yet.
   std::string pendingUtf8_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "console/keyboard/key_collector.h"
 #include "console/keyboard/key_decoder.h"
 #include "console/keyboard/pc_key_codes.h"
 
@@ -125,6 +126,49 @@ TEST(LayoutSwitch, LatinLayoutsMapByPosition) {
       LayoutSwitch layoutSwitch(kFunctionSwitchKey);
       EXPECT_EQ(Delivered(layoutSwitch, kF9 + report), std::u32string(1, russian[place]));
     }
+  }
+}
+
+// The switch as the key source's filter, fed timed chunks as the terminal's reader
+// hands them over: the switch key split across reads still switches, and is never
+// queued; a lone Esc still comes after its delay; a key the filter holds back is
+// counted, so the program's wait wakes to show the new state.
+TEST(LayoutSwitch, InTheKeySourceInVirtualTime) {
+  struct Chunk {
+    std::string bytes;
+    std::int64_t arrivalMs;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Chunk> chunks;
+    std::u32string queued;
+    std::size_t heldBack;
+  };
+  const Row rows[] = {
+      {"F9 split across two reads", {{"\x1b[2", 0}, {"0~", 5}, {"ghbdtn", 9}}, U"привет", 1},
+      {"F9 cut off by a long gap is no switch", {{"\x1b[2", 0}, {"0~q", 500}}, U"0~q", 0},
+      {"a lone Esc in the Russian state", {{"\x1b[20~", 0}, {"\x1b", 10}, {"q", 200}}, U"\x1bй", 1},
+      {"Cyrillic between switches", {{"\x1b[20~мир", 0}, {"\x1b[20~мир", 30}}, U"мирмир", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LayoutSwitch layoutSwitch(kFunctionSwitchKey);
+    KeyCollectorSettings settings;
+    settings.filter = &layoutSwitch;
+    KeyCollector collector(std::move(settings));
+    for (const Chunk& chunk : row.chunks) {
+      if (std::optional<std::int64_t> deadline = collector.Deadline(); deadline && *deadline <= chunk.arrivalMs) {
+        collector.LetTimePass(*deadline);
+      }
+      collector.Arrive(chunk.bytes, chunk.arrivalMs);
+    }
+    collector.End();
+    std::u32string queued;
+    for (KeyString key = collector.Take(); !key.Empty(); key = collector.Take()) {
+      queued += Cp866ToUnicode(static_cast<std::uint8_t>(key.FirstCode()));
+    }
+    EXPECT_EQ(queued, row.queued);
+    EXPECT_EQ(collector.TakeHeldBackCount(), row.heldBack);
   }
 }
 

@@ -94,6 +94,11 @@ TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
                               kPatience))
       << Shown(pupil);
 
+  // A window made smaller loses row 26; made taller again, it shows the state again.
+  pupil.Resize({25, 80});
+  pupil.Resize({30, 80});
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, "Раскладка: РУС"); }, kPatience)) << Shown(pupil);
+
   ASSERT_TRUE(pupil.Write("\x1b"));
   const std::optional<int> status = pupil.WaitForExit(kPatience);
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

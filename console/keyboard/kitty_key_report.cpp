@@ -142,7 +142,11 @@ SequenceMeaning KittyReportMeaning(const KittyKeyReport& report, AltPrefix altPr
   if (report.code >= kFirstFunctionalCode) return {};
   const bool typing = !modifiers.Has(Modifiers::kCtrl | Modifiers::kAlt | Modifiers::kUnknown);
   std::optional<KeyString> key = typing ? TextKey(report.text) : std::nullopt;
-  if (!key) key = CharacterKeyString(report.code, modifiers, report.shifted);
+  // Ctrl with a key of a non-Latin layout is Ctrl with the Latin key at its place, as
+  // on a Latin layout: Ctrl+С is Ctrl+C.
+  char32_t code = report.code;
+  if (!typing && code >= 0x80 && report.base && *report.base < 0x80) code = *report.base;
+  if (!key) key = CharacterKeyString(code, modifiers, report.shifted);
   if (!typing || (key && (key->Length() != 1 || key->FirstCode() < 0x20))) return Key(key);
   // The physical key: the base-layout key, or the code itself when the layout is a
   // US-like one and left the base out. A key whose character code page 866 lacks (ö,

@@ -67,6 +67,7 @@ TEST(KittyKeyReport, KeysWithoutAPlace) {
       {"Esc", "\x1b[27u", {Plain(Char(27))}},
       {"Ctrl+C", "\x1b[99;5u", {Plain(Char(3))}},
       {"Ctrl+L with the text it would not type", "\x1b[108;5;108u", {Plain(Char(12))}},
+      {"Ctrl+С of a Russian layout is Ctrl+C", "\x1b[1089::99;5u", {Plain(Char(3))}},
       {"Alt+Q", "\x1b[113;3u", {Plain(ExtendedKey(16))}},
       {"Alt from an Esc before it", "\x1b\x1b[113u", {Plain(ExtendedKey(16))}},
       {"keypad 1 with Num Lock", "\x1b[57400;129;49u", {Plain(Char(U'1'))}},

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 
 namespace klaviatura {
 
@@ -27,7 +27,7 @@ struct OptionEntry {
 // Every option, with its one line of --help; the manual page describes each at length.
 constexpr std::array kOptions = {
     OptionEntry{"exercises", required_argument, "FILE",
-                "train on a teacher's own list (one text a line, Q ends a group)", kExercises},
+                "train on a teacher's own exercise list from FILE", kExercises},
     OptionEntry{"check-exercises", required_argument, "FILE",
                 "check a teacher's list, print a summary and exit", kCheckExercises},
     OptionEntry{"report", required_argument, "FILE",

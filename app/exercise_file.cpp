@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 
 namespace klaviatura {
 
@@ -77,7 +77,8 @@ int CheckExerciseFile(const std::string& path) {
     PrintFaults(file);
     return kBadExerciseFileStatus;
   }
-  return WriteOrReport(stdout, SummariseTeacherList(EscapeControlCharacters(path), *file.list) + "\n");
+  const std::string summary = SummariseTeacherList(EscapeControlCharacters(path), *file.list) + "\n";
+  return WriteStandardOutput(summary, "summary") ? 0 : 1;
 }
 
 }  // namespace klaviatura

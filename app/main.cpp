@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/exercise_file.h"
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 #include "app/program.h"
 
 namespace {
@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   switch (line.action) {
     case CommandAction::ShowHelp:
-      return WriteOrReport(stdout, HelpText());
+      return WriteStandardOutput(HelpText(), "help") ? 0 : 1;
     case CommandAction::ShowVersion:
-      return WriteOrReport(stdout, "klaviatura " KLAVIATURA_VERSION "\n");
+      return WriteStandardOutput("klaviatura " KLAVIATURA_VERSION "\n", "version") ? 0 : 1;
     case CommandAction::UsageError:
       return UsageError(line.error);
     case CommandAction::CheckExercises:

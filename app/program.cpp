@@ -147,6 +147,9 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   machine->keys->StopReading();
   machine->console->Present();
   machine->session.Restore();
+  // Only with every part gone is standard error surely back where it was: a report's
+  // write error must be seen.
+  machine.reset();
   ended(end);
   return 0;
 }

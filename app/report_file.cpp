@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/message_text.h"
+#include "app/command_line_output.h"
 #include "base/monotonic_time.h"
 #include "console/terminal/terminal_session.h"
 

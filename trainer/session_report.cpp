@@ -92,7 +92,8 @@ std::string FormatSessionReport(const SessionLog& log, const ReportFrame& frame)
                Duration(record.endNanoseconds - record.startNanoseconds) + ", " +
                Errors(record.errors) + "; повторов " + std::to_string(record.restarts) + "\n";
     } else {
-      lines += "Не закончено: " + Quoted(record.text) + " — " + Errors(record.errors) + "\n";
+      lines += "Не закончено: " + Quoted(record.text) + " — " + Errors(record.errors) + "; повторов " +
+               std::to_string(record.restarts) + "\n";
     }
   }
   report += "Выполнено упражнений: " + std::to_string(completed) + "\n" + lines;

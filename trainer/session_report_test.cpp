@@ -117,7 +117,8 @@ TEST(SessionReport, TellsTheSessionAtAGlance) {
          hand.Exercise("ab cd", 3725, {MissingSpace, PrematureEnter, OtherWrongKey, OtherWrongKey,
                                        OtherWrongKey, OtherWrongKey}, 1, true);
          hand.Exercise("English", 5, {OtherWrongKey}, 0, false);
-         hand.Exercise("key", 5, {OtherWrongKey}, 0, false);
+         hand.Exercise("key", 5, {OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey,
+                                  OtherWrongKey}, 1, false);
        },
        4000, ProgramEnd::InputEnded,
        "=== Сеанс 22.12.2026 09:05:07, длительность 1 ч 06 мин 40 с, конец: конец ввода ===\n"
@@ -126,11 +127,11 @@ TEST(SessionReport, TellsTheSessionAtAGlance) {
        "2. «звоНок» — 1 мин 02 с, ошибок нет; повторов 0\n"
        "3. «ab cd» — 1 ч 02 мин 05 с, ошибок 6: пропущен пробел 1, Enter раньше времени 1, "
        "другие клавиши 4; повторов 1\n"
-       "Не закончено: «English» — ошибок 1: другие клавиши 1\n"
-       "Не закончено: «key» — ошибок 1: другие клавиши 1\n"
-       "Итого: ошибок 11: не тот алфавит 2, пропущен пробел 1, Enter раньше времени 1, "
-       "другие клавиши 7; повторов 1\n"
-       "Больше всего ошибок: «ab cd» 6, «Школа» 3, «English» 1\n\n"},
+       "Не закончено: «English» — ошибок 1: другие клавиши 1; повторов 0\n"
+       "Не закончено: «key» — ошибок 5: другие клавиши 5; повторов 1\n"
+       "Итого: ошибок 15: не тот алфавит 2, пропущен пробел 1, Enter раньше времени 1, "
+       "другие клавиши 11; повторов 2\n"
+       "Больше всего ошибок: «ab cd» 6, «key» 5, «Школа» 3\n\n"},
   };
   for (const ReportCase& row : cases) {
     SCOPED_TRACE(row.name);

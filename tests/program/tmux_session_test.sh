@@ -35,7 +35,7 @@ check() {
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 program="$work/prefix/bin/klaviatura"
 check "installs bin/klaviatura" test -x "$program"
-check "installs the manual page" test -f "$work/prefix/share/man/man6/klaviatura.6"
+check "installs the manual page" test -f "$work/prefix/share/man/man1/klaviatura.1.gz"
 
 tmux_() { tmux -L "$socket" "$@"; }
 screen() { tmux_ capture-pane -p -t trainer; }

@@ -1,0 +1,122 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+
+namespace klaviatura {
+namespace {
+
+CommandLine Parse(std::vector<std::string> arguments) {
+  static char program[] = "klaviatura";
+  std::vector<char*> argv{program};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+struct Accepted {
+  std::vector<std::string> arguments;
+  CommandAction action;
+  std::optional<std::string> exercises, report;
+  int volume;
+};
+
+TEST(CommandLine, TakesOptionsInAnyOrderWithTheirValuesEitherWay) {
+  using enum CommandAction;
+  const Accepted cases[] = {
+      {{}, RunTrainer, {}, {}, 100},
+      {{"--exercises", "a.txt"}, RunTrainer, "a.txt", {}, 100},
+      {{"--exercises=a.txt", "--report", "r.txt", "--volume=0"}, RunTrainer, "a.txt", "r.txt", 0},
+      {{"--volume", "35", "--report=r.txt", "--exercises", "a.txt"}, RunTrainer, "a.txt", "r.txt", 35},
+      {{"--check-exercises", "a.txt"}, CheckExercises, "a.txt", {}, 100},
+      {{"--report", "r.txt", "--check-exercises=a.txt"}, CheckExercises, "a.txt", "r.txt", 100},
+      {{"--exercises", "--report"}, RunTrainer, "--report", {}, 100},  // a value, whatever it looks like
+      {{"--volume", "100", "--help"}, ShowHelp, {}, {}, 100},
+      {{"--version", "--check-exercises", "a.txt"}, ShowVersion, "a.txt", {}, 100},
+      {{"--help", "--version"}, ShowHelp, {}, {}, 100},
+  };
+  for (const Accepted& row : cases) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const CommandLine line = Parse(row.arguments);
+    EXPECT_EQ(line.action, row.action) << line.error;
+    EXPECT_EQ(line.options.exercisesFile, row.exercises);
+    EXPECT_EQ(line.options.reportFile, row.report);
+    EXPECT_EQ(line.options.volumePercent, row.volume);
+  }
+}
+
+TEST(CommandLine, LayoutSwitchWithAndWithoutItsKey) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::optional<LayoutSwitchRequest> layoutSwitch;
+  };
+  const auto asked = [](std::optional<SwitchKey> key) {
+    return std::optional<LayoutSwitchRequest>(LayoutSwitchRequest{key});
+  };
+  const Row rows[] = {
+      {{}, std::nullopt},
+      {{"--layout-switch"}, asked(std::nullopt)},
+      {{"--layout-switch=F7"}, asked(SwitchKey{SwitchKey::Kind::kFunctionKey, 7})},
+      {{"--layout-switch=ctrl+l", "--volume", "5"}, asked(SwitchKey{SwitchKey::Kind::kCtrlLetter, 'L'})},
+      {{"--exercises", "a.txt", "--layout-switch=RightCtrl"}, asked(kRightCtrlSwitchKey)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const CommandLine line = Parse(row.arguments);
+    ASSERT_EQ(line.action, CommandAction::RunTrainer) << line.error;
+    ASSERT_EQ(line.options.layoutSwitch.has_value(), row.layoutSwitch.has_value());
+    if (row.layoutSwitch) {
+      EXPECT_EQ(line.options.layoutSwitch->key, row.layoutSwitch->key);
+    }
+  }
+}
+
+TEST(CommandLine, RefusesWithOneLineSayingWhy) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--exercises"}, "option '--exercises' needs a value"},
+      {{"--report"}, "option '--report' needs a value"},
+      {{"--exercises", "a", "--exercises=b"}, "only one exercise list can be given"},
+      {{"--exercises", "a", "--check-exercises", "b"}, "only one exercise list can be given"},
+      {{"--report=a", "--report=b"}, "only one report file can be given"},
+      {{"--volume", "101"}, "--volume takes a whole number from 0 to 100, not '101'"},
+      {{"--volume=-1"}, "--volume takes a whole number from 0 to 100, not '-1'"},
+      {{"--volume=5x"}, "--volume takes a whole number from 0 to 100, not '5x'"},
+      {{"--volume="}, "--volume takes a whole number from 0 to 100, not ''"},
+      {{"--colour"}, "unknown option '--colour'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--help=yes"}, "option '--help' takes no value"},
+      {{"lesson.txt"}, "unknown argument 'lesson.txt'"},
+      {{"--", "--help"}, "unknown argument '--help'"},
+      {{"\x1b[2J"}, "unknown argument '\\x1B[2J'"},
+      {{"--layout-switch=F1"}, "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'"},
+      {{"--layout-switch=Ctrl+M"}, "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'Ctrl+M'"},
+      {{"--layout-switch", "F9"}, "unknown argument 'F9'"},
+      {{"--layout-switch", "--layout-switch=F2"}, "only one layout switch can be given"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const CommandLine line = Parse(arguments);
+    EXPECT_EQ(line.action, CommandAction::UsageError);
+    EXPECT_EQ(line.error, error);
+  }
+}
+
+TEST(CommandLine, HelpGivesEveryOptionOneLine) {
+  const std::string help = HelpText();
+  EXPECT_TRUE(help.starts_with(UsageLine()));
+  for (const char* option : {"--exercises FILE ", "--check-exercises FILE ", "--report FILE ",
+                             "--volume N ", "--layout-switch[=KEY] ", "--help ", "--version "}) {
+    SCOPED_TRACE(option);
+    const std::size_t at = help.find(std::string("\n  ") + option);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = help.find('\n', at + 1);
+    EXPECT_GT(end - at, 30U) << "a line of help after the option's name";
+    EXPECT_LE(end - at, 81U) << "fits an 80-column terminal";
+  }
+}
+
+}  // namespace
+}  // namespace klaviatura

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# debian_package_test.sh SOURCE BUILD VERSION: builds the package from BUILD and checks
+# it as a school's administrator would meet it. Every check runs; the failures are
+# listed and make the exit status 1.
+set -uo pipefail
+source_dir=$1 build_dir=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {
+  local what=$1
+  shift
+  if ! "$@" >"$work/check.log" 2>&1; then
+    echo "FAILED: $what" >&2
+    cat "$work/check.log" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+packaging=$source_dir/packaging
+check "the desktop entry is valid" desktop-file-validate "$packaging/org.klaviatura.Klaviatura.desktop"
+check "the AppStream metadata is valid" \
+  appstreamcli validate --no-net "$packaging/org.klaviatura.Klaviatura.metainfo.xml"
+
+if ! cpack -G DEB -B "$work/out" --config "$build_dir/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  echo "FAILED: cpack made no package" >&2
+  exit 1
+fi
+deb=$(echo "$work"/out/klaviatura_"$version"_*.deb)
+check "lintian finds no error" lintian --fail-on error "$deb"
+check "shlibdeps named the libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libc6'"
+
+# Unpacked in a scratch folder, the program runs from there.
+dpkg -x "$deb" "$work/unpacked"
+check "the unpacked program gives its version" \
+  sh -c "test \"\$('$work/unpacked/usr/bin/klaviatura' --version)\" = 'klaviatura $version'"
+check "the installed example list passes" "$work/unpacked/usr/bin/klaviatura" \
+  --check-exercises "$work/unpacked/usr/share/klaviatura/example-exercises.txt"
+for file in usr/share/man/man1/klaviatura.1.gz \
+  usr/share/applications/org.klaviatura.Klaviatura.desktop \
+  usr/share/metainfo/org.klaviatura.Klaviatura.metainfo.xml \
+  usr/share/icons/hicolor/scalable/apps/org.klaviatura.Klaviatura.svg \
+  usr/share/doc/klaviatura/copyright; do
+  check "the package holds /$file" test -s "$work/unpacked/$file"
+done
+
+# Installed with dpkg into an empty root of its own, then removed: nothing stays.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+dpkg_() { dpkg --root="$root" --force-depends --force-script-chrootless "$@"; }
+check "dpkg installs it" dpkg_ -i "$deb"
+check "dpkg installed the program" test -x "$root/usr/bin/klaviatura"
+check "dpkg removes it" dpkg_ --purge klaviatura
+check "nothing is left behind" sh -c "! find '$root' -path '$root/var' -prune -o -type f -print | grep -q ."
+
+if ((failures > 0)); then
+  echo "$failures package checks failed" >&2
+  exit 1
+fi
+echo "every package check passed"

@@ -1,0 +1,39 @@
+// The program run to its end with no terminal: standard input from /dev/null, its
+// standard output and standard error caught apart, its exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace klaviatura {
+
+struct ProgramRun {
+  std::string output;
+  std::string errors;
+  std::optional<int> exitStatus;  // nothing when it did not exit normally
+};
+
+// Runs `arguments` (the program first). `outputPath` replaces the output pipe with a
+// file opened for writing (such as /dev/full) when given.
+ProgramRun RunToEnd(const std::vector<std::string>& arguments,
+                    const std::optional<std::string>& outputPath = std::nullopt);
+
+// A file in a fresh temporary folder that is removed with it.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The path of `name` in the folder, written with `content`.
+  std::string Write(const std::string& name, const std::string& content) const;
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  static std::string Read(const std::string& path);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace klaviatura

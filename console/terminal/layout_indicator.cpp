@@ -36,6 +36,12 @@ std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelo
   return bytes;
 }
 
+std::string LayoutTitle(Layout layout) { return "klaviatura — " + std::string(StateName(layout)); }
+
+std::string LayoutCaption(Layout layout, const SwitchKey& switchKey) {
+  return "Раскладка: " + std::string(StateName(layout)) + " (переключение: " + SwitchKeyCaption(switchKey) + ")";
+}
+
 bool ShowsRowBelowScreen(TerminalSize size) { return size.rows > kScreenRows && size.columns >= kScreenColumns; }
 
 std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, TerminalSize size) {
@@ -43,15 +49,12 @@ std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layou
   if (setting.linuxConsole) {
     bytes += layout == Layout::kRussian ? "\x1b[1q" : "\x1b[0q";
   } else {
-    bytes += "\x1b]2;klaviatura — ";
-    bytes += StateName(layout);
-    bytes += '\a';
+    bytes += "\x1b]2;" + LayoutTitle(layout) + '\a';
   }
   if (ShowsRowBelowScreen(size)) {
     // Saved and restored around it: the renderer keeps its cursor and colours.
-    bytes += "\x1b" "7\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2KРаскладка: ";
-    bytes += StateName(layout);
-    bytes += " (переключение: " + SwitchKeyCaption(setting.switchKey) + ")\x1b" "8";
+    bytes += "\x1b" "7\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2K";
+    bytes += LayoutCaption(layout, setting.switchKey) + "\x1b" "8";
   }
   return bytes;
 }

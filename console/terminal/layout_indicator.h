@@ -44,6 +44,10 @@ std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelo
 std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, TerminalSize size);
 // Whether a terminal of `size` shows row 26.
 bool ShowsRowBelowScreen(TerminalSize size);
+// The window title for `layout`: "klaviatura — РУС" or "klaviatura — LAT".
+std::string LayoutTitle(Layout layout);
+// What row 26 says: the state and the switch key.
+std::string LayoutCaption(Layout layout, const SwitchKey& switchKey);
 
 class LayoutIndicator final : public ScreenSurround {
  public:

@@ -32,6 +32,15 @@ TEST(LayoutIndicator, EntryAndExitBytes) {
   }
 }
 
+TEST(LayoutIndicator, Texts) {
+  EXPECT_EQ(LayoutTitle(Layout::kRussian), "klaviatura — РУС");
+  EXPECT_EQ(LayoutTitle(Layout::kLatin), "klaviatura — LAT");
+  EXPECT_EQ(LayoutCaption(Layout::kRussian, kFunctionSwitchKey), "Раскладка: РУС (переключение: F9)");
+  EXPECT_EQ(LayoutCaption(Layout::kLatin, kRightCtrlSwitchKey), "Раскладка: LAT (переключение: правый Ctrl)");
+  EXPECT_EQ(LayoutCaption(Layout::kLatin, {SwitchKey::Kind::kCtrlLetter, 'Y'}),
+            "Раскладка: LAT (переключение: Ctrl+Y)");
+}
+
 TEST(LayoutIndicator, StateBytes) {
   struct Row {
     const char* name;
@@ -44,13 +53,15 @@ TEST(LayoutIndicator, StateBytes) {
   const LayoutIndicatorSetting titled{false, false, kFunctionSwitchKey};
   const LayoutIndicatorSetting console{false, true, kFunctionSwitchKey};
   const Row rows[] = {
-      {"Latin title", titled, Layout::kLatin, {25, 80}, {"\x1b]2;klaviatura — LAT\a"}, {"\x1b[26;1H"}},
-      {"Russian title", titled, Layout::kRussian, {25, 80}, {"\x1b]2;klaviatura — РУС\a"}, {"\x1b[26;1H"}},
+      {"Latin title", titled, Layout::kLatin, {25, 80}, {"\x1b]2;" + LayoutTitle(Layout::kLatin) + "\a"},
+       {"\x1b[26;1H"}},
+      {"Russian title", titled, Layout::kRussian, {25, 80}, {"\x1b]2;" + LayoutTitle(Layout::kRussian) + "\a"},
+       {"\x1b[26;1H"}},
       {"row 26 on a taller terminal", titled, Layout::kRussian, {30, 100},
-       {"\x1b" "7\x1b[26;1H", "Раскладка: РУС (переключение: F9)\x1b" "8"}, {}},
+       {"\x1b" "7\x1b[26;1H\x1b[0m\x1b[2K" + LayoutCaption(Layout::kRussian, kFunctionSwitchKey) + "\x1b" "8"}, {}},
       {"no row 26 on a narrow one", titled, Layout::kRussian, {30, 79}, {}, {"\x1b[26;1H"}},
       {"Right Ctrl named", {true, false, kRightCtrlSwitchKey}, Layout::kLatin, {26, 80},
-       {"Раскладка: LAT (переключение: правый Ctrl)"}, {}},
+       {LayoutCaption(Layout::kLatin, kRightCtrlSwitchKey)}, {}},
       {"the LED lit for Russian", console, Layout::kRussian, {25, 80}, {"\x1b[1q"}, {"\x1b]2;"}},
       {"the LED off for Latin", console, Layout::kLatin, {25, 80}, {"\x1b[0q"}, {"\x1b]2;"}},
   };

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal/layout_indicator.h"
 #include "tests/pty/pty_process.h"
 
 namespace klaviatura {
@@ -24,8 +25,8 @@ constexpr std::string_view kWrongAlphabetHint = "А алфавит за Вас �
 constexpr std::string_view kFarewell = "До свидания.";
 constexpr std::string_view kF9 = "\x1b[20~";
 constexpr std::string_view kRightCtrlAlone = "\x1b[57448;5u\x1b[57448;1:3u";
-constexpr std::string_view kLatinTitle = "\x1b]2;klaviatura — LAT\a";
-constexpr std::string_view kRussianTitle = "\x1b]2;klaviatura — РУС\a";
+const std::string kLatinTitle = "\x1b]2;" + LayoutTitle(Layout::kLatin) + "\a";
+const std::string kRussianTitle = "\x1b]2;" + LayoutTitle(Layout::kRussian) + "\a";
 constexpr std::string_view kTitleSaved = "\x1b[22;0t";
 constexpr std::string_view kTitleRestored = "\x1b[23;0t";
 constexpr std::string_view kFlagsPushed = "\x1b[>31u";
@@ -71,7 +72,7 @@ std::string Shown(const PtyProcess& process) { return const_cast<PtyProcess&>(pr
 TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   auto process = StartTrainer({"--layout-switch"}, {30, 80}, false);
   PtyProcess& pupil = *process;
-  EXPECT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, "Раскладка: LAT (переключение: F9)"); }, kPatience))
+  EXPECT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, LayoutCaption(Layout::kLatin, kFunctionSwitchKey)); }, kPatience))
       << Shown(pupil);
   EXPECT_NE(pupil.Output().find(kLatinTitle), std::string::npos);
 
@@ -83,7 +84,7 @@ TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 19, kWrongAlphabetHint); }, kPatience)) << Shown(pupil);
 
   ASSERT_TRUE(pupil.Write(kF9));
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, "Раскладка: РУС"); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); }, kPatience)) << Shown(pupil);
   EXPECT_NE(pupil.Output().find(kRussianTitle), std::string::npos);
 
   // Ш к о л а on the keys of I r j k f.
@@ -97,7 +98,7 @@ TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   // A window made smaller loses row 26; made taller again, it shows the state again.
   pupil.Resize({25, 80});
   pupil.Resize({30, 80});
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, "Раскладка: РУС"); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); }, kPatience)) << Shown(pupil);
 
   ASSERT_TRUE(pupil.Write("\x1b"));
   const std::optional<int> status = pupil.WaitForExit(kPatience);

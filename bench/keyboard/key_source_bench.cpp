@@ -1,32 +1,32 @@
 // What the keyboard costs the trainer:
-//   - waiting: a loop polling TerminalKeySource on a silent pipe, as the trainer waits
-//     for a key: processor time per second of waiting and wake-ups (polls) per second;
+//   - waiting: the trainer's loop over NextKey on a silent pipe, for the given seconds
+//     (then WakeKeyWait ends it): processor time, how often NextKey came back, and the
+//     process's voluntary context switches (every thread's wake-ups) per second;
 //   - latency: from writing a key's bytes to NextKey returning the key (median, max);
 //   - decoding: KeyDecoder's speed on a mix of keys, sequences and answers.
 //
 //   key_source_bench [seconds of waiting]     (default 5)
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "console/keyboard/key_decoder.h"
+#include "console/keyboard/key_wait_wake.h"
 #include "console/keyboard/terminal_key_source.h"
 
 namespace klaviatura {
 namespace {
 
-double NowSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+double NowSeconds() { return static_cast<double>(MonotonicNanoseconds()) * 1e-9; }
 
 double ProcessorSeconds() {
   rusage usage{};
@@ -35,20 +35,35 @@ double ProcessorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+long ContextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
 void Waiting(double seconds) {
   int ends[2];
   if (pipe(ends) != 0) std::exit(1);
   TerminalKeySource source(ends[0]);
+  std::atomic<bool> over = false;
   double start = NowSeconds();
   double processorStart = ProcessorSeconds();
-  long polls = 0;
-  while (NowSeconds() - start < seconds) {
+  long switchesStart = ContextSwitches();
+  std::thread alarm([&] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    over = true;
+    WakeKeyWait();
+  });
+  long returns = 0;
+  while (!over) {
     source.NextKey();
-    ++polls;
+    ++returns;
   }
+  alarm.join();
   double elapsed = NowSeconds() - start;
-  std::printf("waiting: %.4f %% of a core, %.2f wake-ups a second (%.1f s)\n",
-              100.0 * (ProcessorSeconds() - processorStart) / elapsed, static_cast<double>(polls) / elapsed, elapsed);
+  std::printf("waiting: %.4f %% of a core, NextKey came back %ld times, %.2f context switches a second (%.1f s)\n",
+              100.0 * (ProcessorSeconds() - processorStart) / elapsed, returns,
+              static_cast<double>(ContextSwitches() - switchesStart) / elapsed, elapsed);
   close(ends[0]);
   close(ends[1]);
 }

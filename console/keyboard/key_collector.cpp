@@ -4,6 +4,12 @@
 
 namespace klaviatura {
 
+namespace {
+
+constexpr int kEscapeCode = 27;
+
+}  // namespace
+
 KeyCollector::KeyCollector(KeyCollectorSettings settings)
     : decoder_(std::move(settings.decoder)), queue_(settings.capacity), filter_(settings.filter) {}
 
@@ -16,6 +22,12 @@ void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.ExpireDecoded
 void KeyCollector::End() {
   if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.ExpireDecoded(*deadline));
   ended_ = true;
+}
+
+KeyString KeyCollector::Take() {
+  KeyString key = queue_.Pop();
+  if (queue_.Empty()) flooded_ = false;
+  return key;
 }
 
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
@@ -31,7 +43,15 @@ void KeyCollector::Keep(const std::vector<DecodedKey>& keys) {
     } else if (!decoded.key.Empty()) {
       key = decoded.key;
     }
-    if (key && !queue_.Push(*key)) ++refused_;
+    if (!key) continue;
+    if (flooded_ && *key == Cp866Text::FromCode(kEscapeCode)) {
+      queue_.Clear();
+      flooded_ = false;
+    }
+    if (!queue_.Push(*key)) {
+      ++refused_;
+      flooded_ = true;
+    }
   }
 }
 

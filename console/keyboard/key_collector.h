@@ -5,6 +5,12 @@
 // trainer takes it. A key that finds the queue full is refused and counted, so that
 // the key source can answer with the bell.
 //
+// Keys are given in the order they came, with one exception. Input that overflows the
+// queue is a flood (no pupil types thousands of keys ahead), and judging a full queue
+// of random keys, each with its click or hint tune, takes hours. So from the first
+// refused key until the queue next runs empty, an Esc clears the queue ahead of it:
+// the pupil can always leave. Below the capacity nothing is ever dropped.
+//
 // It does no I/O and reads no clock: the key reader's thread drives it with real
 // arrival times, tests with virtual ones. Not thread-safe: its owner locks.
 #pragma once
@@ -43,7 +49,7 @@ class KeyCollector {
   bool Ended() const { return ended_; }
 
   // The oldest waiting key, or the empty key.
-  KeyString Take() { return queue_.Pop(); }
+  KeyString Take();
   std::size_t Waiting() const { return queue_.Size(); }
   // How many keys the full queue refused since the last call.
   std::size_t TakeRefusedCount();
@@ -59,6 +65,7 @@ class KeyCollector {
   KeyFilter* filter_;
   std::size_t refused_ = 0;
   std::size_t heldBack_ = 0;
+  bool flooded_ = false;  // a key was refused since the queue was last empty
   bool ended_ = false;
 };
 

@@ -127,6 +127,33 @@ TEST(KeyCollector, AFullQueueRefusesAndCounts) {
   EXPECT_EQ(TakeAll(collector), (std::vector{Char('b'), Char('c'), Char('f')}));
 }
 
+TEST(KeyCollector, AnEscLeavesAFloodBehind) {
+  struct FloodRow {
+    const char* name;
+    std::vector<Chunk> chunks;
+    int takenBefore;  // keys the trainer takes before the last chunk comes
+    std::vector<KeyString> keys;  // the keys it takes after
+  };
+  const std::vector<FloodRow> rows = {
+      {"a flood, then Esc: the queue is cleared ahead of it", {{0, "abcde"}, {100, "\x1b"}}, 0, {kEsc}},
+      {"a flood half taken, then Esc", {{0, "abcde"}, {100, "\x1b"}}, 2, {kEsc}},
+      {"a full queue that refused nothing keeps its order", {{0, "abc"}, {100, "\x1b"}}, 1, {Char('b'), Char('c'), kEsc}},
+      {"after the flood has run out, Esc waits its turn", {{0, "abcde"}, {100, "x\x1b"}}, 3, {Char('x'), kEsc}},
+      {"other keys are refused as ever", {{0, "abcde"}, {100, "x"}}, 0, {Char('a'), Char('b'), Char('c')}},
+  };
+  for (const FloodRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    KeyCollectorSettings settings;
+    settings.capacity = 3;
+    KeyCollector collector(std::move(settings));
+    std::vector<Chunk> first(row.chunks.begin(), row.chunks.end() - 1);
+    Deliver(collector, first, row.chunks.back().atMs);
+    for (int i = 0; i < row.takenBefore; ++i) collector.Take();
+    Deliver(collector, {row.chunks.back()}, kAfterATune);
+    EXPECT_EQ(TakeAll(collector), row.keys);
+  }
+}
+
 TEST(KeyCollector, TenThousandKeysFit) {
   KeyCollector collector;
   std::string burst;

@@ -99,9 +99,12 @@ TEST(TerminalKeySource, AfterStopReadingTheInputIsLeftToOthers) {
   char byte = 0;
   ASSERT_EQ(read(pipe.ReadEnd(), &byte, 1), 1) << "the reader thread took the byte";
   EXPECT_EQ(byte, 'z');
-  // Asked again, it reads for itself.
-  pipe.Write("[B");
+  // Asked again, it reads for itself, as when no reader thread could be had: a
+  // lone Esc still comes after its delay.
+  pipe.Write("\x1b[B");
   EXPECT_EQ(TakeKeys(source, 1), std::vector{ExtendedKey(80)});
+  pipe.Write("\x1b");
+  EXPECT_EQ(TakeKeys(source, 1), std::vector{Char(27)});
 }
 
 TEST(TerminalKeySource, ALoneEscComesAfterItsDelay) {

@@ -23,11 +23,8 @@ constexpr std::size_t kReadSize = 4096;
 
 std::int64_t NowMs() { return MonotonicNanoseconds() / 1'000'000; }
 
-int MakeEventFd() {
-  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-  return fd;
-}
+// -1 when none can be had: then the source does without the reader thread.
+int MakeEventFd() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 void ClearEventFd(int fd) {
   std::uint64_t count = 0;
@@ -60,26 +57,20 @@ KeyCollectorSettings TerminalKeySource::SettingsFromEnvironment() {
 TerminalKeySource::TerminalKeySource(int fd) : TerminalKeySource(fd, SettingsFromEnvironment()) {}
 
 TerminalKeySource::TerminalKeySource(int fd, KeyCollectorSettings settings)
-    : fd_(fd), collector_(std::move(settings)) {
-  wakeFd_ = MakeEventFd();
-  try {
-    stopFd_ = MakeEventFd();
-  } catch (...) {
-    close(wakeFd_);
-    throw;
-  }
+    : fd_(fd), wakeFd_(MakeEventFd()), stopFd_(MakeEventFd()), collector_(std::move(settings)) {
   RegisterKeyWaitWake(wakeFd_);
 }
 
 TerminalKeySource::~TerminalKeySource() {
   StopReading();
   RegisterKeyWaitWake(-1);
-  close(stopFd_);
-  close(wakeFd_);
+  if (stopFd_ >= 0) close(stopFd_);
+  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 void TerminalKeySource::StartReader() {
   readerTried_ = true;
+  if (wakeFd_ < 0 || stopFd_ < 0) return;  // nothing to wake the program thread with
   const sigset_t blocked = SignalsForTheReader();
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &blocked, &previous);
@@ -133,18 +124,20 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
     ClearEventFd(wakeFd);
     return Pumped::kWoken;
   }
-  std::lock_guard lock(mutex_);
   if (result == 0) {
+    std::lock_guard lock(mutex_);
     collector_.LetTimePass(nowMs);
     return Pumped::kInput;
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
+  const int readError = errno;
+  std::lock_guard lock(mutex_);
   if (count > 0) {
     collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
     return Pumped::kInput;
   }
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Pumped::kInput;
+  if (count < 0 && (readError == EINTR || readError == EAGAIN)) return Pumped::kInput;
   // The end of input, a hung-up terminal or an unreadable descriptor.
   collector_.End();
   return Pumped::kOver;

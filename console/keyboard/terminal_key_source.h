@@ -18,7 +18,8 @@
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
 //     given, then NextKey throws InputExhausted: the program ends as at its normal end.
 //   - The reader starts at the first NextKey (the session has set raw mode by then).
-//     When no thread can be had, NextKey reads the terminal itself, in its wait.
+//     When no thread (or no eventfd) can be had, NextKey reads the terminal itself,
+//     in its wait.
 //   - StopReading ends the reader, so that another reader may take the next key (the
 //     fatal report's wait for one key); keys already collected stay for NextKey.
 //   - The Esc delay is the ESCDELAY environment variable's (ms), else 50 ms.

@@ -1,5 +1,5 @@
-// TypeAheadQueue: the keys typed and not yet taken, oldest first, in a ring of fixed
-// capacity allocated once: a flood of input never makes it grow. When it is full a
+// TypeAheadQueue: the keys typed and not yet taken, oldest first, in the program's
+// fixed ring: a flood of input never makes it grow or allocate. When it is full a
 // further key is refused, as the PC's keyboard buffer refused keys, and the caller
 // answers with the bell.
 //
@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "console/key_string.h"
+#include "sound/fixed_ring.h"
 
 namespace klaviatura {
 
@@ -19,16 +19,17 @@ inline constexpr std::size_t kTypeAheadCapacity = 16384;
 
 class TypeAheadQueue {
  public:
+  // A smaller capacity than the ring's, for tests of a full queue.
   explicit TypeAheadQueue(std::size_t capacity = kTypeAheadCapacity);
 
   // False when the queue is full and the key was refused. `key` is a valid key.
   bool Push(const KeyString& key);
   // The oldest key, or the empty key when none waits.
   KeyString Pop();
+  void Clear() { ring_.Clear(); }
 
-  std::size_t Size() const { return size_; }
-  std::size_t Capacity() const { return slots_.size(); }
-  bool Empty() const { return size_ == 0; }
+  std::size_t Size() const { return ring_.Size(); }
+  bool Empty() const { return ring_.Empty(); }
 
  private:
   struct StoredKey {
@@ -36,9 +37,8 @@ class TypeAheadQueue {
     std::uint8_t extendedCode = 0;
   };
 
-  std::vector<StoredKey> slots_;
-  std::size_t first_ = 0;
-  std::size_t size_ = 0;
+  FixedRing<StoredKey, kTypeAheadCapacity> ring_;
+  std::size_t capacity_;
 };
 
 }  // namespace klaviatura

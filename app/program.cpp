@@ -1,11 +1,17 @@
 #include "app/program.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <source_location>
+#include <system_error>
 
 #include "app/built_in_layout.h"
+#include "app/early_keys.h"
 #include "app/exercise_file.h"
 #include "app/presenting_clock.h"
 #include "app/report_file.h"
@@ -14,11 +20,15 @@
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
 #include "console/terminal/fatal_report.h"
+#include "console/terminal/locale_charset.h"
+#include "console/terminal/quiet_standard_error.h"
+#include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_display.h"
 #include "console/terminal/terminal_session.h"
 #include "exercises/exercise_list.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/monotonic_tick_clock.h"
+#include "sound/speaker.h"
 #include "sound/tune_player.h"
 #include "trainer/program_flow.h"
 
@@ -26,35 +36,64 @@ namespace klaviatura {
 
 namespace {
 
+constexpr const char* kNeedsFullScreen =
+    "klaviatura: needs a full-screen terminal; this one cannot move its cursor\n";
+
+// The audio device is driven by a thread of its own; without one (no thread can be
+// created) the trainer runs silent, its timing unchanged: the clock needs no thread.
+std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock) {
+  try {
+    return std::make_unique<AlsaSpeaker>(clock);
+  } catch (const std::system_error&) {
+    return std::make_unique<SilentSpeaker>();
+  }
+}
+
 // Everything the trainer runs on, built in the order each part needs the others.
 // The audio device is opened by the speaker's own thread, so nothing here waits for
-// it: the title screen comes up at once, with or without sound.
+// it: the title screen comes up at once, with or without sound. Standard error is
+// kept off the screen from before the audio thread starts until after it has ended.
 struct Machine {
-  TerminalSession session;
+  QuietStandardError quietStandardError;
+  TerminalSession& session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  // VOLUME SEAM: becomes speaker{clock, volumePercent} once AlsaSpeaker takes a volume.
-  AlsaSpeaker speaker{clock};
-  TunePlayer player{clock, speaker};
+  // VOLUME SEAM: MakeSpeaker passes volumePercent on once AlsaSpeaker takes a volume.
+  std::unique_ptr<Speaker> speaker;
+  TunePlayer player{clock, *speaker};
   TerminalDisplay display{session};
   std::optional<BuiltInLayout> layout;
-  std::unique_ptr<KeySource> keys;
   TerminalKeySource* terminalKeySource = nullptr;
+  std::unique_ptr<KeySource> keyboard;
+  std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
-  Machine([[maybe_unused]] int volumePercent, const std::optional<LayoutSwitchRequest>& layoutSwitch) {
+  Machine(TerminalSession& terminal, [[maybe_unused]] int volumePercent,
+          const std::optional<LayoutSwitchRequest>& layoutSwitch)
+      : session(terminal), speaker(MakeSpeaker(clock)) {
     if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
-      KeyCollectorSettings settings = TerminalKeySource::SettingsFromEnvironment();
+      // A keyboard that does not speak UTF-8 sends the locale's character set.
+      const std::string charset = LocaleCharset();
+      const auto decoderSettings = [&charset] {
+        KeyDecoderSettings decoder = TerminalKeySource::SettingsFromEnvironment().decoder;
+        if (!SpeaksUtf8(charset)) decoder.charset = MakeInputCharset(charset);
+        return decoder;
+      };
+      KeyCollectorSettings settings;
+      settings.decoder = decoderSettings();
       if (layout) settings.filter = &layout->Filter();
       auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd(), std::move(settings));
       terminalKeySource = terminalKeys.get();
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
-      keys = std::move(terminalKeys);
+      keyboard = std::move(terminalKeys);
+      const std::string early = session.TakeEarlyInput();
+      if (!early.empty()) keys = std::make_unique<EarlyKeysFirst>(early, decoderSettings(), *keyboard);
     } else {
-      keys = std::make_unique<RedirectedKeySource>(session.InputFd());
+      keyboard = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
+    if (!keys) keys = std::move(keyboard);
     console.emplace(display, *keys, player);
     // A hint written just before a tune must be readable while the tune plays.
     clock.SetBeforeWait([this] { console->Present(); });
@@ -66,21 +105,50 @@ struct Machine {
   }
 };
 
-// The one place where a fatal error is reported. The report needs the Console when
-// standard output is the terminal; an error before it existed goes out plainly.
-void Report(const FatalError& error, Machine* machine) {
-  if (machine) {
-    machine->keys->StopReading();  // the report waits for a key of its own
-    ReportFatalError(error, &*machine->console, machine->session);
-  } else {
-    const TerminalSession plain;
-    ReportFatalError(error, nullptr, plain);
-  }
+// Memory the program must be able to have at start, beyond what the loader mapped. Not
+// every library called at start-up (terminfo's reader) survives memory running out, so
+// the program makes sure of this much first, and reports "Out of memory" without it.
+constexpr std::size_t kStartingMemory = std::size_t{1} << 20;
+
+void EnsureStartingMemory() {
+  void* reserve = std::malloc(kStartingMemory);
+  if (reserve == nullptr) throw std::bad_alloc();
+  std::free(reserve);
 }
 
-// Memory that cannot be had is the system's fatal error too, reported like the rest.
 FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
   return FatalError(kOutOfMemory, kProgramModule, static_cast<std::uint16_t>(where.line()));
+}
+
+FatalError IllegalFunctionCall(std::source_location where = std::source_location::current()) {
+  return FatalError(kIllegalFunctionCall, kProgramModule, static_cast<std::uint16_t>(where.line()));
+}
+
+bool IsLackOfResources(const std::error_code& code) {
+  return code == std::errc::resource_unavailable_try_again || code == std::errc::not_enough_memory ||
+         code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system;
+}
+
+// The one fatal-error path: runs `step` and gives back what could not be carried
+// out, as the FatalError to report. Memory that cannot be had is "Out of memory";
+// so is a thread, a descriptor or another resource of the system that the program
+// cannot go on without. Any other failure of the library is an operation that could
+// not be carried out. The end of redirected input passes through.
+template <typename Step>
+std::optional<FatalError> Attempt(Step&& step) {
+  try {
+    step();
+  } catch (const FatalError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::system_error& error) {
+    if (IsLackOfResources(error.code())) return OutOfMemory();
+    return IllegalFunctionCall();
+  } catch (const std::exception&) {
+    return IllegalFunctionCall();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,15 +183,25 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   const auto ended = [&setup](ProgramEnd end) {
     if (setup.afterRestore) setup.afterRestore(end);
   };
+  const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
+  std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
-  try {
-    machine = std::make_unique<Machine>(setup.volumePercent, setup.layoutSwitch);
-  } catch (const std::bad_alloc&) {
-    Report(OutOfMemory(), nullptr);
-    ended(ProgramEnd::FatalError);
-    return 0;
-  } catch (const FatalError& error) {
-    Report(error, nullptr);
+  std::optional<FatalError> failure = Attempt([&] {
+    EnsureStartingMemory();
+    session.emplace(closed);
+    if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
+    machine = std::make_unique<Machine>(*session, setup.volumePercent, setup.layoutSwitch);
+  });
+  if (!failure && !machine) {
+    std::fputs(kNeedsFullScreen, stderr);
+    return 1;
+  }
+  if (failure) {
+    // Before the Console existed: the report goes out plainly, its key read raw.
+    if (!session) session.emplace(closed);
+    session->Start();
+    ReportFatalError(*failure, nullptr, *session);
+    session->Restore();
     ended(ProgramEnd::FatalError);
     return 0;
   }
@@ -131,16 +209,17 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   machine->session.Start();
   if (machine->layout) machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
   ProgramEnd end = ProgramEnd::Farewell;
-  try {
-    body(*machine->console, machine->player);
-  } catch (const InputExhausted&) {
-    // The redirected input has ended: the program ends at once, without the farewell.
-    end = ProgramEnd::InputEnded;
-  } catch (const FatalError& error) {
-    Report(error, machine.get());
-    end = ProgramEnd::FatalError;
-  } catch (const std::bad_alloc&) {
-    Report(OutOfMemory(), machine.get());
+  failure = Attempt([&] {
+    try {
+      body(*machine->console, machine->player);
+    } catch (const InputExhausted&) {
+      // The redirected input has ended: the program ends at once, without the farewell.
+      end = ProgramEnd::InputEnded;
+    }
+  });
+  if (failure) {
+    machine->keys->StopReading();  // the report waits for a key of its own
+    ReportFatalError(*failure, &*machine->console, machine->session);
     end = ProgramEnd::FatalError;
   }
   machine->player.StopTunes();

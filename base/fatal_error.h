@@ -63,9 +63,4 @@ class FatalError : public std::exception {
   RaiseFatalError(kIllegalFunctionCall, module, where);
 }
 
-[[noreturn]] inline void RaiseOutOfMemory(
-    FatalModule module, std::source_location where = std::source_location::current()) {
-  RaiseFatalError(kOutOfMemory, module, where);
-}
-
 }  // namespace klaviatura

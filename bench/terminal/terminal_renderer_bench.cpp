@@ -1,6 +1,8 @@
 // What an update of the terminal costs, in each colour mode: the typing exercise's
 // accepted key (one cell of row 6 turns dark grey, one white cell appears on row 11)
-// and a whole new screen. Counters: bytes written per update.
+// and a whole new screen. Counters: bytes written per update. The accepted key is
+// measured with the glyphs' width trusted (one column, as in every locale but the
+// East Asian ones) and not.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,9 +12,10 @@
 namespace klaviatura {
 namespace {
 
-TerminalTraits Traits(int mode) {
+TerminalTraits Traits(int mode, bool singleWidth = false) {
   TerminalTraits traits;
   traits.colourMode = static_cast<ColourMode>(mode);
+  traits.glyphsSingleWidth = singleWidth;
   return traits;
 }
 
@@ -28,7 +31,7 @@ ScreenFrame Workspace() {
 }
 
 void AcceptedKey(benchmark::State& state) {
-  TerminalRenderer renderer(Traits(static_cast<int>(state.range(0))));
+  TerminalRenderer renderer(Traits(static_cast<int>(state.range(0)), state.range(1) != 0));
   ScreenFrame frame = Workspace();
   std::string bytes;
   renderer.Render(frame, bytes);
@@ -55,7 +58,7 @@ void AcceptedKey(benchmark::State& state) {
   }
   state.counters["bytes_per_key"] = static_cast<double>(total) / static_cast<double>(updates);
 }
-BENCHMARK(AcceptedKey)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(AcceptedKey)->ArgNames({"mode", "single_width"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // The workspace drawn anew (a redraw after a resize or a continue).
 void WorkspaceRedraw(benchmark::State& state) {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/terminal/terminal_display.h"
 #include "console/terminal/terminal_session.h"
+#include "console/terminal/write_all.h"
 
 namespace klaviatura {
 
@@ -31,6 +31,8 @@ void WaitForOneKey(int fd) {
   }
 }
 
+void WritePlain(int fd, const std::string& text) { WriteAll(fd, text.data(), text.size()); }
+
 }  // namespace
 
 void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) {
@@ -40,7 +42,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintLine(Cp866Text());
     target.console->PrintLine(Cp866Text(line));
   } else {
-    WriteAllTo(target.standardOutput, "\n" + line + "\n");
+    WritePlain(target.standardOutput, "\n" + line + "\n");
   }
   if (!target.standardInputIsTerminal || !target.standardOutputIsTerminal) return;
   if (throughConsole) {
@@ -48,7 +50,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintText(Cp866Text(kHitAnyKey));
     target.console->Present();
   } else {
-    WriteAllTo(target.standardOutput, "\n" + std::string(kHitAnyKey));
+    WritePlain(target.standardOutput, "\n" + std::string(kHitAnyKey));
   }
   std::this_thread::sleep_for(target.pause);
   tcflush(target.keyInput, TCIFLUSH);
@@ -57,7 +59,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintLine(Cp866Text());
     target.console->Present();
   } else {
-    WriteAllTo(target.standardOutput, "\n");
+    WritePlain(target.standardOutput, "\n");
   }
 }
 

@@ -23,4 +23,36 @@ constexpr std::array<Utf8Bytes, 256> kGlyphs = BuildGlyphTable();
 
 std::string_view GlyphBytes(std::uint8_t code) { return kGlyphs[code].View(); }
 
+char GlyphStandIn(std::uint8_t code) {
+  const char32_t glyph = Cp866Glyph(code);
+  if (glyph < 0x7F) return static_cast<char>(glyph);
+  switch (glyph) {
+    case U'─':
+      return '-';
+    case U'═':
+      return '=';
+    case U'│':
+    case U'║':
+      return '|';
+    case U'■':
+      return '#';
+    case U'№':
+      return 'N';
+    case U'°':
+      return 'o';
+    case U'∙':
+    case U'·':
+      return '.';
+    case U'√':
+      return 'v';
+    case U'\u00A0':
+      return ' ';
+    default:
+      break;
+  }
+  if (glyph >= U'─' && glyph <= U'╿') return '+';  // corners and junctions
+  if (glyph >= U'▀' && glyph <= U'▓') return '#';  // blocks and shades
+  return '?';
+}
+
 }  // namespace klaviatura

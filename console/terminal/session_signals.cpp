@@ -1,19 +1,24 @@
 // The session's signal handlers. Each one uses only async-signal-safe calls on the
 // prepared SessionState.
 //
-//   SIGTERM SIGHUP SIGINT SIGQUIT   restore, then end as at the normal end (status 0)
+//   every signal whose default action ends the process without a core dump
+//   (SIGTERM SIGHUP SIGINT SIGQUIT SIGUSR1 SIGUSR2 SIGALRM SIGVTALRM SIGPROF SIGPWR
+//   SIGSTKFLT)                      restore, then end as at the normal end (status 0)
 //   SIGTSTP                         restore, then stop (default action, re-raised)
 //   SIGCONT                         raw mode and modes again, full redraw requested
 //   SIGWINCH                        full redraw requested
-//   SIGSEGV SIGBUS SIGFPE SIGILL SIGABRT   restore, then the default action
+//   faults and those whose default action dumps core (SIGSEGV SIGBUS SIGFPE SIGILL
+//   SIGABRT SIGTRAP SIGSYS SIGXCPU SIGXFSZ)   restore, then the default action
 //   SIGPIPE                         ignored (a write to a closed pipe just fails)
+//
+// A restore from a handler waits at most kRestorePatience for a terminal that has
+// stopped reading, so that an end signal is acted on even then.
 //
 // None uses SA_RESTART, so a key wait in poll() wakes up and the Console redraws.
 // The main thread writes the screen with these signals held back (HeldSignals), so a
 // restore never lands inside an update; a signal sent to the process may then land on
 // another thread (the tune player's), which passes it on to the main thread. Only a
 // fault raised by another thread's own code is handled where it happens.
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,15 +27,31 @@
 
 #include "console/keyboard/key_wait_wake.h"
 #include "console/terminal/session_state.h"
+#include "console/terminal/write_all.h"
 
 namespace klaviatura::session_detail {
 
 namespace {
 
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array kAllSignals = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGTSTP, SIGCONT,
-                                    SIGWINCH, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
+constexpr std::array kEndSignals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,  SIGUSR2,
+                                    SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT,
+                                      SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::size_t kHandledCount = kEndSignals.size() + kCrashSignals.size() + kOtherSignals.size();
+
+constexpr std::array<int, kHandledCount> AllHandledSignals() {
+  std::array<int, kHandledCount> all{};
+  std::size_t next = 0;
+  for (int signalNumber : kEndSignals) all[next++] = signalNumber;
+  for (int signalNumber : kCrashSignals) all[next++] = signalNumber;
+  for (int signalNumber : kOtherSignals) all[next++] = signalNumber;
+  return all;
+}
+constexpr std::array kAllSignals = AllHandledSignals();
+
+constexpr int kRestorePatience = 250;  // milliseconds
+constexpr char kCancelSequence = '\x18';  // CAN: ends an escape sequence cut short
 
 struct sigaction previousActions[kAllSignals.size()];
 struct sigaction previousPipeAction;
@@ -132,24 +153,6 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // Someone else's non-blocking flag on the shared terminal: wait for room.
-        pollfd room{fd, POLLOUT, 0};
-        poll(&room, 1, 1000);
-        continue;
-      }
-      return;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 void RestoreFromSignal() {
   SessionState& state = State();
   if (state.started == 0 || state.restored != 0) return;
@@ -157,7 +160,9 @@ void RestoreFromSignal() {
   const int savedErrno = errno;
   if (state.fd >= 0) {
     const ByteString& restore = state.restore[state.activeRestore.load()];
-    WriteAll(state.fd, restore.bytes, restore.size);
+    const WritePatience patience{kRestorePatience, nullptr};
+    if (state.writeCut != 0) WriteAll(state.fd, &kCancelSequence, 1, patience);
+    WriteAll(state.fd, restore.bytes, restore.size, patience);
     if (state.haveTermios) tcsetattr(state.fd, TCSANOW, &state.saved);
   }
   errno = savedErrno;
@@ -169,7 +174,7 @@ void ReenterFromSignal() {
   const int savedErrno = errno;
   if (state.fd >= 0) {
     if (state.haveTermios) tcsetattr(state.fd, TCSANOW, &state.raw);
-    WriteAll(state.fd, state.enter.bytes, state.enter.size);
+    WriteAll(state.fd, state.enter.bytes, state.enter.size, {kRestorePatience, nullptr});
   }
   state.restored = 0;
   errno = savedErrno;

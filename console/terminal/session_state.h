@@ -31,16 +31,15 @@ struct SessionState {
   volatile std::sig_atomic_t started = 0;
   volatile std::sig_atomic_t restored = 0;
   volatile std::sig_atomic_t redrawRequested = 0;
+  // The main thread is inside a write that the terminal has not taken whole: a
+  // restore then first cancels whatever sequence was cut off.
+  volatile std::sig_atomic_t writeCut = 0;
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
   void (*volatile endSignalHook)() = nullptr;
 };
 
 SessionState& State();
-
-// Async-signal-safe: writes the whole string to the terminal, retrying on EINTR and
-// giving up on any other failure (a terminal that is gone).
-void WriteAll(int fd, const char* bytes, std::size_t size);
 
 // Async-signal-safe: the restore bytes and the saved termios, once.
 void RestoreFromSignal();
@@ -56,6 +55,9 @@ class HeldSignals {
   ~HeldSignals();
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
+
+  // The mask from before: the signals that may land while a write waits for room.
+  const sigset_t& Previous() const { return previous_; }
 
  private:
   sigset_t previous_;

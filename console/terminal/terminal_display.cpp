@@ -1,27 +1,8 @@
 #include "console/terminal/terminal_display.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/screen_model.h"
 
 namespace klaviatura {
-
-void WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (errno == EAGAIN) {
-      pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else if (errno != EINTR) {
-      return;
-    }
-  }
-}
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session)
     : session_(session), renderer_(session.Traits()) {
@@ -50,12 +31,7 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   copiedVersion_ = screen.Version();
   frame_.cursorRow = screen.CursorRow();
   frame_.cursorColumn = screen.CursorColumn();
-  PresentFrame(frame_);
   framePresented_ = true;
-}
-
-void TerminalDisplay::PresentFrame(const ScreenFrame& frame) {
-  if (!session_.IsTerminal()) return;
   bool redrawn = !drawn_;
   if (session_.TakeRedrawRequest()) {
     size_ = session_.QuerySize();
@@ -64,12 +40,11 @@ void TerminalDisplay::PresentFrame(const ScreenFrame& frame) {
     redrawn = true;
   }
   output_.clear();
-  renderer_.Render(frame, output_);
+  renderer_.Render(frame_, output_);
   drawn_ = true;
   if (surround_ != nullptr) surround_->Append(output_, size_, redrawn);
-  lastUpdateSize_ = output_.size();
   session_.Write(output_);
-  session_.SetCursorPlace(renderer_.CursorPlace(frame));
+  session_.SetCursorPlace(renderer_.CursorPlace(frame_));
 }
 
 void TerminalDisplay::Bell() {

@@ -29,11 +29,6 @@ class TerminalDisplay final : public Display {
   // outlive the display.
   void SetSurround(ScreenSurround* surround) { surround_ = surround; }
 
-  // Present for a frame already taken from the model (the tests' way in).
-  void PresentFrame(const ScreenFrame& frame);
-  // Bytes of the last Present, for the measurements.
-  std::size_t LastUpdateSize() const { return lastUpdateSize_; }
-
  private:
   TerminalSession& session_;
   TerminalRenderer renderer_;
@@ -45,14 +40,9 @@ class TerminalDisplay final : public Display {
   std::array<std::uint64_t, kScreenRows> copiedRowVersions_{};
   bool framePresented_ = false;
   std::string output_;
-  std::size_t lastUpdateSize_ = 0;
   ScreenSurround* surround_ = nullptr;
   TerminalSize size_;
   bool drawn_ = false;
 };
-
-// Writes all of `bytes` to `fd` (one write() unless it takes less); gives up silently
-// when the descriptor fails (a terminal that is gone, a closed pipe).
-void WriteAllTo(int fd, std::string_view bytes);
 
 }  // namespace klaviatura

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cp866.h"
 #include "console/terminal/glyph_bytes.h"
 
 namespace klaviatura {
@@ -60,6 +61,31 @@ void TerminalRenderer::Invalidate() {
   columnKnown_ = false;
 }
 
+std::string_view TerminalRenderer::Glyph(std::uint8_t code) const {
+  return traits_.glyphs ? std::string_view((*traits_.glyphs)[code]) : GlyphBytes(code);
+}
+
+// The notice's UTF-8 text in the terminal's character set: each character by its code
+// page 866 glyph (the notice holds only characters that code page 866 has).
+void TerminalRenderer::AppendText(std::string_view utf8, std::string& out) const {
+  if (!traits_.glyphs) {
+    out += utf8;
+    return;
+  }
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t character = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+      character = (character << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    }
+    const std::optional<std::uint8_t> code = UnicodeToCp866(character);
+    out += code ? Glyph(*code) : std::string_view("?");
+    i += length;
+  }
+}
+
 bool TerminalRenderer::TooSmall() const {
   return terminalRows_ < kNeededRows || terminalColumns_ < kScreenColumns;
 }
@@ -74,11 +100,12 @@ void TerminalRenderer::RenderNotice(std::string& out) {
     out += 'H';
     // Cut at a character boundary to the width (every character here is one column).
     int shown = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const bool startsCharacter = (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    std::size_t end = 0;
+    for (; end < line.size(); ++end) {
+      const bool startsCharacter = (static_cast<unsigned char>(line[end]) & 0xC0) != 0x80;
       if (startsCharacter && ++shown > terminalColumns_) break;
-      out += line[i];
     }
+    AppendText(line.substr(0, end), out);
     ++row;
   }
   noticeShown_ = true;
@@ -121,7 +148,7 @@ void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& r
       std::size_t gapBytes = 0;
       for (int gap = previous.last + 1; join && gap < current.first; ++gap) {
         const Cell& cell = frame.At(row, gap);
-        gapBytes += GlyphBytes(cell.code).size();
+        gapBytes += Glyph(cell.code).size();
         join = WritableIn(cell, previous.colour) && gapBytes <= kGapBytesWorthWriting;
       }
       if (join) {
@@ -153,34 +180,48 @@ void TerminalRenderer::OrderRuns(std::vector<Run>& runs) const {
   });
 }
 
+namespace {
+
+// "ESC [ n X", with n left out where it is 1 (every relative move's default).
+std::string RelativeMove(int steps, char forward, char backward) {
+  std::string move = "\x1b[";
+  const int count = steps > 0 ? steps : -steps;
+  if (count != 1) move += std::to_string(count);
+  move += steps > 0 ? forward : backward;
+  return move;
+}
+
+const std::string& Shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+}  // namespace
+
 void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
   const bool sameRow = rowKnown_ && cursorRow_ == row;
-  if (sameRow && columnKnown_ && cursorColumn_ == column) return;
-  std::string move;
-  if (sameRow) {
-    // Along the row: CR, an absolute column, or, from a known column, a relative step
-    // (it counts cells, so it is exact whatever glyphs lie between).
-    if (column == 1) {
-      move = "\r";
-    } else {
-      move = "\x1b[" + std::to_string(column) + 'G';
-    }
-    if (columnKnown_) {
-      const int distance = column - cursorColumn_;
-      const int steps = distance > 0 ? distance : -distance;
-      std::string relative = "\x1b[";
-      if (steps != 1) relative += std::to_string(steps);
-      relative += distance > 0 ? 'C' : 'D';
-      if (relative.size() < move.size()) move = relative;
-    }
-  } else if (columnKnown_ && cursorColumn_ == column) {
-    move = "\x1b[" + std::to_string(row) + 'd';
-  } else if (row == 1 && column == 1) {
-    move = "\x1b[H";
-  } else {
-    move = "\x1b[" + std::to_string(row);
+  const bool sameColumn = columnKnown_ && cursorColumn_ == column;
+  if (sameRow && sameColumn) return;
+  // The absolute move is always right; from a known row (rows never change under
+  // the text, autowrap being off) a vertical step may be shorter, and from a known
+  // column a horizontal one. Relative steps count cells, so they are exact whatever
+  // glyphs lie between.
+  std::string move = "\x1b[";
+  if (row != 1 || column != 1) {
+    move += std::to_string(row);
     if (column != 1) move += ';' + std::to_string(column);
-    move += 'H';
+  }
+  move += 'H';
+  if (rowKnown_) {
+    std::string vertical;
+    if (!sameRow) {
+      vertical = Shorter("\x1b[" + std::to_string(row) + 'd', RelativeMove(row - cursorRow_, 'B', 'A'));
+    }
+    std::string horizontal;
+    if (!sameColumn) {
+      horizontal = column == 1 ? std::string("\r") : "\x1b[" + std::to_string(column) + 'G';
+      if (columnKnown_) horizontal = Shorter(horizontal, RelativeMove(column - cursorColumn_, 'C', 'D'));
+    }
+    move = Shorter(move, vertical + horizontal);
   }
   out += move;
   rowKnown_ = columnKnown_ = true;
@@ -201,14 +242,16 @@ void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::s
   for (int column = run.first; column <= run.last; ++column) {
     const std::size_t index = ScreenFrame::Index(run.row, column);
     const Cell& cell = frame.cells[index];
-    out += GlyphBytes(cell.code);
+    out += Glyph(cell.code);
     allAscii = allAscii && IsAscii(cell.code);
     shown_[index] = cell;
   }
-  // With autowrap off the cursor sticks at the last column; a glyph the terminal draws
-  // wide would move it further: in either case its column is no longer certain.
+  // With autowrap off the cursor sticks at the last column, so past it the column is
+  // no longer certain; and a glyph the terminal draws wide would move it further,
+  // so after anything but ASCII it is certain only where the locale makes every
+  // code page 866 glyph one column wide.
   cursorColumn_ = run.last + 1;
-  columnKnown_ = allAscii && cursorColumn_ <= terminalColumns_;
+  columnKnown_ = (allAscii || traits_.glyphsSingleWidth) && cursorColumn_ <= terminalColumns_;
 }
 
 void TerminalRenderer::Render(const ScreenFrame& frame, std::string& out) {

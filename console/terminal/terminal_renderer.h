@@ -8,14 +8,17 @@
 //   - The 80 x 25 screen sits at the top-left; a terminal of 24 rows shows rows 1..24,
 //     a larger one is cleared around it, a smaller one (under 80 x 24) gets a short
 //     notice asking for a larger window instead, until the size allows the screen.
-//   - Every cell is written as its code page 866 glyph in UTF-8 (Cp866Glyph), with its
+//   - Every cell is written as its code page 866 glyph (Cp866Glyph) in UTF-8, or in the
+//     terminal's character set where the traits carry a glyph table, with its
 //     colour and black (or its own) background set: no screen content is ever a
 //     control character, nothing is left in the terminal's default colours.
 //   - Autowrap must be off (the session does that), so the cell at row 25, column 80
 //     is written without scrolling.
-//   - Each changed run starts with an absolute move (unless the cursor is known to be
-//     there after ASCII-only cells), so a glyph drawn two columns wide by the terminal
-//     cannot shift the rest of a row.
+//   - Each changed run starts with the shortest move that is certain: the cursor's row
+//     is always known, its column after ASCII cells, or after any cells where the
+//     traits say the glyphs are one column wide; elsewhere (East Asian locales, where
+//     box drawing and Cyrillic may be drawn two columns wide) the column is set
+//     absolutely, so a wide glyph cannot shift the rest of a row.
 #pragma once
 
 #include <array>
@@ -68,6 +71,8 @@ class TerminalRenderer {
     std::uint8_t colour;
   };
 
+  std::string_view Glyph(std::uint8_t code) const;
+  void AppendText(std::string_view utf8, std::string& out) const;
   bool TooSmall() const;
   void RenderNotice(std::string& out);
   void CollectRuns(const ScreenFrame& frame, std::vector<Run>& runs) const;

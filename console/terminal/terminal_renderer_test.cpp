@@ -8,8 +8,9 @@
 #include <string>
 
 #include "base/cp866.h"
-#include "console/terminal/terminal_session.h"
-#include "console/terminal/vterm_view_test_support.h"
+#include "console/terminal/glyph_bytes.h"
+#include "console/terminal/session_bytes.h"
+#include "tests/pty/terminal_emulator.h"
 
 namespace klaviatura {
 namespace {
@@ -18,6 +19,7 @@ struct ModeCase {
   const char* name;
   ColourMode mode;
   BrightStyle bright;
+  bool singleWidth = false;  // the renderer may trust every glyph to be one column
 };
 
 constexpr std::array kModes = {
@@ -25,6 +27,9 @@ constexpr std::array kModes = {
     ModeCase{"256", ColourMode::kIndexed256, BrightStyle::kBrightCodes},
     ModeCase{"16 with 90..97", ColourMode::kAnsi16, BrightStyle::kBrightCodes},
     ModeCase{"16 with bold", ColourMode::kAnsi16, BrightStyle::kBold},
+    ModeCase{"24-bit, one-column glyphs", ColourMode::kDirect, BrightStyle::kBrightCodes, true},
+    ModeCase{"256, one-column glyphs", ColourMode::kIndexed256, BrightStyle::kBrightCodes, true},
+    ModeCase{"16 with bold, one-column glyphs", ColourMode::kAnsi16, BrightStyle::kBold, true},
 };
 
 constexpr std::array<int, 8> kAnsiFromVga = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -33,19 +38,21 @@ TerminalTraits TraitsFor(const ModeCase& mode) {
   TerminalTraits traits;
   traits.colourMode = mode.mode;
   traits.brightStyle = mode.bright;
+  traits.glyphsSingleWidth = mode.singleWidth;
   return traits;
 }
 
-void ExpectColour(const ModeCase& mode, int colour, bool isRgb, std::uint8_t index,
-                  std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool bold,
+void ExpectColour(const ModeCase& mode, int colour, const SetColour& set, bool bold,
                   bool isForeground) {
+  const bool isRgb = set.isRgb;
+  const std::uint8_t index = set.index;
   switch (mode.mode) {
     case ColourMode::kDirect: {
       const Rgb wanted = VgaColour(colour);
       ASSERT_TRUE(isRgb);
-      EXPECT_EQ(red, wanted.red);
-      EXPECT_EQ(green, wanted.green);
-      EXPECT_EQ(blue, wanted.blue);
+      EXPECT_EQ(set.red, wanted.red);
+      EXPECT_EQ(set.green, wanted.green);
+      EXPECT_EQ(set.blue, wanted.blue);
       return;
     }
     case ColourMode::kIndexed256:
@@ -69,28 +76,25 @@ void ExpectColour(const ModeCase& mode, int colour, bool isRgb, std::uint8_t ind
 
 // What the emulator shows in a cell is what the model holds there. A blank shows no
 // foreground, so the renderer need not repaint one whose foreground alone changed.
-void ExpectShows(const ModeCase& mode, const ViewCell& shown, const Cell& cell) {
+void ExpectShows(const ModeCase& mode, const CellDetail& shown, const Cell& cell) {
   EXPECT_EQ(static_cast<std::uint32_t>(shown.character),
             static_cast<std::uint32_t>(Cp866Glyph(cell.code)));
   const CellAttributes wanted = CellAttributes::FromColourByte(cell.colour);
   EXPECT_EQ(shown.blink, wanted.blink);
-  ASSERT_FALSE(shown.foregroundIsDefault);
-  ASSERT_FALSE(shown.backgroundIsDefault) << "a cell left in the terminal's background";
+  ASSERT_FALSE(shown.foreground.isDefault);
+  ASSERT_FALSE(shown.background.isDefault) << "a cell left in the terminal's background";
   if (Cp866Glyph(cell.code) != U' ') {
-    ExpectColour(mode, wanted.foreground, shown.foregroundIsRgb, shown.foregroundIndex, shown.red,
-                 shown.green, shown.blue, shown.bold, true);
+    ExpectColour(mode, wanted.foreground, shown.foreground, shown.bold, true);
   }
-  ExpectColour(mode, wanted.background, shown.backgroundIsRgb, shown.backgroundIndex,
-               shown.backgroundRed, shown.backgroundGreen, shown.backgroundBlue, shown.bold,
-               false);
+  ExpectColour(mode, wanted.background, shown.background, shown.bold, false);
 }
 
-void ExpectScreenShows(const ModeCase& mode, const VtermView& view, const ScreenFrame& frame,
+void ExpectScreenShows(const ModeCase& mode, const TerminalEmulator& view, const ScreenFrame& frame,
                        int rows = kScreenRows) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
-      ExpectShows(mode, view.At(row, column), frame.At(row, column));
+      ExpectShows(mode, view.Detail(row, column), frame.At(row, column));
       if (::testing::Test::HasFailure()) return;  // one cell tells; 2000 would drown it
     }
   }
@@ -150,7 +154,7 @@ TEST(TerminalRenderer, EveryCodeAndColourShowsAsInTheModel) {
   for (const ModeCase& mode : kModes) {
     SCOPED_TRACE(mode.name);
     TerminalRenderer renderer(TraitsFor(mode));
-    VtermView view(kScreenRows, kScreenColumns);
+    TerminalEmulator view({kScreenRows, kScreenColumns});
     const ScreenFrame frame = EveryCodeAndColour();
     std::string bytes;
     renderer.Render(frame, bytes);
@@ -167,7 +171,7 @@ TEST(TerminalRenderer, IncrementalUpdatesKeepTheTerminalEqualToTheModel) {
   for (const ModeCase& mode : kModes) {
     SCOPED_TRACE(mode.name);
     TerminalRenderer renderer(TraitsFor(mode));
-    VtermView view(kScreenRows, kScreenColumns);
+    TerminalEmulator view({kScreenRows, kScreenColumns});
     ScreenFrame frame = EveryCodeAndColour();
     std::string bytes;
     renderer.Render(frame, bytes);
@@ -220,7 +224,7 @@ TEST(TerminalRenderer, AcceptedKeyCostsAtMostSixtyBytes) {
   for (const ModeCase& mode : kModes) {
     SCOPED_TRACE(mode.name);
     TerminalRenderer renderer(TraitsFor(mode));
-    VtermView view(kScreenRows, kScreenColumns);
+    TerminalEmulator view({kScreenRows, kScreenColumns});
     ScreenFrame frame;
     frame.cells.fill({' ', ColourByte(7)});
     for (int column = 5; column <= 70; ++column) {
@@ -248,6 +252,46 @@ TEST(TerminalRenderer, AcceptedKeyCostsAtMostSixtyBytes) {
   }
 }
 
+// Where glyphs may be drawn two columns wide, a run after non-ASCII cells on the same
+// row starts with an absolute column; where they are one column, with a short step.
+TEST(TerminalRenderer, MovesAfterNonAsciiCellsFollowTheGlyphWidth) {
+  struct Case {
+    const char* name;
+    bool singleWidth;
+    std::uint8_t code;  // the glyph written before the move
+    std::string_view move;
+  };
+  const Case cases[] = {
+      {"ambiguous width, Cyrillic", false, 0xE0, "\x1b[30G"},
+      {"ambiguous width, box drawing", false, 205, "\x1b[30G"},
+      {"ambiguous width, ASCII", false, 'a', "\x1b[9C"},
+      {"one column, Cyrillic", true, 0xE0, "\x1b[9C"},
+      {"one column, box drawing", true, 205, "\x1b[9C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalTraits traits;
+    traits.glyphsSingleWidth = c.singleWidth;
+    TerminalRenderer renderer(traits);
+    ScreenFrame frame;
+    frame.cells.fill({' ', ColourByte(7)});
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    frame.At(4, 20) = {c.code, ColourByte(7)};
+    frame.At(4, 30) = {c.code, ColourByte(7)};
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    const std::string first(GlyphBytes(c.code));
+    const std::size_t afterFirst = bytes.find(first) + first.size();
+    EXPECT_EQ(bytes.substr(afterFirst, c.move.size()), c.move) << bytes;
+    // From row 4 to row 9 in the same, known column the row alone changes.
+    frame.At(9, 31) = {c.code, ColourByte(7)};
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    EXPECT_EQ(bytes.substr(0, 4), c.singleWidth || c.code == 'a' ? "\x1b[9d" : "\x1b[9;") << bytes;
+  }
+}
+
 struct SizeCase {
   const char* name;
   int rows;
@@ -266,7 +310,7 @@ TEST(TerminalRenderer, TerminalSizes) {
     SCOPED_TRACE(size.name);
     TerminalRenderer renderer(TraitsFor(mode));
     renderer.SetTerminalSize(size.rows, size.columns);
-    VtermView view(size.rows, size.columns);
+    TerminalEmulator view({size.rows, size.columns});
     // What was on the terminal before goes, also outside the 80 x 25 screen.
     view.Feed(std::string(static_cast<std::size_t>(size.rows * size.columns - 1), '#'));
     ScreenFrame frame = EveryCodeAndColour();
@@ -277,9 +321,9 @@ TEST(TerminalRenderer, TerminalSizes) {
     view.Feed(bytes);
     if (size.shownRows == 0) {
       EXPECT_TRUE(renderer.ShowsNotice());
-      EXPECT_EQ(view.At(1, 1).character, U'У');
+      EXPECT_EQ(view.Detail(1, 1).character, U'У');
       if (size.rows > 2) {
-        EXPECT_EQ(view.At(size.rows, size.columns).character, 0u);
+        EXPECT_EQ(view.Detail(size.rows, size.columns).character, 0u);
       }
       EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{std::min(3, size.rows), 1}));
       // The notice stays until the size allows the screen; then the screen comes back whole.
@@ -287,7 +331,7 @@ TEST(TerminalRenderer, TerminalSizes) {
       renderer.Render(frame, bytes);
       EXPECT_EQ(bytes, "");
       renderer.SetTerminalSize(25, 80);
-      VtermView larger(25, 80);
+      TerminalEmulator larger({25, 80});
       larger.Feed(std::string(25 * 80 - 1, '#'));
       renderer.Render(frame, bytes);
       larger.Feed(bytes);
@@ -298,11 +342,11 @@ TEST(TerminalRenderer, TerminalSizes) {
     ExpectScreenShows(mode, view, frame, size.shownRows);
     for (int row = 1; row <= size.rows; ++row) {
       for (int column = kScreenColumns + 1; column <= size.columns; ++column) {
-        EXPECT_EQ(view.At(row, column).character, 0u) << row << "," << column;
+        EXPECT_EQ(view.Detail(row, column).character, 0u) << row << "," << column;
       }
     }
     for (int row = kScreenRows + 1; row <= size.rows; ++row) {
-      EXPECT_EQ(view.At(row, 1).character, 0u) << row;
+      EXPECT_EQ(view.Detail(row, 1).character, 0u) << row;
     }
     EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{size.shownRows, 80}));
   }
@@ -315,7 +359,7 @@ TEST(TerminalSessionBytes, RunAndRestore) {
   const ModeCase& mode = kModes[0];
   const TerminalTraits traits = TraitsFor(mode);
   TerminalRenderer renderer(traits);
-  VtermView view(kScreenRows, kScreenColumns);
+  TerminalEmulator view({kScreenRows, kScreenColumns});
   view.Feed(SessionEnterBytes(traits));
   EXPECT_FALSE(view.CursorVisible());
   ScreenFrame frame = EveryCodeAndColour();
@@ -335,7 +379,7 @@ TEST(TerminalSessionBytes, RunAndRestore) {
   EXPECT_TRUE(view.PenIsDefault());
   // Autowrap on again: 81 characters from column 1 continue on the next row.
   view.Feed(std::string(81, 'x'));
-  EXPECT_EQ(view.At(14, 1).character, U'x');
+  EXPECT_EQ(view.Detail(14, 1).character, U'x');
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include "console/terminal/terminal_session.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/write_all.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "console/terminal/session_state.h"
+#include "console/terminal/start_replies.h"
 
 namespace klaviatura {
 
@@ -24,10 +31,11 @@ namespace {
 using session_detail::ByteString;
 using session_detail::State;
 
-constexpr std::string_view kEnterModes = "\x1b[?2004h\x1b[?1036h";
-// A crash may come inside a synchronized update: end it first, or the terminal would
-// keep holding back its display.
-constexpr std::string_view kLeaveModes = "\x1b[?2026l\x1b[?2004l\x1b[?1036l\x1b[0m";
+// How long the normal end waits for a terminal that has stopped reading.
+constexpr int kRestorePatience = 1000;  // milliseconds
+// How long the start waits for the terminal's answers; every terminal answers the
+// device attributes at once, so only one that answers nothing costs this.
+constexpr int kStartAnswerWait = 500;  // milliseconds
 
 void Store(const std::string& bytes, ByteString& target) {
   const std::size_t size = std::min(bytes.size(), sizeof target.bytes);
@@ -52,39 +60,74 @@ termios RawFrom(const termios& saved) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
-  standardInputIsTerminal_ = isatty(STDIN_FILENO) == 1;
+TerminalSession::TerminalSession(ClosedStandardDescriptors closed) {
   standardOutputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
+  const char* terminalPath = "/dev/tty";
   if (standardOutputIsTerminal_) {
-    outputFd_ = STDOUT_FILENO;
-  } else {
-    outputFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ownsOutputFd_ = outputFd_ >= 0;
+    const char* name = ttyname(STDOUT_FILENO);
+    if (name != nullptr) terminalPath = name;
   }
+  outputFd_ = open(terminalPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ownsOutputFd_ = outputFd_ >= 0;
+  // A terminal that cannot be opened anew is written as it is (blocking).
+  if (outputFd_ < 0 && standardOutputIsTerminal_) outputFd_ = STDOUT_FILENO;
+
+  inputFd_ = STDIN_FILENO;
+  if (closed.input) {
+    const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) {
+      inputFd_ = terminal;
+      ownsInputFd_ = true;
+    }
+  }
+  standardInputIsTerminal_ = isatty(inputFd_) == 1;
   traits_ = DetectTerminalTraits();
+  if (outputFd_ >= 0 && traits_.cursorAddressing) AskModesAtStart();
+}
+
+void TerminalSession::AskModesAtStart() {
+  termios saved{};
+  if (tcgetattr(outputFd_, &saved) != 0) return;
+  int waiting = 0;
+  // Keys typed ahead are the pupil's: nothing may be read past them.
+  if (ioctl(outputFd_, FIONREAD, &waiting) != 0 || waiting > 0) return;
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  if (tcsetattr(outputFd_, TCSANOW, &quiet) != 0) return;
+  StartReplies replies;
+  if (WriteAll(outputFd_, kStartQueries.data(), kStartQueries.size(), {kStartAnswerWait, nullptr})) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartAnswerWait);
+    while (!replies.Complete()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd ready{outputFd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+      // One byte at a time: whatever comes after the answers stays in the terminal.
+      char byte = 0;
+      const ssize_t count = read(outputFd_, &byte, 1);
+      if (count == 1) {
+        replies.Add(byte);
+      } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+        break;
+      }
+    }
+  }
+  tcsetattr(outputFd_, TCSANOW, &saved);
+  metaSendsEscapeWasSet_ = replies.MetaSendsEscapeWasSet();
+  earlyInput_ = replies.OtherBytes();
 }
 
 TerminalSession::~TerminalSession() {
   Restore();
   if (ownsOutputFd_) close(outputFd_);
+  if (ownsInputFd_) close(inputFd_);
 }
 
-int TerminalSession::InputFd() const { return STDIN_FILENO; }
-
-std::string SessionEnterBytes(const TerminalTraits& traits) {
-  return traits.autowrapOff + traits.hideCursor + std::string(kEnterModes);
-}
-
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place) {
-  std::string bytes(kLeaveModes);
-  bytes += "\x1b[" + std::to_string(place.row) + ';' + std::to_string(place.column) + 'H';
-  bytes += traits.autowrapOn;
-  bytes += traits.showCursor;
-  return bytes;
-}
-
-void TerminalSession::BuildRestoreBytes(TerminalPosition place) {
-  std::string bytes = extraLeave_ + SessionRestoreBytes(traits_, place);
+void TerminalSession::BuildRestoreBytes(std::optional<TerminalPosition> place) {
+  std::string bytes = extraLeave_ + SessionRestoreBytes(traits_, place, metaSendsEscapeWasSet_);
   if (outputFd_ < 0) bytes.clear();  // a terminal only for keys: nothing was drawn
   session_detail::SessionState& state = State();
   const int spare = 1 - state.activeRestore.load();
@@ -113,7 +156,7 @@ void TerminalSession::Start() {
   started_ = true;
   session_detail::SessionState& state = State();
   state.fd = outputFd_;
-  if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = STDIN_FILENO;
+  if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = inputFd_;
   state.haveTermios = state.fd >= 0 && tcgetattr(state.fd, &state.saved) == 0;
   if (state.haveTermios) state.raw = RawFrom(state.saved);
   BuildEnterBytes();
@@ -138,9 +181,10 @@ void TerminalSession::Restore() {
     if (state.restored == 0 && state.fd >= 0) {
       state.restored = 1;
       const ByteString& restore = state.restore[state.activeRestore.load()];
-      session_detail::WriteAll(state.fd, restore.bytes, restore.size);
-      // After the bytes have gone out: echo comes back only behind the last screen.
-      if (state.haveTermios) tcsetattr(state.fd, TCSADRAIN, &state.saved);
+      const bool written = WriteAll(state.fd, restore.bytes, restore.size, {kRestorePatience, nullptr});
+      // After the bytes have gone out: echo comes back only behind the last screen. A
+      // terminal that takes nothing more is not waited for.
+      if (state.haveTermios) tcsetattr(state.fd, written ? TCSADRAIN : TCSANOW, &state.saved);
     }
     state.restored = 1;
     state.started = 0;
@@ -151,7 +195,12 @@ void TerminalSession::Restore() {
 void TerminalSession::Write(std::string_view bytes) {
   if (outputFd_ < 0) return;
   const session_detail::HeldSignals held;
-  session_detail::WriteAll(outputFd_, bytes.data(), bytes.size());
+  // While the write waits for room the held signals may land: an end signal then
+  // restores and ends the program at once, whatever the terminal does.
+  session_detail::SessionState& state = State();
+  state.writeCut = 1;
+  WriteAll(outputFd_, bytes.data(), bytes.size(), {-1, &held.Previous()});
+  state.writeCut = 0;
 }
 
 void TerminalSession::SetCursorPlace(TerminalPosition place) {

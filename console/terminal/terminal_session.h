@@ -1,8 +1,18 @@
 // TerminalSession: the program's hold on its terminal, from raw mode to the restore.
 //
 // The screen goes to the controlling terminal: standard output when it is a terminal,
-// else /dev/tty, else nowhere (the screen model still runs, nothing is drawn). Keys
-// come from standard input (InputFd), a terminal or a redirected file or pipe.
+// else /dev/tty, else nowhere (the screen model still runs, nothing is drawn). The
+// session opens that terminal anew, non-blocking, so that a terminal which has stopped
+// reading never blocks a write with the signals held back (see write_all.h), and no
+// other program sharing the terminal sees the flag. Keys come from standard input
+// (InputFd), a terminal or a redirected file or pipe; when standard input was closed
+// at start they come from the controlling terminal, as if it were standard input.
+//
+// On a terminal it draws on, the constructor first asks the terminal how mode 1036
+// (metaSendsEscape) stands, unless keys are already waiting: the answer is read
+// byte by byte up to its end (at most kStartAnswerWait), so that keys typed after it
+// stay in the terminal for the keyboard; a key that came amid the answers is kept
+// (TakeEarlyInput). Restore() puts the mode back as it was.
 //
 // Start() puts the terminal in raw mode (keys one at a time, no echo, no line
 // editing, no signal or flow-control keys, Enter as 13; type-ahead kept), turns
@@ -26,9 +36,12 @@
 //   ... console.Present(); player.StopTunes(); session.Restore();
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/terminal/session_bytes.h"
+#include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_traits.h"
 
@@ -39,27 +52,19 @@ struct TerminalSize {
   int columns = kScreenColumns;
 };
 
-// What Start() writes after raw mode: autowrap off, cursor hidden, bracketed paste and
-// metaSendsEscape on.
-std::string SessionEnterBytes(const TerminalTraits& traits);
-// What Restore() writes before the termios: synchronized output ended, bracketed paste
-// and metaSendsEscape off, SGR 0, the cursor at `place` and shown, autowrap on.
-std::string SessionRestoreBytes(const TerminalTraits& traits, TerminalPosition place);
-
 class TerminalSession {
  public:
   // Finds the terminal and reads its traits; changes nothing yet.
-  TerminalSession();
+  explicit TerminalSession(ClosedStandardDescriptors closed = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // A terminal to draw on was found.
   bool IsTerminal() const { return outputFd_ >= 0; }
-  // The terminal's descriptor, -1 when there is none.
-  int OutputFd() const { return outputFd_; }
-  // Where keys come from: standard input, whether a terminal or redirected.
-  int InputFd() const;
+  // Where keys come from: standard input, whether a terminal or redirected, or the
+  // controlling terminal in place of a closed standard input.
+  int InputFd() const { return inputFd_; }
   bool StandardInputIsTerminal() const { return standardInputIsTerminal_; }
   bool StandardOutputIsTerminal() const { return standardOutputIsTerminal_; }
   const TerminalTraits& Traits() const { return traits_; }
@@ -81,6 +86,9 @@ class TerminalSession {
   // set before or after Start(), from the main thread.
   void SetExtraModes(std::string enter, std::string leave);
 
+  // Keys that arrived amid the terminal's answers at start, for the keyboard.
+  std::string TakeEarlyInput() { return std::move(earlyInput_); }
+
   // An async-signal-safe function that a terminating signal runs after the restore and
   // before the program ends (the session report's last write); nullptr for none.
   static void SetEndSignalHook(void (*hook)());
@@ -94,15 +102,20 @@ class TerminalSession {
   bool RedrawRequested() const;
 
  private:
-  void BuildRestoreBytes(TerminalPosition place);
+  void BuildRestoreBytes(std::optional<TerminalPosition> place);
+  void AskModesAtStart();
   void BuildEnterBytes();
 
   int outputFd_ = -1;
   bool ownsOutputFd_ = false;
+  int inputFd_ = 0;
+  bool ownsInputFd_ = false;
   bool standardInputIsTerminal_ = false;
   bool standardOutputIsTerminal_ = false;
   TerminalTraits traits_;
-  TerminalPosition cursorPlace_;
+  std::optional<TerminalPosition> cursorPlace_;  // none until the screen is drawn
+  bool metaSendsEscapeWasSet_ = false;
+  std::string earlyInput_;
   std::string extraEnter_;
   std::string extraLeave_;
   bool started_ = false;

@@ -1,13 +1,5 @@
 #include "console/terminal/terminal_traits.h"
 
-#include <cstdlib>
-#include <mutex>
-
-// term.h defines a macro for every capability name (lines, columns, bell, ...): it is
-// included last, and nothing below uses such a name.
-#include <curses.h>
-#include <term.h>
-
 namespace klaviatura {
 
 namespace {
@@ -17,40 +9,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string StringCapability(const char* name) {
-  const char* value = tigetstr(name);
-  // tigetstr answers (char*)-1 for a name that is not a string capability.
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 }  // namespace
-
-TerminfoEntry LookUpTerminfo(const std::string& term) {
-  TerminfoEntry entry;
-  if (term.empty()) return entry;
-  // setupterm keeps one current terminal per process.
-  static std::mutex lookUpMutex;
-  const std::lock_guard lock(lookUpMutex);
-  int status = 0;
-  // The descriptor only serves setupterm's own size query; -1 keeps it from any tty.
-  if (setupterm(term.c_str(), -1, &status) != OK || status != 1) return entry;
-  entry.found = true;
-  entry.colours = tigetnum("colors");
-  entry.directColour = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
-  entry.hideCursor = StringCapability("civis");
-  entry.showCursor = StringCapability("cnorm");
-  entry.autowrapOff = StringCapability("rmam");
-  entry.autowrapOn = StringCapability("smam");
-  del_curterm(cur_term);
-  cur_term = nullptr;
-  return entry;
-}
 
 TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& colourTerm,
                                     const TerminfoEntry& entry) {
@@ -78,12 +37,15 @@ TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& 
   }
   if (!entry.autowrapOff.empty()) traits.autowrapOff = entry.autowrapOff;
   if (!entry.autowrapOn.empty()) traits.autowrapOn = entry.autowrapOn;
+  traits.cursorAddressing = !entry.found || entry.cursorAddressing;
   return traits;
 }
 
-TerminalTraits DetectTerminalTraits() {
-  const std::string term = Environment("TERM");
-  return DecideTerminalTraits(term, Environment("COLORTERM"), LookUpTerminfo(term));
+bool GlyphsSingleWidthIn(const std::string& localeName) {
+  for (const char* eastAsian : {"zh", "ja", "ko"}) {
+    if (localeName.starts_with(eastAsian)) return false;
+  }
+  return true;
 }
 
 }  // namespace klaviatura

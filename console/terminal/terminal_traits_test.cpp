@@ -12,6 +12,7 @@ TerminfoEntry Entry(int colours, bool directColour = false) {
   entry.found = true;
   entry.colours = colours;
   entry.directColour = directColour;
+  entry.cursorAddressing = true;
   return entry;
 }
 
@@ -49,6 +50,26 @@ TEST(TerminalTraits, ColourModeAndBrightStyle) {
   }
 }
 
+TEST(TerminalTraits, AFullScreenNeedsCursorAddressing) {
+  TerminfoEntry dumb;
+  dumb.found = true;
+  EXPECT_FALSE(DecideTerminalTraits("dumb", "", dumb).cursorAddressing);
+  EXPECT_TRUE(DecideTerminalTraits("xterm-256color", "", Entry(256)).cursorAddressing);
+  // An unknown terminal is taken for xterm, which can.
+  EXPECT_TRUE(DecideTerminalTraits("no-such-terminal", "", TerminfoEntry{}).cursorAddressing);
+}
+
+TEST(TerminalTraits, GlyphsAreOneColumnWideOutsideEastAsianLocales) {
+  for (const char* single : {"", "C", "C.UTF-8", "POSIX", "ru_RU.UTF-8", "ru_RU.KOI8-R", "en_US.UTF-8", "uk_UA"}) {
+    SCOPED_TRACE(single);
+    EXPECT_TRUE(GlyphsSingleWidthIn(single));
+  }
+  for (const char* ambiguous : {"zh_CN.UTF-8", "zh_TW.Big5", "ja_JP.UTF-8", "ja_JP.eucJP", "ko_KR.UTF-8"}) {
+    SCOPED_TRACE(ambiguous);
+    EXPECT_FALSE(GlyphsSingleWidthIn(ambiguous));
+  }
+}
+
 TEST(TerminalTraits, ControlStringsFromTerminfoOrXterm) {
   // No entry: xterm's strings.
   const TerminalTraits fallback = DecideTerminalTraits("no-such-terminal", "", TerminfoEntry{});
@@ -66,15 +87,6 @@ TEST(TerminalTraits, ControlStringsFromTerminfoOrXterm) {
   xtermEntry.hideCursor = "\x1b[?25l";
   xtermEntry.showCursor = "\x1b[?12l\x1b[?25h";
   EXPECT_EQ(DecideTerminalTraits("xterm-256color", "", xtermEntry).showCursor, "\x1b[?25h");
-}
-
-TEST(TerminalTraits, LooksUpTheTerminfoDatabase) {
-  const TerminfoEntry xterm = LookUpTerminfo("xterm-256color");
-  ASSERT_TRUE(xterm.found);
-  EXPECT_EQ(xterm.colours, 256);
-  EXPECT_EQ(xterm.autowrapOff, "\x1b[?7l");
-  EXPECT_FALSE(LookUpTerminfo("no-such-terminal").found);
-  EXPECT_FALSE(LookUpTerminfo("").found);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // leaves the terminal's settings, cursor and modes as they were and the screen as the
 // trainer last drew it; a stop hands the terminal back until the trainer continues.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,18 @@ TEST(SignalFaults, EveryWayOutRestoresTheTerminalAndKeepsTheScreen) {
       {"SIGHUP", SIGHUP, false},
       {"SIGINT", SIGINT, false},
       {"SIGQUIT", SIGQUIT, false},
+      {"SIGUSR1", SIGUSR1, false},
+      {"SIGUSR2", SIGUSR2, false},
+      {"SIGALRM", SIGALRM, false},
+      {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},
+      {"SIGPWR", SIGPWR, false},
+      {"SIGSTKFLT", SIGSTKFLT, false},
       {"SIGSEGV", SIGSEGV, true},
+      {"SIGTRAP", SIGTRAP, true},
+      {"SIGSYS", SIGSYS, true},
+      {"SIGXCPU", SIGXCPU, true},
+      {"SIGXFSZ", SIGXFSZ, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +56,30 @@ TEST(SignalFaults, EveryWayOutRestoresTheTerminalAndKeepsTheScreen) {
     ExpectTerminalRestored(*process);
     EXPECT_TRUE(before == process->Screen().Snapshot()) << process->Screen().ScreenText();
   }
+}
+
+// The terminal stops taking output while the trainer writes an update: SIGTERM still
+// ends the program, with the terminal's settings put back (the restoring bytes
+// themselves cannot reach a terminal that takes nothing).
+TEST(SignalFaults, AnEndSignalIsActedOnWhileTheTerminalTakesNoOutput) {
+  auto process = StartTrainer();
+  ASSERT_TRUE(EnterFirstExercise(*process));
+  process->ReadUntilQuiet(Milliseconds{100});
+  process->StopOutput();
+  ASSERT_TRUE(process->Write("Шк"));
+  // The accepted keys' update waits for room in ppoll() (the key wait uses poll()).
+  // No output comes to wake a read: look again every few milliseconds.
+  const auto deadline = SteadyClock::now() + Milliseconds{10000};
+  while (process->MainThreadSystemCall() != SYS_ppoll && SteadyClock::now() < deadline) {
+    process->ReadOnce(Milliseconds{5});
+  }
+  ASSERT_EQ(process->MainThreadSystemCall(), SYS_ppoll) << "the update never waited for the terminal";
+  process->Signal(SIGTERM);
+  const auto status = process->WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running, blocked on its write";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_TRUE(SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings()));
+  process->ResumeOutput();
 }
 
 TEST(SignalFaults, AStopGivesTheTerminalBackAndContinuingResumesTheExercise) {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/layout_indicator.h"
+#include "console/terminal/layout_bytes.h"
 #include "tests/pty/pty_process.h"
 
 namespace klaviatura {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -205,6 +206,20 @@ void PtyProcess::Resize(PtySize size) {
 }
 
 void PtyProcess::Signal(int signal) { kill(pid_, signal); }
+
+void PtyProcess::StopOutput() { tcflow(slave_, TCOOFF); }
+
+void PtyProcess::ResumeOutput() { tcflow(slave_, TCOON); }
+
+long PtyProcess::MainThreadSystemCall() const {
+  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  long number = -1;
+  if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+  std::fclose(file);
+  return number;
+}
 
 void PtyProcess::CollectStatus(Milliseconds timeout) {
   if (status_) return;

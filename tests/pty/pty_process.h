@@ -85,6 +85,14 @@ class PtyProcess {
   const termios& InitialTerminalSettings() const { return initialSettings_; }
   ProcessStatistics Statistics() const { return ReadProcessStatistics(pid_); }
 
+  // The terminal stops taking the program's output, as a terminal told to stop (^S
+  // under flow control) does: the program's writes wait until ResumeOutput.
+  void StopOutput();
+  void ResumeOutput();
+  // The number of the system call the program's main thread waits in (from /proc),
+  // -1 while it runs or when it cannot be read.
+  long MainThreadSystemCall() const;
+
  private:
   void Consume(const char* bytes, std::size_t count);
   void CollectStatus(Milliseconds timeout);

@@ -18,6 +18,20 @@ std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
          std::uint32_t{colour.rgb.blue};
 }
 
+SetColour AsSet(const VTermColor& colour, bool isDefault) {
+  SetColour set;
+  set.isDefault = isDefault;
+  set.isRgb = VTERM_COLOR_IS_RGB(&colour);
+  if (set.isRgb) {
+    set.red = colour.rgb.red;
+    set.green = colour.rgb.green;
+    set.blue = colour.rgb.blue;
+  } else {
+    set.index = colour.indexed.idx;
+  }
+  return set;
+}
+
 }  // namespace
 
 TerminalEmulator::TerminalEmulator(PtySize size) : size_(size) {
@@ -63,6 +77,15 @@ void TerminalEmulator::Feed(std::string_view bytes) {
     break;
   }
   pendingUtf8_ = joined.substr(joined.size() - tail);
+  joined.resize(joined.size() - tail);
+  for (const auto& [mode, state] : modeAnswers_) {
+    const std::string query = "\x1b[?" + std::to_string(mode) + "$p";
+    for (std::size_t at = joined.find(query); at != std::string::npos; at = joined.find(query, at)) {
+      joined.erase(at, query.size());
+      ownReplies_ += "\x1b[?" + std::to_string(mode) + ';' + std::to_string(state) + "$y";
+    }
+  }
+  tail = 0;
   vterm_input_write(terminal_, joined.data(), joined.size() - tail);
 }
 
@@ -83,6 +106,19 @@ ShownCell TerminalEmulator::Cell(int row, int column) const {
   shown.background = Rgb(screen_, cell.bg);
   shown.blink = cell.attrs.blink != 0;
   return shown;
+}
+
+CellDetail TerminalEmulator::Detail(int row, int column) const {
+  CellDetail detail;
+  if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) return detail;
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  detail.character = static_cast<char32_t>(cell.chars[0]);
+  detail.foreground = AsSet(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+  detail.background = AsSet(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+  detail.bold = cell.attrs.bold != 0;
+  detail.blink = cell.attrs.blink != 0;
+  return detail;
 }
 
 std::string TerminalEmulator::RowText(int row) const {
@@ -142,7 +178,7 @@ bool TerminalEmulator::PenIsDefault() const {
 std::string TerminalEmulator::TakeReplies() {
   std::string replies(vterm_output_get_buffer_current(terminal_), '\0');
   replies.resize(vterm_output_read(terminal_, replies.data(), replies.size()));
-  return std::exchange(ownReplies_, {}) + replies;
+  return std::exchange(ownReplies_, std::string()) + replies;
 }
 
 // CSI ? u (the query), CSI > flags u (push), CSI < n u (pop n, one when absent).
@@ -157,6 +193,8 @@ void TerminalEmulator::KeyboardProtocolSequence(char finalByte) {
     for (int popped = 0; popped < std::max(number, 1) && !keyboardFlags_.empty(); ++popped) keyboardFlags_.pop_back();
   }
 }
+
+void TerminalEmulator::AnswerModeQuery(int mode, int state) { modeAnswers_[mode] = state; }
 
 // Follows ESC [ ? Pm h / l through the byte stream; any other byte inside a
 // sequence ends it, which is all a mode tracker needs.

@@ -42,6 +42,25 @@ struct ShownCell {
   }
 };
 
+// A colour as the program set it, before the emulator turns it into RGB: what tells
+// the colour modes apart (24-bit, the 256 entries, the 16 ANSI colours).
+struct SetColour {
+  bool isDefault = false;  // never set, or set back with SGR 39 / 49 / 0
+  bool isRgb = false;
+  std::uint8_t index = 0;  // when not RGB
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+// One cell as the program wrote it: its first character (0 for a cell never
+// written) and its pen.
+struct CellDetail {
+  char32_t character = 0;
+  SetColour foreground;
+  SetColour background;
+  bool bold = false;
+  bool blink = false;
+};
+
 class TerminalEmulator {
  public:
   explicit TerminalEmulator(PtySize size);
@@ -54,6 +73,7 @@ class TerminalEmulator {
   PtySize Size() const { return size_; }
 
   ShownCell Cell(int row, int column) const;
+  CellDetail Detail(int row, int column) const;
   // The row's text, one UTF-8 character per cell (a blank for an empty cell), with
   // trailing blanks removed.
   std::string RowText(int row) const;
@@ -82,6 +102,11 @@ class TerminalEmulator {
   // How many flag entries are pushed and not popped.
   std::size_t KeyboardProtocolDepth() const { return keyboardFlags_.size(); }
 
+  // From now on a DECRQM query of `mode` (CSI ? mode $ p) is answered with `state`
+  // (1 set, 2 reset, ...) as a terminal configured that way would, in place of the
+  // emulator's own answer.
+  void AnswerModeQuery(int mode, int state);
+
  private:
   void ScanPrivateModes(std::string_view bytes);
   void KeyboardProtocolSequence(char finalByte);
@@ -92,13 +117,14 @@ class TerminalEmulator {
   bool cursorVisible_ = true;
   int bellCount_ = 0;
   std::map<int, bool> privateModes_;
+  std::map<int, int> modeAnswers_;
+  std::string ownReplies_;
   // The private-mode scanner's place inside a sequence split across two feeds.
   enum class ScanState { Ground, Escape, Csi, PrivateCsi, KeyboardStackCsi } scanState_ = ScanState::Ground;
   std::string scanParameters_;
   char keyboardStackMarker_ = 0;  // '>' push, '<' pop
   bool speaksKeyboardProtocol_ = false;
   std::vector<int> keyboardFlags_;
-  std::string ownReplies_;  // answers libvterm does not give, ahead of its own
   // The start of a UTF-8 character whose rest has not come yet.
   std::string pendingUtf8_;
 };

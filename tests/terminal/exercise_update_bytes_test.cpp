@@ -59,6 +59,7 @@ struct Mode {
   const char* name;
   ColourMode colourMode;
   BrightStyle brightStyle;
+  bool singleWidth = false;
 };
 
 TEST(ExerciseUpdateBytes, EveryAcceptedKeyCostsAtMostSixtyBytes) {
@@ -67,7 +68,10 @@ TEST(ExerciseUpdateBytes, EveryAcceptedKeyCostsAtMostSixtyBytes) {
   ASSERT_EQ(target.size(), 60u);
   const Mode modes[] = {{"24-bit", ColourMode::kDirect, BrightStyle::kBrightCodes},
                         {"256", ColourMode::kIndexed256, BrightStyle::kBrightCodes},
-                        {"16", ColourMode::kAnsi16, BrightStyle::kBold}};
+                        {"16", ColourMode::kAnsi16, BrightStyle::kBold},
+                        {"24-bit, one-column glyphs", ColourMode::kDirect, BrightStyle::kBrightCodes, true},
+                        {"256, one-column glyphs", ColourMode::kIndexed256, BrightStyle::kBrightCodes, true},
+                        {"16, one-column glyphs", ColourMode::kAnsi16, BrightStyle::kBold, true}};
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
     VirtualClock clock;
@@ -77,6 +81,7 @@ TEST(ExerciseUpdateBytes, EveryAcceptedKeyCostsAtMostSixtyBytes) {
     TerminalTraits traits;
     traits.colourMode = mode.colourMode;
     traits.brightStyle = mode.brightStyle;
+    traits.glyphsSingleWidth = mode.singleWidth;
     MeasuringDisplay display(traits, keys);
     Console console(display, keys, player);
     for (std::size_t i = 0; i < target.size(); ++i) {

@@ -34,7 +34,7 @@ bool ShowsTitle(PtyProcess& process) { return process.Screen().RowText(1) == kTi
 
 // What every way out leaves: the settings as before, the cursor shown, autowrap on,
 // the modes the session set put back, the pen reset, and the last screen still there.
-void ExpectRestored(PtyProcess& process, const termios& pristine) {
+void ExpectRestored(PtyProcess& process, const termios& pristine, bool metaSendsEscape = false) {
   EXPECT_TRUE(SameTerminalSettings(pristine, process.TerminalSettings()))
       << DescribeTerminalSettings(process.TerminalSettings()) << " instead of "
       << DescribeTerminalSettings(pristine);
@@ -42,7 +42,7 @@ void ExpectRestored(PtyProcess& process, const termios& pristine) {
   EXPECT_TRUE(screen.CursorVisible());
   const auto& modes = screen.PrivateModes();
   for (const auto& [mode, wanted] : std::array<std::pair<int, bool>, 5>{
-           {{7, true}, {25, true}, {2004, false}, {1036, false}, {2026, false}}}) {
+           {{7, true}, {25, true}, {2004, false}, {1036, metaSendsEscape}, {2026, false}}}) {
     const auto found = modes.find(mode);
     ASSERT_NE(found, modes.end()) << "mode " << mode << " never set back";
     EXPECT_EQ(found->second, wanted) << "mode " << mode;
@@ -73,6 +73,28 @@ TEST(TerminalSessionEndToEnd, KeysThenEscEndsNormally) {
   EXPECT_EQ(process.Screen().RowText(12), "До свидания");
   EXPECT_EQ(process.Screen().CursorRow(), 13);
   EXPECT_EQ(process.Screen().CursorColumn(), 1);
+}
+
+// Mode 1036 (metaSendsEscape) is on while the program runs and afterwards as the
+// terminal said it was; a terminal that does not know the mode gets it off.
+TEST(TerminalSessionEndToEnd, MetaSendsEscapeIsPutBackAsTheTerminalHadIt) {
+  const termios pristine = PristineSettings();
+  struct Case {
+    const char* name;
+    int answer;  // the terminal's DECRQM state for 1036; -1: the emulator's own (0)
+    bool after;
+  };
+  for (const Case& c : {Case{"was on", 1, true}, Case{"was off", 2, false},
+                        Case{"permanently on", 3, true}, Case{"not known", -1, false}}) {
+    SCOPED_TRACE(c.name);
+    PtyProcess process(Driver());
+    if (c.answer >= 0) process.Screen().AnswerModeQuery(1036, c.answer);
+    ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process); }));
+    EXPECT_TRUE(process.Screen().PrivateModes().at(1036));
+    ASSERT_TRUE(process.Write("\x1b"));
+    EXPECT_TRUE(ExitedWithZero(process.WaitForExit()));
+    ExpectRestored(process, pristine, c.after);
+  }
 }
 
 TEST(TerminalSessionEndToEnd, EndSignalsRestoreAndExitWithZero) {

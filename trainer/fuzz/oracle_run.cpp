@@ -43,19 +43,34 @@ void OracleRun::HashingSpeaker::Cut(Tick tick) {
   Fold(static_cast<std::uint64_t>(tick));
 }
 
-// Four cells to a word keeps hashing every polled screen cheap enough for long runs.
+// Each row's hash is kept with the row's version and worked out again only when the
+// row has changed: a key changes a row or two, so hashing every polled screen costs
+// little even in the fuzzer's instrumented build. The screen's hash folds in the rows'
+// hashes and the cursor, so two runs that poll on the same screens agree.
+std::uint64_t OracleRun::RowHash(int row) {
+  const ScreenModel& screen = console_.Screen();
+  const auto index = static_cast<std::size_t>(row - 1);
+  const std::uint64_t version = screen.RowVersion(row);
+  if (rowHashKnown_[index] && rowHashVersions_[index] == version) return rowHashes_[index];
+  std::uint64_t hash = static_cast<std::uint64_t>(row);
+  const std::span<const Cell, kScreenColumns> cells = screen.Row(row);
+  // Four cells to a word.
+  for (std::size_t column = 0; column < cells.size(); column += 4) {
+    std::uint64_t word = 0;
+    for (std::size_t i = column; i < column + 4; ++i) {
+      word = (word << 16) | (std::uint64_t{cells[i].code} << 8) | cells[i].colour;
+    }
+    hash = Mix(hash, word);
+  }
+  rowHashes_[index] = hash;
+  rowHashVersions_[index] = version;
+  rowHashKnown_[index] = true;
+  return hash;
+}
+
 void OracleRun::FoldScreen() {
   const ScreenModel& screen = console_.Screen();
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; column += 4) {
-      std::uint64_t word = 0;
-      for (int i = 0; i < 4; ++i) {
-        const Cell& cell = screen.At(row, column + i);
-        word = (word << 16) | (std::uint64_t{cell.code} << 8) | cell.colour;
-      }
-      screenHash_ = Mix(screenHash_, word);
-    }
-  }
+  for (int row = 1; row <= kScreenRows; ++row) screenHash_ = Mix(screenHash_, RowHash(row));
   screenHash_ = Mix(screenHash_, static_cast<std::uint64_t>(screen.CursorRow() * 100 + screen.CursorColumn()));
 }
 

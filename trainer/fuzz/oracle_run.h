@@ -11,6 +11,7 @@
 // an OracleViolation or a FatalError passes through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -81,6 +82,7 @@ class OracleRun {
   };
 
   void FoldScreen();
+  std::uint64_t RowHash(int row);
 
   ByteStream& bytes_;
   KeyMix mix_;
@@ -94,6 +96,9 @@ class OracleRun {
   ProgramFlow flow_{console_, player_};
   TrainerOracle oracle_{console_.Screen(), flow_, display_.bells, speaker_.clicks};
   std::uint64_t screenHash_ = 0x84222325cbf29ce4u;
+  std::array<std::uint64_t, kScreenRows> rowHashes_{};
+  std::array<std::uint64_t, kScreenRows> rowHashVersions_{};
+  std::array<bool, kScreenRows> rowHashKnown_{};
   std::int64_t interval_ = 0;
   std::function<void(const WalkCounts&)> observe_;
 };

@@ -55,10 +55,15 @@ void TrainerOracle::Fail(const std::string& what) const {
   throw OracleViolation(message.str());
 }
 
+// Both read a row's cells once, as a span: the checks run on every poll, in the
+// fuzzer's instrumented build too, where a bounds-checked read per cell would cost
+// more than the trainer itself.
 void TrainerOracle::ExpectText(int row, int column, std::string_view bytes, int colour,
                                const char* what) const {
+  const std::span<const Cell, kScreenColumns> cells = screen_.Row(row);
+  const auto first = static_cast<std::size_t>(column - 1);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const Cell& cell = screen_.At(row, column + static_cast<int>(i));
+    const Cell& cell = cells[first + i];
     if (cell.code != static_cast<unsigned char>(bytes[i]) || (cell.colour & 0x0F) != colour) {
       std::ostringstream message;
       message << what << ": row " << row << " column " << column + static_cast<int>(i)
@@ -69,8 +74,9 @@ void TrainerOracle::ExpectText(int row, int column, std::string_view bytes, int 
 }
 
 void TrainerOracle::ExpectBlank(int row, int fromColumn, int toColumn, const char* what) const {
+  const std::span<const Cell, kScreenColumns> cells = screen_.Row(row);
   for (int column = fromColumn; column <= toColumn; ++column) {
-    if (screen_.At(row, column).code != ' ') {
+    if (cells[static_cast<std::size_t>(column - 1)].code != ' ') {
       std::ostringstream message;
       message << what << ": row " << row << " column " << column << " is not blank";
       Fail(message.str());

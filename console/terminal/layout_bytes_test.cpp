@@ -1,4 +1,4 @@
-#include "console/terminal/layout_indicator.h"
+#include "console/terminal/layout_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 bool Contains(const std::string& bytes, std::string_view part) { return bytes.find(part) != std::string::npos; }
 
-TEST(LayoutIndicator, EntryAndExitBytes) {
+TEST(LayoutBytes, EntryAndExitBytes) {
   struct Row {
     const char* name;
     LayoutIndicatorSetting setting;
@@ -32,7 +32,7 @@ TEST(LayoutIndicator, EntryAndExitBytes) {
   }
 }
 
-TEST(LayoutIndicator, Texts) {
+TEST(LayoutBytes, Texts) {
   EXPECT_EQ(LayoutTitle(Layout::kRussian), "klaviatura — РУС");
   EXPECT_EQ(LayoutTitle(Layout::kLatin), "klaviatura — LAT");
   EXPECT_EQ(LayoutCaption(Layout::kRussian, kFunctionSwitchKey), "Раскладка: РУС (переключение: F9)");
@@ -41,12 +41,15 @@ TEST(LayoutIndicator, Texts) {
             "Раскладка: LAT (переключение: Ctrl+Y)");
 }
 
-TEST(LayoutIndicator, StateBytes) {
+TEST(LayoutBytes, StateBytes) {
   struct Row {
     const char* name;
     LayoutIndicatorSetting setting;
     Layout layout;
-    TerminalSize size;
+    struct {
+      int rows;
+      int columns;
+    } size;
     std::vector<std::string> parts;
     std::vector<std::string> absent;
   };
@@ -67,7 +70,7 @@ TEST(LayoutIndicator, StateBytes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string bytes = LayoutStateBytes(row.setting, row.layout, row.size);
+    const std::string bytes = LayoutStateBytes(row.setting, row.layout, row.size.rows, row.size.columns);
     for (const std::string& part : row.parts) EXPECT_TRUE(Contains(bytes, part)) << part;
     for (const std::string& part : row.absent) EXPECT_FALSE(Contains(bytes, part)) << part;
   }

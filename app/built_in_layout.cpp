@@ -33,7 +33,8 @@ void BuiltInLayout::Start(TerminalSession& session, TerminalDisplay& display, Te
   const SwitchKey switchKey = ResolveSwitchKey(asked_, answer.supported);
   layoutSwitch_.SetKey(switchKey);
   indicator_.emplace(session, layoutSwitch_,
-                     LayoutIndicatorSetting{answer.supported, IsLinuxConsole(session.InputFd()), switchKey});
+                     LayoutIndicatorSetting{answer.supported, IsLinuxConsole(session.InputFd()), switchKey,
+                                            session.Traits().glyphs});
   display.SetSurround(&*indicator_);
 }
 

@@ -1,16 +1,45 @@
 #include "console/terminal/layout_bytes.h"
 
+#include <optional>
+
+#include "base/cp866.h"
+#include "base/utf8.h"
+
 namespace klaviatura {
 
 namespace {
 
 constexpr int kRowBelowScreen = kScreenRows + 1;
 
-std::string_view StateName(Layout layout) { return layout == Layout::kRussian ? "РУС" : "LAT"; }
+std::u32string_view StateName(Layout layout) { return layout == Layout::kRussian ? U"РУС" : U"LAT"; }
 
-std::string SwitchKeyCaption(const SwitchKey& key) {
-  if (key.kind == SwitchKey::Kind::kRightCtrl) return "правый Ctrl";
-  return SwitchKeyName(key);
+std::u32string SwitchKeyCaption(const SwitchKey& key) {
+  if (key.kind == SwitchKey::Kind::kRightCtrl) return U"правый Ctrl";
+  const std::string name = SwitchKeyName(key);
+  return std::u32string(name.begin(), name.end());
+}
+
+std::u32string Title(Layout layout) { return U"klaviatura — " + std::u32string(StateName(layout)); }
+
+std::u32string Caption(Layout layout, const SwitchKey& switchKey) {
+  return U"Раскладка: " + std::u32string(StateName(layout)) + U" (переключение: " + SwitchKeyCaption(switchKey) +
+         U")";
+}
+
+// The text in the terminal's character set: UTF-8, or through the glyph table of
+// another one; the dash, which code page 866 lacks, then becomes a hyphen.
+std::string Encoded(std::u32string_view text, const GlyphTable* glyphs) {
+  std::string bytes;
+  for (const char32_t character : text) {
+    if (glyphs == nullptr) {
+      bytes += EncodeUtf8(character).View();
+    } else if (const std::optional<std::uint8_t> code = UnicodeToCp866(character)) {
+      bytes += (*glyphs)[*code];
+    } else {
+      bytes += '-';
+    }
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -34,10 +63,10 @@ std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelo
   return bytes;
 }
 
-std::string LayoutTitle(Layout layout) { return "klaviatura — " + std::string(StateName(layout)); }
+std::string LayoutTitle(Layout layout) { return Encoded(Title(layout), nullptr); }
 
 std::string LayoutCaption(Layout layout, const SwitchKey& switchKey) {
-  return "Раскладка: " + std::string(StateName(layout)) + " (переключение: " + SwitchKeyCaption(switchKey) + ")";
+  return Encoded(Caption(layout, switchKey), nullptr);
 }
 
 bool ShowsRowBelowScreen(int rows, int columns) { return rows > kScreenRows && columns >= kScreenColumns; }
@@ -47,12 +76,12 @@ std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layou
   if (setting.linuxConsole) {
     bytes += layout == Layout::kRussian ? "\x1b[1q" : "\x1b[0q";
   } else {
-    bytes += "\x1b]2;" + LayoutTitle(layout) + '\a';
+    bytes += "\x1b]2;" + Encoded(Title(layout), setting.glyphs.get()) + '\a';
   }
   if (ShowsRowBelowScreen(rows, columns)) {
     // Saved and restored around it: the renderer keeps its cursor and colours.
     bytes += "\x1b" "7\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2K";
-    bytes += LayoutCaption(layout, setting.switchKey) + "\x1b" "8";
+    bytes += Encoded(Caption(layout, setting.switchKey), setting.glyphs.get()) + "\x1b" "8";
   }
   return bytes;
 }

@@ -3,11 +3,13 @@
 // for when each goes out). Pure: strings in, strings out.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "console/keyboard/layout_switch.h"
 #include "console/keyboard/switch_key.h"
 #include "console/screen_model.h"
+#include "console/terminal/glyph_bytes.h"
 
 namespace klaviatura {
 
@@ -20,6 +22,9 @@ struct LayoutIndicatorSetting {
   bool keyboardProtocol = false;  // the terminal answered the protocol's query
   bool linuxConsole = false;      // a virtual console of Linux: the LED, no title
   SwitchKey switchKey = kFunctionSwitchKey;
+  // The terminal's glyphs when its character set is not UTF-8 (TerminalTraits::glyphs);
+  // the title and row 26 are written with them.
+  std::shared_ptr<const GlyphTable> glyphs;
 };
 
 // At start and on every continue.
@@ -30,9 +35,9 @@ std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelo
 std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, int rows, int columns);
 // Whether a terminal of `rows` x `columns` shows row 26.
 bool ShowsRowBelowScreen(int rows, int columns);
-// The window title for `layout`: "klaviatura — РУС" or "klaviatura — LAT".
+// The window title for `layout`: "klaviatura — РУС" or "klaviatura — LAT" (UTF-8).
 std::string LayoutTitle(Layout layout);
-// What row 26 says: the state and the switch key.
+// What row 26 says: the state and the switch key (UTF-8).
 std::string LayoutCaption(Layout layout, const SwitchKey& switchKey);
 
 }  // namespace klaviatura

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace klaviatura {
@@ -18,12 +19,12 @@ TEST(LayoutBytes, EntryAndExitBytes) {
     std::string leave;
   };
   const Row rows[] = {
-      {"a terminal with a title", {false, false, kFunctionSwitchKey}, false, "\x1b[22;0t", "\x1b[23;0t"},
-      {"with the keyboard protocol", {true, false, kRightCtrlSwitchKey}, false, "\x1b[>31u\x1b[22;0t",
+      {"a terminal with a title", {false, false, kFunctionSwitchKey, nullptr}, false, "\x1b[22;0t", "\x1b[23;0t"},
+      {"with the keyboard protocol", {true, false, kRightCtrlSwitchKey, nullptr}, false, "\x1b[>31u\x1b[22;0t",
        "\x1b[<u\x1b[23;0t"},
-      {"row 26 cleared at the end", {false, false, kFunctionSwitchKey}, true, "\x1b[22;0t",
+      {"row 26 cleared at the end", {false, false, kFunctionSwitchKey, nullptr}, true, "\x1b[22;0t",
        "\x1b[23;0t\x1b[26;1H\x1b[0m\x1b[2K"},
-      {"the Linux console: the LED, no title", {false, true, kFunctionSwitchKey}, false, "", "\x1b[0q"},
+      {"the Linux console: the LED, no title", {false, true, kFunctionSwitchKey, nullptr}, false, "", "\x1b[0q"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -41,6 +42,25 @@ TEST(LayoutBytes, Texts) {
             "Раскладка: LAT (переключение: Ctrl+Y)");
 }
 
+// A terminal in another character set: the title and row 26 go through its glyphs.
+TEST(LayoutBytes, ThroughTheGlyphsOfAnotherCharacterSet) {
+  auto glyphs = std::make_shared<GlyphTable>();
+  for (int code = 0; code < 256; ++code) {
+    std::string& glyph = (*glyphs)[static_cast<std::size_t>(code)];
+    if (code < 128) {
+      glyph.push_back(static_cast<char>(code));
+    } else {
+      glyph.push_back('{');
+      glyph += std::to_string(code);
+      glyph.push_back('}');
+    }
+  }
+  const LayoutIndicatorSetting setting{false, false, kFunctionSwitchKey, glyphs};
+  const std::string bytes = LayoutStateBytes(setting, Layout::kRussian, 26, 80);
+  EXPECT_TRUE(Contains(bytes, "\x1b]2;klaviatura - {144}{147}{145}\a")) << bytes;
+  EXPECT_TRUE(Contains(bytes, "{144}{160}{225}{170}{171}{160}{164}{170}{160}: {144}{147}{145} (")) << bytes;
+}
+
 TEST(LayoutBytes, StateBytes) {
   struct Row {
     const char* name;
@@ -53,8 +73,8 @@ TEST(LayoutBytes, StateBytes) {
     std::vector<std::string> parts;
     std::vector<std::string> absent;
   };
-  const LayoutIndicatorSetting titled{false, false, kFunctionSwitchKey};
-  const LayoutIndicatorSetting console{false, true, kFunctionSwitchKey};
+  const LayoutIndicatorSetting titled{false, false, kFunctionSwitchKey, nullptr};
+  const LayoutIndicatorSetting console{false, true, kFunctionSwitchKey, nullptr};
   const Row rows[] = {
       {"Latin title", titled, Layout::kLatin, {25, 80}, {"\x1b]2;" + LayoutTitle(Layout::kLatin) + "\a"},
        {"\x1b[26;1H"}},
@@ -63,7 +83,7 @@ TEST(LayoutBytes, StateBytes) {
       {"row 26 on a taller terminal", titled, Layout::kRussian, {30, 100},
        {"\x1b" "7\x1b[26;1H\x1b[0m\x1b[2K" + LayoutCaption(Layout::kRussian, kFunctionSwitchKey) + "\x1b" "8"}, {}},
       {"no row 26 on a narrow one", titled, Layout::kRussian, {30, 79}, {}, {"\x1b[26;1H"}},
-      {"Right Ctrl named", {true, false, kRightCtrlSwitchKey}, Layout::kLatin, {26, 80},
+      {"Right Ctrl named", {true, false, kRightCtrlSwitchKey, nullptr}, Layout::kLatin, {26, 80},
        {LayoutCaption(Layout::kLatin, kRightCtrlSwitchKey)}, {}},
       {"the LED lit for Russian", console, Layout::kRussian, {25, 80}, {"\x1b[1q"}, {"\x1b]2;"}},
       {"the LED off for Latin", console, Layout::kLatin, {25, 80}, {"\x1b[0q"}, {"\x1b]2;"}},

@@ -14,7 +14,7 @@ namespace klaviatura {
 
 namespace {
 
-enum OptionCode : int { kExercises = 256, kCheckExercises, kReport, kVolume, kHelp, kVersion };
+enum OptionCode : int { kExercises = 256, kCheckExercises, kReport, kVolume, kLayoutSwitch, kHelp, kVersion };
 
 struct OptionEntry {
   const char* name;
@@ -34,12 +34,16 @@ constexpr std::array kOptions = {
                 "append a report of the session to FILE at the end", kReport},
     OptionEntry{"volume", required_argument, "N", "sound volume 0..100 (default 100; 0 is silent)",
                 kVolume},
+    OptionEntry{"layout-switch", optional_argument, "[=KEY]",
+                "a built-in Russian layout, switched with KEY",
+                kLayoutSwitch},
     OptionEntry{"help", no_argument, nullptr, "show this help and exit", kHelp},
     OptionEntry{"version", no_argument, nullptr, "show the version and exit", kVersion},
 };
 
 constexpr std::string_view kUsage =
     "Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
+    "                  [--layout-switch[=KEY]]\n"
     "       klaviatura --check-exercises FILE | --help | --version\n";
 
 std::array<option, kOptions.size() + 1> GetoptTable() {
@@ -102,6 +106,8 @@ class Parser {
           return true;
         }
         return Fail("--volume takes a whole number from 0 to 100, not '" + Shown(value) + "'");
+      case kLayoutSwitch:
+        return TakeLayoutSwitch(value);
       case kHelp:
         Act(CommandAction::ShowHelp);
         return true;
@@ -111,6 +117,19 @@ class Parser {
       default:
         return Fail("unknown option");
     }
+  }
+
+  bool TakeLayoutSwitch(std::string_view name) {
+    if (line_.options.layoutSwitch) return Fail("only one layout switch can be given");
+    LayoutSwitchRequest request;
+    if (!name.empty()) {
+      request.key = ParseSwitchKey(name);
+      if (!request.key) {
+        return Fail("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '" + Shown(name) + "'");
+      }
+    }
+    line_.options.layoutSwitch = request;
+    return true;
   }
 
   // --help and --version win over the rest; checking a list wins over running.
@@ -158,7 +177,11 @@ std::string HelpText() {
   text += "A full-screen keyboard-typing trainer for school pupils; ESC leaves.\n\n";
   for (const OptionEntry& entry : kOptions) {
     std::string left = std::string("  --") + entry.name;
-    if (entry.valueName != nullptr) left += std::string(" ") + entry.valueName;
+    if (entry.valueName != nullptr) {
+      // An optional value is given only as --opt=VALUE, so it is shown joined.
+      if (entry.argument != optional_argument) left += ' ';
+      left += entry.valueName;
+    }
     left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
     text += left + entry.help + "\n";
   }

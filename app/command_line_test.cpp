@@ -48,6 +48,32 @@ TEST(CommandLine, TakesOptionsInAnyOrderWithTheirValuesEitherWay) {
   }
 }
 
+TEST(CommandLine, LayoutSwitchWithAndWithoutItsKey) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::optional<LayoutSwitchRequest> layoutSwitch;
+  };
+  const auto asked = [](std::optional<SwitchKey> key) {
+    return std::optional<LayoutSwitchRequest>(LayoutSwitchRequest{key});
+  };
+  const Row rows[] = {
+      {{}, std::nullopt},
+      {{"--layout-switch"}, asked(std::nullopt)},
+      {{"--layout-switch=F7"}, asked(SwitchKey{SwitchKey::Kind::kFunctionKey, 7})},
+      {{"--layout-switch=ctrl+l", "--volume", "5"}, asked(SwitchKey{SwitchKey::Kind::kCtrlLetter, 'L'})},
+      {{"--exercises", "a.txt", "--layout-switch=RightCtrl"}, asked(kRightCtrlSwitchKey)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const CommandLine line = Parse(row.arguments);
+    ASSERT_EQ(line.action, CommandAction::RunTrainer) << line.error;
+    ASSERT_EQ(line.options.layoutSwitch.has_value(), row.layoutSwitch.has_value());
+    if (row.layoutSwitch) {
+      EXPECT_EQ(line.options.layoutSwitch->key, row.layoutSwitch->key);
+    }
+  }
+}
+
 TEST(CommandLine, RefusesWithOneLineSayingWhy) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--exercises"}, "option '--exercises' needs a value"},
@@ -65,6 +91,10 @@ TEST(CommandLine, RefusesWithOneLineSayingWhy) {
       {{"lesson.txt"}, "unknown argument 'lesson.txt'"},
       {{"--", "--help"}, "unknown argument '--help'"},
       {{"\x1b[2J"}, "unknown argument '\\x1B[2J'"},
+      {{"--layout-switch=F1"}, "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'"},
+      {{"--layout-switch=Ctrl+M"}, "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'Ctrl+M'"},
+      {{"--layout-switch", "F9"}, "unknown argument 'F9'"},
+      {{"--layout-switch", "--layout-switch=F2"}, "only one layout switch can be given"},
   };
   for (const auto& [arguments, error] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -78,7 +108,7 @@ TEST(CommandLine, HelpGivesEveryOptionOneLine) {
   const std::string help = HelpText();
   EXPECT_TRUE(help.starts_with(UsageLine()));
   for (const char* option : {"--exercises FILE ", "--check-exercises FILE ", "--report FILE ",
-                             "--volume N ", "--help ", "--version "}) {
+                             "--volume N ", "--layout-switch[=KEY] ", "--help ", "--version "}) {
     SCOPED_TRACE(option);
     const std::size_t at = help.find(std::string("\n  ") + option);
     ASSERT_NE(at, std::string::npos);

@@ -10,6 +10,7 @@
 #include <source_location>
 #include <system_error>
 
+#include "app/built_in_layout.h"
 #include "app/early_keys.h"
 #include "app/exercise_file.h"
 #include "app/presenting_clock.h"
@@ -60,12 +61,15 @@ struct Machine {
   std::unique_ptr<Speaker> speaker;
   TunePlayer player{clock, *speaker};
   TerminalDisplay display{session};
+  std::optional<BuiltInLayout> layout;
+  TerminalKeySource* terminalKeySource = nullptr;
   std::unique_ptr<KeySource> keyboard;
   std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
-  Machine(TerminalSession& terminal, int volumePercent)
+  Machine(TerminalSession& terminal, int volumePercent, const std::optional<LayoutSwitchRequest>& layoutSwitch)
       : session(terminal), speaker(MakeSpeaker(clock, volumePercent)) {
+    if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
       // A keyboard that does not speak UTF-8 sends the locale's character set.
       const std::string charset = LocaleCharset();
@@ -76,7 +80,9 @@ struct Machine {
       };
       KeyCollectorSettings settings;
       settings.decoder = decoderSettings();
+      if (layout) settings.filter = &layout->Filter();
       auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd(), std::move(settings));
+      terminalKeySource = terminalKeys.get();
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
       keyboard = std::move(terminalKeys);
@@ -157,7 +163,7 @@ int RunProgram(const ProgramOptions& options) {
     items = file->list->Items();
   }
   std::optional<ReportFile> report;
-  ProgramSetup setup{options.volumePercent, {}};
+  ProgramSetup setup{options.volumePercent, options.layoutSwitch, {}};
   if (options.reportFile) {
     report.emplace(*options.reportFile);
     setup.afterRestore = [&report](ProgramEnd end) { report->Append(end); };
@@ -182,7 +188,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     EnsureStartingMemory();
     session.emplace(closed);
     if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
-    machine = std::make_unique<Machine>(*session, setup.volumePercent);
+    machine = std::make_unique<Machine>(*session, setup.volumePercent, setup.layoutSwitch);
   });
   if (!failure && !machine) {
     std::fputs(kNeedsFullScreen, stderr);
@@ -199,6 +205,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   }
 
   machine->session.Start();
+  if (machine->layout) machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
   ProgramEnd end = ProgramEnd::Farewell;
   failure = Attempt([&] {
     try {

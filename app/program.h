@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "app/program_options.h"
 #include "trainer/session_report.h"
@@ -22,6 +23,7 @@ using ProgramBody = std::function<void(Console&, TunePlayer&)>;
 // What a run is built with beyond its body.
 struct ProgramSetup {
   int volumePercent = kFullVolumePercent;
+  std::optional<LayoutSwitchRequest> layoutSwitch;
   // Called once at every end, after the terminal has been restored (the session report).
   std::function<void(ProgramEnd)> afterRestore;
 };

@@ -5,9 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "console/keyboard/switch_key.h"
+
 namespace klaviatura {
 
 inline constexpr int kFullVolumePercent = 100;
+
+// --layout-switch[=KEY]: the built-in Russian layout, switched with KEY; with no KEY
+// named, the default for the terminal (RightCtrl where it reports modifier keys
+// alone, else F9).
+struct LayoutSwitchRequest {
+  std::optional<SwitchKey> key;
+};
 
 struct ProgramOptions {
   // --exercises FILE: a teacher's list instead of the built-in one.
@@ -16,6 +25,7 @@ struct ProgramOptions {
   std::optional<std::string> reportFile;
   // --volume N: 0 (silent, same timing) to 100 (as without the option).
   int volumePercent = kFullVolumePercent;
+  std::optional<LayoutSwitchRequest> layoutSwitch;
 };
 
 }  // namespace klaviatura

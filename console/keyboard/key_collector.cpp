@@ -14,13 +14,13 @@ KeyCollector::KeyCollector(KeyCollectorSettings settings)
     : decoder_(std::move(settings.decoder)), queue_(settings.capacity), filter_(settings.filter) {}
 
 void KeyCollector::Arrive(std::string_view bytes, std::int64_t arrivalMs) {
-  Keep(decoder_.Feed(bytes, arrivalMs));
+  Keep(decoder_.FeedDecoded(bytes, arrivalMs));
 }
 
-void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.Expire(nowMs)); }
+void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.ExpireDecoded(nowMs)); }
 
 void KeyCollector::End() {
-  if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.Expire(*deadline));
+  if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.ExpireDecoded(*deadline));
   ended_ = true;
 }
 
@@ -32,10 +32,17 @@ KeyString KeyCollector::Take() {
 
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
 
-void KeyCollector::Keep(const std::vector<KeyString>& keys) {
-  for (const KeyString& decoded : keys) {
-    std::optional<KeyString> key = decoded;
-    if (filter_ != nullptr) key = filter_->Filter(decoded);
+std::size_t KeyCollector::TakeHeldBackCount() { return std::exchange(heldBack_, 0); }
+
+void KeyCollector::Keep(const std::vector<DecodedKey>& keys) {
+  for (const DecodedKey& decoded : keys) {
+    std::optional<KeyString> key;
+    if (filter_ != nullptr) {
+      key = filter_->Filter(decoded);
+      if (!key) ++heldBack_;
+    } else if (!decoded.key.Empty()) {
+      key = decoded.key;
+    }
     if (!key) continue;
     if (flooded_ && *key == Cp866Text::FromCode(kEscapeCode)) {
       queue_.Clear();

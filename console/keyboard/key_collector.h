@@ -53,14 +53,18 @@ class KeyCollector {
   std::size_t Waiting() const { return queue_.Size(); }
   // How many keys the full queue refused since the last call.
   std::size_t TakeRefusedCount();
+  // How many decoded events the filter held back since the last call: the filter
+  // acted on them (a layout switched), which whoever shows its state may want to know.
+  std::size_t TakeHeldBackCount();
 
  private:
-  void Keep(const std::vector<KeyString>& keys);
+  void Keep(const std::vector<DecodedKey>& keys);
 
   KeyDecoder decoder_;
   TypeAheadQueue queue_;
   KeyFilter* filter_;
   std::size_t refused_ = 0;
+  std::size_t heldBack_ = 0;
   bool flooded_ = false;  // a key was refused since the queue was last empty
   bool ended_ = false;
 };

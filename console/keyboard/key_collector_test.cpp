@@ -169,7 +169,8 @@ TEST(KeyCollector, TenThousandKeysFit) {
 // Turns q into й and holds F2 back, as a layout of the program's own would.
 class TestFilter final : public KeyFilter {
  public:
-  std::optional<KeyString> Filter(const KeyString& key) override {
+  std::optional<KeyString> Filter(const DecodedKey& decoded) override {
+    const KeyString& key = decoded.key;
     if (key == ExtendedKey(60)) return std::nullopt;
     if (key == Char('q')) return Char(169);
     return key;

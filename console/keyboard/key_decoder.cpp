@@ -19,6 +19,15 @@ constexpr std::size_t kMaximumSequenceBytes = 32;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr int kMouseReportBytes = 3;
 
+std::vector<KeyString> KeysOf(const std::vector<DecodedKey>& decoded) {
+  std::vector<KeyString> keys;
+  keys.reserve(decoded.size());
+  for (const DecodedKey& key : decoded) {
+    if (!key.key.Empty()) keys.push_back(key.key);
+  }
+  return keys;
+}
+
 }  // namespace
 
 int EscapeDelayFromSetting(const char* value) {
@@ -42,7 +51,13 @@ KeyDecoder::KeyDecoder(int escapeDelayMs) : KeyDecoder(KeyDecoderSettings{escape
 int KeyDecoder::LongestHoldMs() const { return std::max({escapeDelayMs_, sequenceGapMs_, kPasteTimeCapMs}); }
 
 std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t arrivalMs) {
-  keys_ = Expire(arrivalMs);
+  return KeysOf(FeedDecoded(bytes, arrivalMs));
+}
+
+std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) { return KeysOf(ExpireDecoded(nowMs)); }
+
+std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t arrivalMs) {
+  keys_ = ExpireDecoded(arrivalMs);
   byteMs_ = arrivalMs;
   for (char byte : bytes) {
     while (!Step(static_cast<unsigned char>(byte))) {
@@ -52,8 +67,8 @@ std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t arr
   return std::move(keys_);
 }
 
-std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) {
-  std::vector<KeyString> keys;
+std::vector<DecodedKey> KeyDecoder::ExpireDecoded(std::int64_t nowMs) {
+  std::vector<DecodedKey> keys;
   std::optional<std::int64_t> deadline = Deadline();
   if (!deadline || nowMs < *deadline) return keys;
   // Only a lone Esc is a key, and ESC P with nothing after it Alt+Shift+P; Esc Esc is
@@ -80,7 +95,9 @@ std::optional<std::int64_t> KeyDecoder::Deadline() const {
   }
 }
 
-void KeyDecoder::Emit(const KeyString& key) { keys_.push_back(key); }
+void KeyDecoder::Emit(const KeyString& key) { keys_.emplace_back(key); }
+
+void KeyDecoder::Emit(DecodedKey key) { keys_.push_back(std::move(key)); }
 
 bool KeyDecoder::Step(unsigned char byte) {
   switch (state_) {
@@ -287,7 +304,10 @@ void KeyDecoder::FinishSequence(char finalByte) {
                                        altPrefix_ ? AltPrefix::kYes : AltPrefix::kNo});
   switch (meaning.kind) {
     case SequenceMeaning::Kind::kKey:
-      Emit(meaning.key);
+      Emit(DecodedKey{meaning.key, meaning.position});
+      break;
+    case SequenceMeaning::Kind::kModifierKey:
+      Emit(DecodedKey{{}, std::nullopt, meaning.modifierEvent});
       break;
     case SequenceMeaning::Kind::kPasteStart:
       state_ = State::kPaste;

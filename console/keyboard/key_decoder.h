@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "console/key_string.h"
+#include "console/keyboard/decoded_key.h"
 #include "console/keyboard/input_charset.h"
 
 namespace klaviatura {
@@ -74,6 +75,10 @@ class KeyDecoder {
   // Lets time pass: gives the lone Esc, or drops the unfinished sequence, whose time
   // is up at `nowMs`.
   std::vector<KeyString> Expire(std::int64_t nowMs);
+  // The same, with what the terminal said of each physical key, and the events of
+  // modifier keys alone (which give no key).
+  std::vector<DecodedKey> FeedDecoded(std::string_view bytes, std::int64_t arrivalMs);
+  std::vector<DecodedKey> ExpireDecoded(std::int64_t nowMs);
   // When the bytes held back must be settled; nothing when none are waiting on time.
   std::optional<std::int64_t> Deadline() const;
 
@@ -111,6 +116,7 @@ class KeyDecoder {
   void StartSequence(State state, bool afterEscape);
   void FinishSequence(char finalByte);
   void Emit(const KeyString& key);
+  void Emit(DecodedKey key);
 
   int escapeDelayMs_;
   int sequenceGapMs_;
@@ -118,7 +124,7 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::int64_t byteMs_ = 0;      // arrival of the byte being handled
   std::int64_t lastByteMs_ = 0;  // arrival of the last chunk
-  std::vector<KeyString> keys_;
+  std::vector<DecodedKey> keys_;
 
   // The sequence being collected.
   bool altPrefix_ = false;

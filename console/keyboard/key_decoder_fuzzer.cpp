@@ -2,11 +2,14 @@
 //   - split anywhere with gaps below the Esc delay, the same keys as in one piece;
 //   - split anywhere with any gaps (milliseconds up to seconds), then left alone for
 //     longer than the decoder ever holds bytes back, an Esc typed next reads as Esc:
-//     no input leaves the keyboard deaf.
+//     no input leaves the keyboard deaf;
+//   - every decoded event through the built-in layout switch (F9 or Right Ctrl) gives
+//     only valid keys, and never the switch key itself.
 // The first bytes choose the pieces.
 #include <cstdlib>
 
 #include "console/keyboard/key_decoder_pieces.h"
+#include "console/keyboard/layout_switch.h"
 #include "console/keyboard/pc_key_codes.h"
 
 namespace {
@@ -40,6 +43,17 @@ void EscReadsAsEscAfterAnyInput(std::string_view bytes, const std::vector<Decode
   if (decoder.Expire(now + decoder.EscapeDelayMs()) != std::vector{Cp866Text::FromCode(27)}) std::abort();
 }
 
+void ThroughTheLayoutSwitch(std::string_view bytes, SwitchKey switchKey) {
+  KeyDecoder decoder;
+  std::vector<DecodedKey> decoded = decoder.FeedDecoded(bytes, 0);
+  for (DecodedKey& key : decoder.ExpireDecoded(decoder.LongestHoldMs() + 1)) decoded.push_back(key);
+  LayoutSwitch layoutSwitch(switchKey);
+  for (const DecodedKey& key : decoded) {
+    const std::optional<KeyString> given = layoutSwitch.Filter(key);
+    if (given && (!IsValidKeyString(*given) || IsSwitchKeyPress(switchKey, DecodedKey{*given}))) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,5 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExpectValid(whole);
   if (DecodeInPieces(bytes, pieces) != whole) std::abort();
   EscReadsAsEscAfterAnyInput(bytes, pieces, gaps);
+  ThroughTheLayoutSwitch(bytes, kFunctionSwitchKey);
+  ThroughTheLayoutSwitch(bytes, kRightCtrlSwitchKey);
   return 0;
 }

@@ -156,7 +156,7 @@ TEST(KeyDecoder, KittyKeys) {
       {"Shift with the shifted key reported", "\x1b[49:33;2u", {Char('!')}},
       {"Shift with an unknown shifted key", "\x1b[49;2u", {}},
       {"Ctrl+Space", "\x1b[32;5u", {Ext(3)}},
-      {"kitty's own keypad code", "\x1b[57399u", {}},
+      {"kitty's own code for a media key", "\x1b[57428u", {}},
       {"Alt+Ctrl has no code", "\x1b[97;7u", {}},
   });
 }

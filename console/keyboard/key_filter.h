@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "console/key_string.h"
+#include "console/keyboard/decoded_key.h"
 
 namespace klaviatura {
 
@@ -19,8 +20,10 @@ class KeyFilter {
  public:
   virtual ~KeyFilter() = default;
   // The key to queue for `key`, or nothing to hold it back. What it gives must be a
-  // valid key (IsValidKeyString).
-  virtual std::optional<KeyString> Filter(const KeyString& key) = 0;
+  // valid key (IsValidKeyString). It sees every decoded event, also those that give
+  // the trainer nothing of themselves (an empty `key.key`: a modifier alone, a key
+  // whose character code page 866 lacks but whose place is known).
+  virtual std::optional<KeyString> Filter(const DecodedKey& key) = 0;
 };
 
 }  // namespace klaviatura

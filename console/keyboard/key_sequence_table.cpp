@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/keyboard/kitty_key_report.h"
 #include "console/keyboard/pc_key_codes.h"
 
 namespace klaviatura {
@@ -196,8 +197,8 @@ SequenceMeaning LetterMeaning(const ControlSequence& sequence, const std::vector
   return {};
 }
 
-// A character key with modifiers: kitty's `CSI code[:shifted];m[:event] u` and xterm's
-// modifyOtherKeys `CSI 27;m;code ~`, where the code is already the shifted character.
+// A character key with modifiers as xterm's modifyOtherKeys sends it, `CSI 27;m;code ~`,
+// where the code is already the shifted character.
 SequenceMeaning CharacterMeaning(int code, std::optional<char32_t> shifted, int modifierParameter,
                                  AltPrefix altPrefix) {
   if (code < 0 || static_cast<char32_t>(code) >= kFirstKittyFunctionalCode) return {};
@@ -250,11 +251,8 @@ SequenceMeaning MeaningOf(const ControlSequence& sequence) {
       return NumberMeaning(sequence, *parameters);
     }
     if (finalByte == 'u') {
-      if (Part(*parameters, 1, 1, 1) == kReleaseEvent || parameters->size() > 3) return {};
-      int code = Part(*parameters, 0, 0, -1);
-      std::optional<char32_t> shifted;
-      if (int alternate = Part(*parameters, 0, 1, -1); alternate >= 0) shifted = static_cast<char32_t>(alternate);
-      return CharacterMeaning(code, shifted, Part(*parameters, 1, 0, 1), sequence.altPrefix);
+      std::optional<KittyKeyReport> report = ParseKittyKeyReport(sequence.parameters);
+      return report ? KittyReportMeaning(*report, sequence.altPrefix) : SequenceMeaning{};
     }
   }
   return LetterMeaning(sequence, *parameters);

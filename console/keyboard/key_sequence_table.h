@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include <optional>
+#include <utility>
+
 #include "console/key_string.h"
+#include "console/keyboard/decoded_key.h"
 
 namespace klaviatura {
 
@@ -32,9 +36,16 @@ struct ControlSequence {
 };
 
 struct SequenceMeaning {
-  enum class Kind : std::uint8_t { kKey, kNothing, kPasteStart, kMouseReport };
+  enum class Kind : std::uint8_t { kKey, kNothing, kPasteStart, kMouseReport, kModifierKey };
+  SequenceMeaning() = default;
+  SequenceMeaning(Kind meaningKind, KeyString meaningKey) : kind(meaningKind), key(std::move(meaningKey)) {}
+
   Kind kind = Kind::kNothing;
-  KeyString key;  // for kKey only
+  KeyString key;  // for kKey only; empty only for a key whose position alone is known
+  // For kKey: the physical key, when the terminal said which it was.
+  std::optional<KeyPosition> position;
+  // For kModifierKey: the press or release of a modifier alone.
+  ModifierKeyEvent modifierEvent = ModifierKeyEvent::kNone;
 };
 
 SequenceMeaning MeaningOf(const ControlSequence& sequence);

@@ -102,7 +102,7 @@ void TerminalKeySource::Notify() {
   bool worthWaking = false;
   {
     std::lock_guard lock(mutex_);
-    worthWaking = collector_.Waiting() > 0 || collector_.Ended();
+    worthWaking = collector_.TakeHeldBackCount() > 0 || collector_.Waiting() > 0 || collector_.Ended();
   }
   if (worthWaking) SignalEventFd(wakeFd_);
 }
@@ -141,6 +141,11 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
   // The end of input, a hung-up terminal or an unreadable descriptor.
   collector_.End();
   return Pumped::kOver;
+}
+
+void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  collector_.Arrive(bytes, NowMs());
 }
 
 KeyString TerminalKeySource::TakeKey(bool& ended) {

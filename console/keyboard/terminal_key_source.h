@@ -11,6 +11,8 @@
 //     until one comes (the reader settles a lone Esc on time itself): an idle trainer
 //     never wakes. A signal ends the wait early with the empty key (EINTR, or
 //     WakeKeyWait from the handler).
+//   - A key the filter holds back (the layout switch's key) wakes the program thread's
+//     wait too, with the empty key, so the Console presents what it changed.
 //   - Keys the full queue refused are answered with the refusal bell, once per
 //     NextKey that finds some, on the program thread.
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
@@ -44,6 +46,10 @@ class TerminalKeySource final : public KeySource {
 
   KeyString NextKey() override;
   void StopReading() override;
+
+  // Bytes read from the terminal before the source took over (keys typed while the
+  // program asked the terminal something), taken as if they arrived now.
+  void TakeEarlyInput(std::string_view bytes);
 
   // What answers a key refused by the full queue (the display's bell).
   void SetRefusalBell(std::function<void()> bell) { refusalBell_ = std::move(bell); }

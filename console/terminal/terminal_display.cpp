@@ -6,8 +6,8 @@ namespace klaviatura {
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session)
     : session_(session), renderer_(session.Traits()) {
-  const TerminalSize size = session_.QuerySize();
-  renderer_.SetTerminalSize(size.rows, size.columns);
+  size_ = session_.QuerySize();
+  renderer_.SetTerminalSize(size_.rows, size_.columns);
 }
 
 void TerminalDisplay::Present(const ScreenModel& screen) {
@@ -15,7 +15,7 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   const bool sameModel = copiedModel_ == &screen;
   if (sameModel && framePresented_ && copiedVersion_ == screen.Version() &&
       frame_.cursorRow == screen.CursorRow() && frame_.cursorColumn == screen.CursorColumn() &&
-      !session_.RedrawRequested()) {
+      !session_.RedrawRequested() && (surround_ == nullptr || !surround_->Pending())) {
     return;
   }
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -32,13 +32,17 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   frame_.cursorRow = screen.CursorRow();
   frame_.cursorColumn = screen.CursorColumn();
   framePresented_ = true;
+  bool redrawn = !drawn_;
   if (session_.TakeRedrawRequest()) {
-    const TerminalSize size = session_.QuerySize();
-    renderer_.SetTerminalSize(size.rows, size.columns);
+    size_ = session_.QuerySize();
+    renderer_.SetTerminalSize(size_.rows, size_.columns);
     renderer_.Invalidate();
+    redrawn = true;
   }
   output_.clear();
   renderer_.Render(frame_, output_);
+  drawn_ = true;
+  if (surround_ != nullptr) surround_->Append(output_, size_, redrawn);
   session_.Write(output_);
   session_.SetCursorPlace(renderer_.CursorPlace(frame_));
 }

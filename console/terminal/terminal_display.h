@@ -11,6 +11,7 @@
 
 #include "console/display.h"
 #include "console/terminal/screen_frame.h"
+#include "console/terminal/screen_surround.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_session.h"
 
@@ -24,6 +25,10 @@ class TerminalDisplay final : public Display {
   void Present(const ScreenModel& screen) override;
   void Bell() override;
 
+  // What is drawn beside the screen with each update; none unless set. It must
+  // outlive the display.
+  void SetSurround(ScreenSurround* surround) { surround_ = surround; }
+
  private:
   TerminalSession& session_;
   TerminalRenderer renderer_;
@@ -35,6 +40,9 @@ class TerminalDisplay final : public Display {
   std::array<std::uint64_t, kScreenRows> copiedRowVersions_{};
   bool framePresented_ = false;
   std::string output_;
+  ScreenSurround* surround_ = nullptr;
+  TerminalSize size_;
+  bool drawn_ = false;
 };
 
 }  // namespace klaviatura

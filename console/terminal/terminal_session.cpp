@@ -127,12 +127,28 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::BuildRestoreBytes(std::optional<TerminalPosition> place) {
-  std::string bytes = SessionRestoreBytes(traits_, place, metaSendsEscapeWasSet_);
+  std::string bytes = extraLeave_ + SessionRestoreBytes(traits_, place, metaSendsEscapeWasSet_);
   if (outputFd_ < 0) bytes.clear();  // a terminal only for keys: nothing was drawn
   session_detail::SessionState& state = State();
   const int spare = 1 - state.activeRestore.load();
   Store(bytes, state.restore[spare]);
   state.activeRestore.store(spare);
+}
+
+void TerminalSession::BuildEnterBytes() {
+  std::string enter = SessionEnterBytes(traits_) + extraEnter_;
+  if (outputFd_ < 0) enter.clear();  // a terminal only for keys: nothing to draw on
+  Store(enter, State().enter);
+}
+
+void TerminalSession::SetExtraModes(std::string enter, std::string leave) {
+  extraEnter_ = std::move(enter);
+  extraLeave_ = std::move(leave);
+  if (!started_) return;
+  // The continue handler reads the entry bytes: none may land while they change.
+  const session_detail::HeldSignals held;
+  BuildEnterBytes();
+  BuildRestoreBytes(cursorPlace_);
 }
 
 void TerminalSession::Start() {
@@ -143,9 +159,7 @@ void TerminalSession::Start() {
   if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = inputFd_;
   state.haveTermios = state.fd >= 0 && tcgetattr(state.fd, &state.saved) == 0;
   if (state.haveTermios) state.raw = RawFrom(state.saved);
-  std::string enter = SessionEnterBytes(traits_);
-  if (outputFd_ < 0) enter.clear();  // a terminal only for keys: nothing to draw on
-  Store(enter, state.enter);
+  BuildEnterBytes();
   BuildRestoreBytes(cursorPlace_);
   state.restored = 0;
   state.redrawRequested = 0;

@@ -80,6 +80,12 @@ class TerminalSession {
   // too, so it is kept ready in the restore bytes.
   void SetCursorPlace(TerminalPosition place);
 
+  // Modes that something beside the screen sets (a keyboard protocol, a saved title):
+  // `enter` goes out after the session's own at start and on every continue, `leave`
+  // before its own at every end and stop. Kept ready for the signal handlers; may be
+  // set before or after Start(), from the main thread.
+  void SetExtraModes(std::string enter, std::string leave);
+
   // Keys that arrived amid the terminal's answers at start, for the keyboard.
   std::string TakeEarlyInput() { return std::move(earlyInput_); }
 
@@ -98,6 +104,7 @@ class TerminalSession {
  private:
   void BuildRestoreBytes(std::optional<TerminalPosition> place);
   void AskModesAtStart();
+  void BuildEnterBytes();
 
   int outputFd_ = -1;
   bool ownsOutputFd_ = false;
@@ -109,6 +116,8 @@ class TerminalSession {
   std::optional<TerminalPosition> cursorPlace_;  // none until the screen is drawn
   bool metaSendsEscapeWasSet_ = false;
   std::string earlyInput_;
+  std::string extraEnter_;
+  std::string extraLeave_;
   bool started_ = false;
 };
 

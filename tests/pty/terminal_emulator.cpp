@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <utility>
@@ -180,6 +181,19 @@ std::string TerminalEmulator::TakeReplies() {
   return std::exchange(ownReplies_, std::string()) + replies;
 }
 
+// CSI ? u (the query), CSI > flags u (push), CSI < n u (pop n, one when absent).
+void TerminalEmulator::KeyboardProtocolSequence(char finalByte) {
+  if (!speaksKeyboardProtocol_ || finalByte != 'u') return;
+  const int number = scanParameters_.empty() ? -1 : std::stoi(scanParameters_);
+  if (keyboardStackMarker_ == '?') {
+    ownReplies_ += "\x1b[?" + std::to_string(keyboardFlags_.empty() ? 0 : keyboardFlags_.back()) + "u";
+  } else if (keyboardStackMarker_ == '>') {
+    keyboardFlags_.push_back(std::max(number, 0));
+  } else {
+    for (int popped = 0; popped < std::max(number, 1) && !keyboardFlags_.empty(); ++popped) keyboardFlags_.pop_back();
+  }
+}
+
 void TerminalEmulator::AnswerModeQuery(int mode, int state) { modeAnswers_[mode] = state; }
 
 // Follows ESC [ ? Pm h / l through the byte stream; any other byte inside a
@@ -196,6 +210,8 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
         break;
       case ScanState::Csi:
         scanState_ = byte == '?' ? ScanState::PrivateCsi : ScanState::Ground;
+        if (byte == '>' || byte == '<') scanState_ = ScanState::KeyboardStackCsi;
+        keyboardStackMarker_ = byte;
         scanParameters_.clear();
         if (byte == '\x1b') scanState_ = ScanState::Escape;
         break;
@@ -204,6 +220,7 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
           scanParameters_ += byte;
           break;
         }
+        if (byte == 'u' && scanParameters_.empty()) KeyboardProtocolSequence(byte);
         if (byte == 'h' || byte == 'l') {
           std::size_t start = 0;
           while (start <= scanParameters_.size()) {
@@ -213,6 +230,14 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
             start = end + 1;
           }
         }
+        scanState_ = byte == '\x1b' ? ScanState::Escape : ScanState::Ground;
+        break;
+      case ScanState::KeyboardStackCsi:
+        if (std::isdigit(static_cast<unsigned char>(byte))) {
+          scanParameters_ += byte;
+          break;
+        }
+        KeyboardProtocolSequence(byte);
         scanState_ = byte == '\x1b' ? ScanState::Escape : ScanState::Ground;
         break;
     }

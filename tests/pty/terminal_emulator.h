@@ -95,6 +95,13 @@ class TerminalEmulator {
   // The bytes the emulator answered with since the last call (to be written back).
   std::string TakeReplies();
 
+  // Makes the emulator speak the progressive keyboard protocol as far as a program can
+  // see: it answers the flags query (CSI ? u) and keeps the stack of flags that
+  // CSI > flags u pushes and CSI < n u pops. libvterm itself does neither.
+  void SpeakKeyboardProtocol() { speaksKeyboardProtocol_ = true; }
+  // How many flag entries are pushed and not popped.
+  std::size_t KeyboardProtocolDepth() const { return keyboardFlags_.size(); }
+
   // From now on a DECRQM query of `mode` (CSI ? mode $ p) is answered with `state`
   // (1 set, 2 reset, ...) as a terminal configured that way would, in place of the
   // emulator's own answer.
@@ -102,6 +109,7 @@ class TerminalEmulator {
 
  private:
   void ScanPrivateModes(std::string_view bytes);
+  void KeyboardProtocolSequence(char finalByte);
 
   PtySize size_;
   VTerm* terminal_ = nullptr;
@@ -112,8 +120,11 @@ class TerminalEmulator {
   std::map<int, int> modeAnswers_;
   std::string ownReplies_;
   // The private-mode scanner's place inside a sequence split across two feeds.
-  enum class ScanState { Ground, Escape, Csi, PrivateCsi } scanState_ = ScanState::Ground;
+  enum class ScanState { Ground, Escape, Csi, PrivateCsi, KeyboardStackCsi } scanState_ = ScanState::Ground;
   std::string scanParameters_;
+  char keyboardStackMarker_ = 0;  // '>' push, '<' pop
+  bool speaksKeyboardProtocol_ = false;
+  std::vector<int> keyboardFlags_;
   // The start of a UTF-8 character whose rest has not come yet.
   std::string pendingUtf8_;
 };

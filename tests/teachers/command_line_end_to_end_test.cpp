@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "tests/teachers/program_run.h"
 
 namespace klaviatura {
 namespace {
 
 constexpr const char* kProgram = KLAVIATURA_PROGRAM;
-const std::string kUsage =
-    "Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
-    "       klaviatura --check-exercises FILE | --help | --version\n";
+// The usage lines from the one place that holds them.
+const std::string kUsage(UsageLine());
 
 std::vector<std::string> Program(const std::vector<std::string>& arguments) {
   std::vector<std::string> all{kProgram};
@@ -30,7 +30,7 @@ TEST(CommandLineEndToEnd, ErrorsExitWithStatusTwoAndTheUsageLine) {
       {{"--report", "r.txt", "--volume"}, "option '--volume' needs a value"},
       {{"--exercises", list, "--exercises=" + list}, "only one exercise list can be given"},
       {{"--check-exercises=" + list, "--exercises", list}, "only one exercise list can be given"},
-      {{"--layout"}, "unknown option '--layout'"},
+      {{"--keymap"}, "unknown option '--keymap'"},
       {{"\x1b]0;pwned\x07"}, "unknown argument '\\x1B]0;pwned\\x07'"},
   };
   for (const auto& [arguments, message] : cases) {

@@ -40,9 +40,9 @@ constexpr const char* kNeedsFullScreen =
 
 // The audio device is driven by a thread of its own; without one (no thread can be
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
-std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock) {
+std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, int volumePercent) {
   try {
-    return std::make_unique<AlsaSpeaker>(clock);
+    return std::make_unique<AlsaSpeaker>(clock, volumePercent);
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }
@@ -57,7 +57,6 @@ struct Machine {
   TerminalSession& session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  // VOLUME SEAM: MakeSpeaker passes volumePercent on once AlsaSpeaker takes a volume.
   std::unique_ptr<Speaker> speaker;
   TunePlayer player{clock, *speaker};
   TerminalDisplay display{session};
@@ -65,8 +64,8 @@ struct Machine {
   std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
-  Machine(TerminalSession& terminal, [[maybe_unused]] int volumePercent)
-      : session(terminal), speaker(MakeSpeaker(clock)) {
+  Machine(TerminalSession& terminal, int volumePercent)
+      : session(terminal), speaker(MakeSpeaker(clock, volumePercent)) {
     if (session.StandardInputIsTerminal()) {
       // A keyboard that does not speak UTF-8 sends the locale's character set.
       const std::string charset = LocaleCharset();

@@ -1,10 +1,14 @@
 // What the program's speaker costs the process: processor time and wake-ups of each
 // thread while a long tune plays, and then while nothing plays (after the stream
 // has had time to pause). The tune goes through the tune player and the speaker
-// into a private PulseAudio server, or, with --null, into ALSA's null device, which
+// into a private sound server, or, with --null, into ALSA's null device, which
 // never blocks.
 //
-//   speaker_cost [--null] [--tune MML] [seconds of tune, default 10] [seconds idle, default 5]
+//   speaker_cost [--null] [--server NAME] [--layout PxMS] [--tune MML]
+//                [seconds of tune, default 10] [seconds idle, default 5]
+//
+// --server: pulse (default), pipewire-pulse or pipewire-native.
+// --layout: the stream's periods, as "3x5" (three of 5 ms); default as the program.
 //
 // --tune plays the given music string instead of the long tune.
 //
@@ -26,7 +30,7 @@
 #include "sound/audio/alsa_speaker.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
-#include "tests/audio/private_pulse_server.h"
+#include "bench/audio/bench_server.h"
 
 namespace klaviatura {
 namespace {
@@ -86,24 +90,17 @@ std::string LongTune(int seconds) {
   return tune;
 }
 
-int Main(bool null, const std::string& tune, int idleSeconds) {
+int Main(bool null, const std::string& serverName, const std::string& layout, const std::string& tune,
+         int idleSeconds) {
   snd_lib_error_set_handler(Quiet);
-  std::unique_ptr<PrivatePulseServer> server;
+  BenchServer server;
   if (null) {
     setenv("AUDIODEV", "null", 1);
-  } else {
-    if (!PrivatePulseServer::Installed()) {
-      std::puts("pulseaudio is not installed");
-      return 0;
-    }
-    server = std::make_unique<PrivatePulseServer>();
-    if (!server->Start()) {
-      std::puts("the private server did not start");
-      return 1;
-    }
+  } else if (!server.Start(serverName)) {
+    return 1;
   }
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
+  AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
   // A new stream through a server takes a moment to settle.
@@ -151,16 +148,22 @@ int Main(bool null, const std::string& tune, int idleSeconds) {
 int main(int argc, char** argv) {
   bool null = false;
   std::string tune;
+  std::string server = "pulse";
+  std::string layout;
   int numbers[2] = {10, 5};
   int count = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--null") == 0) {
       null = true;
+    } else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+      layout = argv[++i];
+    } else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
+      server = argv[++i];
     } else if (std::strcmp(argv[i], "--tune") == 0 && i + 1 < argc) {
       tune = argv[++i];
     } else if (count < 2) {
       numbers[count++] = std::atoi(argv[i]);
     }
   }
-  return klaviatura::Main(null, tune.empty() ? klaviatura::LongTune(numbers[0]) : tune, numbers[1]);
+  return klaviatura::Main(null, server, layout, tune.empty() ? klaviatura::LongTune(numbers[0]) : tune, numbers[1]);
 }

@@ -1,13 +1,17 @@
-// How long a tick takes to be heard: tunes played through the tune player and the
-// program's speaker into a private PulseAudio server, whose sink's monitor is
-// recorded here through ALSA with monotonic timestamps, so each recorded sample has
-// a monotonic time. The latency of a tune is the time of its first edge in the
-// recording minus the monotonic time of its first tick. Also shows what the open
-// stream costs the process while nothing plays.
+// How long a tick takes to be heard, and how exactly the silences of each tune come
+// out: tunes played through the tune player and the program's speaker into a
+// private sound server, whose sink's monitor is recorded here through the pulse
+// plugin with monotonic timestamps, so each recorded sample has a monotonic time.
+// The latency of a tune is the time of its first edge in the recording minus the
+// monotonic time of its first tick; the silence error is how far each silence
+// between two notes of a tune is from its ticks. Also shows what the open stream
+// costs the process while nothing plays.
 //
-//   tone_latency [tunes]      (default 10; each after 0.3 to 3 s of silence: the
-//                              speaker's stream still runs into the first ones
-//                              and has been paused before the others)
+//   tone_latency [tunes] [server]
+//     tunes   default 10; each after 0.3 to 3 s of silence: the speaker's stream
+//             still runs into some and has been paused before the others
+//     server  pulse (default), pipewire-pulse or pipewire-native
+//     layout  the stream's periods, as "3x5" (three of 5 ms); default as the program
 #include <alsa/asoundlib.h>
 #include <sys/resource.h>
 
@@ -27,7 +31,9 @@
 #include "sound/audio/tone_renderer.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
-#include "tests/audio/private_pulse_server.h"
+#include "bench/audio/bench_server.h"
+#include "sound/recording_speaker.h"
+#include "sound/virtual_clock.h"
 
 namespace klaviatura {
 namespace {
@@ -41,7 +47,7 @@ void Quiet(const char*, int, const char*, int, const char*, ...) {}
 class MonitorRecorder {
  public:
   bool Open() {
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_CAPTURE, 0) < 0) return false;
+    if (snd_pcm_open(&pcm_, "pulse", SND_PCM_STREAM_CAPTURE, 0) < 0) return false;
     if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 48000, 1, 10000) < 0) {
       return false;
     }
@@ -115,24 +121,33 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-int Main(int tunes) {
-  if (!PrivatePulseServer::Installed()) {
-    std::puts("pulseaudio is not installed");
-    return 0;
+// The silences between the notes of `tune`, in ticks, from the player itself.
+std::vector<Tick> SilencesOf(const char* tune) {
+  VirtualClock clock;
+  RecordingSpeaker speaker;
+  TunePlayer player(clock, speaker);
+  player.PlayTune(tune);
+  player.WaitTuneIdle();
+  std::vector<Tick> silences;
+  Tick soundEnd = -1;
+  for (const SoundSpan& span : speaker.Spans()) {
+    if (span.hz == 0) continue;
+    if (soundEnd >= 0) silences.push_back(span.start - soundEnd);
+    soundEnd = span.start + span.duration;
   }
+  return silences;
+}
+
+int Main(int tunes, const std::string& serverName, const std::string& layout) {
   snd_lib_error_set_handler(Quiet);
-  PrivatePulseServer server;
-  if (!server.Start()) {
-    std::puts("the private server did not start");
-    return 1;
-  }
+  BenchServer server;
+  if (!server.Start(serverName)) return 1;
   setenv("PULSE_SOURCE", "cap.monitor", 1);
   MonitorRecorder recorder;
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
+  AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(500ms);
 
   // What the speaker costs while nothing plays, before the recorder runs.
   std::this_thread::sleep_for(3s);
@@ -157,30 +172,47 @@ int Main(int tunes) {
     player.WaitTuneIdle();
     // Idle pauses of different lengths, so the ticks fall on all phases of the
     // stream's periods; every third one long enough for the stream to be paused.
-    std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 1 ? 3000 : 300 + 37 * i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 1 ? 3000 : 300 + 37 * (i % 10)));
   }
   std::this_thread::sleep_for(300ms);
 
   const auto samples = recorder.Samples();
   const auto tones = FindTones(samples, kToneAmplitude, 400);
   std::vector<double> latencies;
-  for (const double tickTime : firstTickNanoseconds) {
-    for (const FoundTone& tone : tones) {
-      const double heard = recorder.NanosecondsOfFrame(tone.onset);
-      if (heard > tickTime - 5e6) {
-        latencies.push_back((heard - tickTime) / 1e6);
-        break;
+  double worstSilenceError = 0.0;
+  std::size_t silencesJudged = 0;
+  for (std::size_t t = 0; t < firstTickNanoseconds.size(); ++t) {
+    const double tickTime = firstTickNanoseconds[t];
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      const double heard = recorder.NanosecondsOfFrame(tones[i].onset);
+      if (heard <= tickTime - 5e6) continue;
+      latencies.push_back((heard - tickTime) / 1e6);
+      const std::vector<Tick> silences = SilencesOf(kTunes[t % 3]);
+      for (std::size_t k = 0; k < silences.size() && i + k + 1 < tones.size(); ++k) {
+        const double heardSilence = tones[i + k + 1].onset - tones[i + k].end;
+        const double wanted = static_cast<double>(silences[k]) * 98304000.0 / 1193182.0;
+        const double error = std::fabs(heardSilence - wanted) / 48.0;
+        if (error > 1.0) {
+          std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1, heardSilence / 48.0,
+                      wanted / 48.0);
+        }
+        worstSilenceError = std::max(worstSilenceError, error);
+        ++silencesJudged;
       }
+      break;
     }
   }
   if (latencies.empty()) {
     std::puts("no tone was recorded");
     return 1;
   }
+  std::printf("stream of %lld frames in periods of %lld\n", static_cast<long long>(speaker.BufferFrames()),
+              static_cast<long long>(speaker.PeriodFrames()));
   std::printf("tick to sound, %zu tunes:", latencies.size());
   for (const double latency : latencies) std::printf(" %.2f", latency);
   std::sort(latencies.begin(), latencies.end());
   std::printf(" ms\nmedian %.2f ms, worst %.2f ms\n", latencies[latencies.size() / 2], latencies.back());
+  std::printf("largest silence error over %zu silences: %.2f ms\n", silencesJudged, worstSilenceError);
   std::printf("idle, stream paused: %.3f %% of a core\n", idleCpu * 100.0);
   return 0;
 }
@@ -188,4 +220,7 @@ int Main(int tunes) {
 }  // namespace
 }  // namespace klaviatura
 
-int main(int argc, char** argv) { return klaviatura::Main(argc > 1 ? std::atoi(argv[1]) : 10); }
+int main(int argc, char** argv) {
+  return klaviatura::Main(argc > 1 ? std::atoi(argv[1]) : 10, argc > 2 ? argv[2] : "pulse",
+                          argc > 3 ? argv[3] : "");
+}

@@ -13,8 +13,6 @@
 namespace klaviatura {
 namespace {
 
-constexpr unsigned kLatencyMicroseconds = 15000;
-constexpr unsigned kPeriods = 2;
 
 void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
@@ -27,7 +25,7 @@ void SilenceLibrary() {
 // (the pulse plugin wants three): the audio thread writes a period at a time, so it
 // wakes once per period, and the fewer and larger the periods, the fewer the
 // wake-ups (a sound server's plugin thread wakes once per period too).
-int SetHardware(snd_pcm_t* pcm) {
+int SetHardware(snd_pcm_t* pcm, PeriodLayout layout) {
   snd_pcm_hw_params_t* params = nullptr;
   snd_pcm_hw_params_alloca(&params);
   int result = snd_pcm_hw_params_any(pcm, params);
@@ -36,9 +34,9 @@ int SetHardware(snd_pcm_t* pcm) {
   if (result >= 0) result = snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16);
   if (result >= 0) result = snd_pcm_hw_params_set_channels(pcm, params, 1);
   if (result >= 0) result = snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(kSampleRate), 0);
-  unsigned bufferMicroseconds = kLatencyMicroseconds;
+  unsigned bufferMicroseconds = layout.bufferMicroseconds;
   if (result >= 0) result = snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
-  unsigned periods = kPeriods;
+  unsigned periods = layout.periods;
   if (result >= 0) result = snd_pcm_hw_params_set_periods_near(pcm, params, &periods, nullptr);
   if (result >= 0) result = snd_pcm_hw_params(pcm, params);
   return result;
@@ -72,18 +70,18 @@ const char* AudioDeviceName() {
 
 AlsaOutput::~AlsaOutput() { Close(); }
 
-int AlsaOutput::Open(const char* device, ConfigReload reload) {
+int AlsaOutput::Open(ConfigReload reload) {
   SilenceLibrary();
   Close();
   if (reload == ConfigReload::Reload) snd_config_update_free_global();
   snd_pcm_t* pcm = nullptr;
-  int result = snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  int result = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (result < 0) return result;
-  if (SetHardware(pcm) < 0) {
+  if (SetHardware(pcm, layout_) < 0) {
     // A device that refuses these gets what alsa-lib chooses for the latency (four
     // periods, as a rule).
     result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                static_cast<unsigned>(kSampleRate), 1, kLatencyMicroseconds);
+                                static_cast<unsigned>(kSampleRate), 1, layout_.bufferMicroseconds);
   }
   snd_pcm_uframes_t bufferFrames = 0;
   snd_pcm_uframes_t periodFrames = 0;
@@ -114,12 +112,10 @@ std::int64_t AlsaOutput::Write(const std::int16_t* samples, std::int64_t frames)
 
 int AlsaOutput::Recover(int error) { return snd_pcm_recover(pcm_, error, 1); }
 
+// A device that cannot pause (ALSA's null device) is stopped instead: what it drops
+// is silence, and it stays ready, not running, until the next write fills it.
 int AlsaOutput::Pause() {
-  if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return -EBADFD;
-  return snd_pcm_pause(pcm_, 1);
-}
-
-int AlsaOutput::Stop() {
+  if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0) return 0;
   const int result = snd_pcm_drop(pcm_);
   return result < 0 ? result : snd_pcm_prepare(pcm_);
 }
@@ -129,30 +125,22 @@ int AlsaOutput::Resume() {
   return snd_pcm_pause(pcm_, 0);
 }
 
-int AlsaOutput::Measure(StreamPosition& position) {
+int AlsaOutput::Status(DeviceStatus& status) {
   const std::int64_t before = MonotonicNanoseconds();
-  snd_pcm_status_t* status = nullptr;
-  snd_pcm_status_alloca(&status);
-  int result = snd_pcm_status(pcm_, status);
+  snd_pcm_status_t* raw = nullptr;
+  snd_pcm_status_alloca(&raw);
+  const int result = snd_pcm_status(pcm_, raw);
   const std::int64_t after = MonotonicNanoseconds();
-  snd_pcm_sframes_t delay = 0;
-  if (result >= 0) {
-    delay = snd_pcm_status_get_delay(status);
-    snd_htimestamp_t stamp{};
-    snd_pcm_status_get_htstamp(status, &stamp);
-    const std::int64_t stamped = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
-    // A stream that has not started, or a plugin that keeps no stamp, gives 0 or a
-    // stale time: the moment of the query is then the best there is.
-    position.nanoseconds = (stamped >= before - 20'000'000 && stamped <= after) ? stamped : (before + after) / 2;
-  }
-  if (result < 0 || snd_pcm_status_get_state(status) != SND_PCM_STATE_RUNNING) {
-    // The pulse plugin may not have a status right after set-up; its delay query is
-    // the other way to ask, and it too may fail for a moment.
-    result = snd_pcm_delay(pcm_, &delay);
-    position.nanoseconds = MonotonicNanoseconds();
-    if (result < 0) return result;
-  }
-  position.queuedFrames = delay;
+  if (result < 0) return result;
+  snd_htimestamp_t stamp{};
+  snd_pcm_status_get_htstamp(raw, &stamp);
+  const std::int64_t stamped = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+  // A stream that has not started, or a plugin that keeps no stamp, gives 0 or a
+  // stale time: the moment of the query is then the best there is.
+  status.nanoseconds = (stamped >= before - 20'000'000 && stamped <= after) ? stamped : (before + after) / 2;
+  status.delayFrames = snd_pcm_status_get_delay(raw);
+  status.availableFrames = static_cast<std::int64_t>(snd_pcm_status_get_avail(raw));
+  status.running = snd_pcm_status_get_state(raw) == SND_PCM_STATE_RUNNING;
   return 0;
 }
 
@@ -161,12 +149,9 @@ int AlsaOutput::PollDescriptors(pollfd* descriptors, int capacity) {
   return count < 0 ? 0 : count;
 }
 
-bool AlsaOutput::Ready(pollfd* descriptors, int count) {
+void AlsaOutput::TakeReady(pollfd* descriptors, int count) {
   unsigned short events = 0;
-  if (snd_pcm_poll_descriptors_revents(pcm_, descriptors, static_cast<unsigned>(count), &events) < 0) {
-    return true;
-  }
-  return events != 0;
+  snd_pcm_poll_descriptors_revents(pcm_, descriptors, static_cast<unsigned>(count), &events);
 }
 
 }  // namespace klaviatura

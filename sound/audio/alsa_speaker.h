@@ -6,33 +6,38 @@
 // - BeginRun, Sound and Cut hand their event to the audio thread and return at once;
 //   they never wait for the device, never fail and never change the player's timing.
 // - The audio thread opens the device itself, so construction costs the program
-//   nothing. Without a device, or after losing it (the audio server went away),
-//   the sound is silent; the device is tried again when a run begins from idle, at
-//   most as often as a growing back-off allows.
-// - A run is anchored when it begins: its first tick is placed on the sample heard at
-//   that tick's monotonic time (or the first sample that can still be changed, if that
-//   is later); every later tick of the run follows by exact arithmetic. A slow drift
-//   of the sound card's clock is taken up in silences only.
-// - While a run plays, the audio thread wakes about once per period of the stream,
-//   sleeping by the monotonic clock until the next period fits; a device that never
-//   blocks is written no faster than real time. Soon after a run ends (150 ms with
-//   nothing to play) the stream is paused, or stopped where it cannot pause, so that
-//   the program costs nothing while the pupil types; the next run resumes it.
-// - Destruction lets what was written before the player's last word (a StopTunes
-//   cut) be heard, waiting at most 40 ms, then closes the device.
+//   nothing, and it writes nothing before the first run. What it decides (where a run
+//   goes, drift, pausing, giving a device up and trying again) is SpeakerEngine's;
+//   the thread only sleeps, hands over events and the time, and calls the device.
+// - Destruction lets what was written be heard for a moment, and waits for the audio
+//   thread at most kExitWait in all: a device call that never returns (a frozen
+//   sound server, one without a session manager) leaves the thread behind, and the
+//   program ends without it.
+// - `volumePercent` (0..100) scales the sound; 0 is silence with every timing kept.
 // - Nothing is ever printed.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
+#include "sound/audio/alsa_output.h"
 #include "sound/speaker.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {
 
+struct AlsaSpeakerOptions {
+  int volumePercent = 100;
+  // For measurements of latency against cost; the program keeps the default.
+  PeriodLayout layout{};
+};
+
 class AlsaSpeaker final : public Speaker {
  public:
-  explicit AlsaSpeaker(const TickClock& clock);
+  static constexpr std::chrono::milliseconds kExitWait{100};
+
+  explicit AlsaSpeaker(const TickClock& clock, int volumePercent = 100);
+  AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options);
   ~AlsaSpeaker() override;
   AlsaSpeaker(const AlsaSpeaker&) = delete;
   AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
@@ -43,11 +48,16 @@ class AlsaSpeaker final : public Speaker {
 
   // Whether the audio thread has a device open now; for tests and measurements.
   bool DeviceOpen() const;
+  // The period and buffer the device granted, in frames (0 before it opened); for
+  // measurements.
+  std::int64_t PeriodFrames() const;
+  std::int64_t BufferFrames() const;
+
+  struct Shared;
 
  private:
-  class AudioThread;
   const TickClock& clock_;
-  std::unique_ptr<AudioThread> audio_;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace klaviatura

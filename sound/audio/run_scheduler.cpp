@@ -6,12 +6,15 @@
 
 namespace klaviatura {
 
-RunScheduler::RunScheduler(std::int64_t firstSample) : renderer_(firstSample) {}
+RunScheduler::RunScheduler(std::int64_t firstSample, double amplitude)
+    : renderer_(firstSample, amplitude) {}
 
 void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
-  Clear();
+  if (Continuing()) return;
   anchorTick_ = firstTick;
   anchorSample_ = anchorSample;
+  pendingAdjustment_ = 0;
+  appliedAdjustment_ = 0;
 }
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
@@ -36,13 +39,17 @@ void RunScheduler::Cut(Tick tick) {
 
 void RunScheduler::AdjustAnchor(std::int64_t samples) { pendingAdjustment_ += samples; }
 
-void RunScheduler::MoveAnchor(std::int64_t anchorSample) {
-  anchorSample_ = anchorSample;
-  pendingAdjustment_ = 0;
-  // What was placed with the old anchor is placed again with the new one; a start
-  // that now lies in the past begins at the horizon.
-  renderer_.Cut(renderer_.Horizon());
-  for (std::size_t i = 0; i < entries_.Size(); ++i) entries_.At(i).placed = false;
+std::int64_t RunScheduler::SkipWaiting(std::int64_t samples) {
+  std::int64_t skipped = 0;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    Entry& entry = entries_.At(i);
+    if (entry.placed || entry.skipped) continue;
+    const std::int64_t length = LengthOf(entry);
+    if (skipped + length > samples) break;
+    entry.skipped = true;
+    skipped += length;
+  }
+  return skipped;
 }
 
 void RunScheduler::Clear() {
@@ -55,24 +62,33 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
   const SamplePosition end{limit, 0.0};
   while (!entries_.Empty()) {
     Entry& entry = entries_.Front();
+    if (entry.skipped) {
+      // What follows moves up into the skipped entry's place.
+      anchorSample_ -= LengthOf(entry);
+      entries_.Pop();
+      continue;
+    }
     if (!entry.placed) {
       const SamplePosition start = PositionOf(entry.start);
       if (!(start < end)) return;
       if (!renderer_.Add(start, entry.hz)) return;
       entry.placed = true;
       if (entry.hz == 0 && pendingAdjustment_ != 0) {
-        // The drift is taken up here, in this silence, which keeps at least half its
-        // length so that two notes never run together; whatever does not fit waits
-        // for the next silent entry.
+        // The drift is taken up here, in this silence, a little at a time, and the
+        // silence keeps at least half its length so that two notes never run
+        // together; whatever does not fit waits for the next silent entry.
         const std::int64_t length = PositionOf(entry.end).whole - start.whole;
-        const std::int64_t taken = std::max(pendingAdjustment_, -(length / 2));
+        const std::int64_t most = std::min(kMostAdjustmentPerSilence, length / 2);
+        const std::int64_t taken = std::clamp(pendingAdjustment_, -most, most);
         anchorSample_ += taken;
         pendingAdjustment_ -= taken;
+        appliedAdjustment_ += taken;
       }
     }
     const SamplePosition finish = PositionOf(entry.end);
     if (!(finish < end)) return;
-    const bool followed = entries_.Size() > 1 && entries_.At(1).start == entry.end;
+    const bool followed =
+        entries_.Size() > 1 && !entries_.At(1).skipped && entries_.At(1).start == entry.end;
     if (!followed && !renderer_.Add(finish, 0)) return;
     entries_.Pop();
   }

@@ -1,14 +1,17 @@
-// The speaker's entries, in ticks, turned into the renderer's segments, in samples.
+// The speaker's entries, in ticks, turned into the renderer's segments, in samples,
+// on one timeline of the device's samples.
 //
-// A run is anchored once, at BeginRun: its first tick begins at a given sample, and
-// every later tick k of the run at SampleOfTick(k, firstTick, anchorSample), so each
-// entry lasts its ticks to the sample and nothing drifts within the run. Entries are
-// kept in ticks and turned into samples only when their start comes within reach of
-// the output, so that the anchor can still move for what has not been placed:
-// - AdjustAnchor(samples) takes up a slow drift between the sound card's clock and
-//   the monotonic clock, and only at the start of a silent entry, by lengthening or
-//   shortening that silence (never below half its length); a tone is never stretched.
-// - MoveAnchor(sample) moves it at once, after the output itself jumped (an underrun).
+// A run is anchored at BeginRun: its first tick begins at a given sample, and every
+// later tick k of the run at SampleOfTick(k, firstTick, anchorSample), so each entry
+// lasts its ticks to the sample and nothing drifts within the run. A run that begins
+// while entries of the one before still wait continues that run's timeline instead:
+// the waiting entries are neither moved nor dropped, and the new run keeps the tick
+// distance the player gave it. Entries are kept in ticks and turned into samples only
+// when their start comes within reach of the output, so that a slow drift between the
+// sound card's clock and the monotonic clock can still be taken up for what has not
+// been placed: AdjustAnchor(samples) takes it up at the start of silent entries only,
+// at most kMostAdjustmentPerSilence in each (and never more than half a silence), so
+// a tone is never stretched and no silence changes audibly.
 // The scheduler does no I/O: the device asks it for samples and tells it where ticks
 // fall.
 #pragma once
@@ -19,24 +22,34 @@
 
 #include "sound/audio/sample_position.h"
 #include "sound/audio/tone_renderer.h"
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {
 
 class RunScheduler {
  public:
-  explicit RunScheduler(std::int64_t firstSample = 0);
+  // Half a millisecond: the most a silence is lengthened or shortened by drift.
+  static constexpr std::int64_t kMostAdjustmentPerSilence = kSampleRate / 2000;
 
-  // A run begins; tick `firstTick` begins at sample `anchorSample`. What an earlier
-  // run still had waiting is dropped.
+  explicit RunScheduler(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
+
+  // A run begins; tick `firstTick` begins at sample `anchorSample` (what lands before
+  // EarliestAnchor() begins there instead), unless entries of the run before still wait (Continuing()):
+  // then the run goes on on that run's timeline and `anchorSample` is not used.
   void BeginRun(Tick firstTick, std::int64_t anchorSample);
+  // Whether entries of the present run still wait to be placed.
+  bool Continuing() const { return !entries_.Empty(); }
   // Returns false when the entry could not be kept (the ring is full).
   bool Sound(Tick startTick, Tick durationTicks, std::uint16_t hz);
   void Cut(Tick tick);
 
   void AdjustAnchor(std::int64_t samples);
-  void MoveAnchor(std::int64_t anchorSample);
+  // A timeline hopelessly behind: waiting entries that have not begun to sound are
+  // skipped whole, oldest first, as long as what is skipped comes to at most
+  // `samples`; what follows them moves up by their length. Returns the samples
+  // skipped.
+  std::int64_t SkipWaiting(std::int64_t samples);
   // Everything waiting is dropped and the output falls silent from the horizon on:
   // the device was lost.
   void Clear();
@@ -47,7 +60,10 @@ class RunScheduler {
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
   std::int64_t EarliestAnchor() const { return renderer_.Horizon().whole; }
+  Tick AnchorTick() const { return anchorTick_; }
   std::int64_t AnchorSample() const { return anchorSample_; }
+  // Samples taken up by AdjustAnchor so far in this timeline.
+  std::int64_t AppliedAdjustment() const { return appliedAdjustment_; }
   std::int64_t PendingAdjustment() const { return pendingAdjustment_; }
   // Nothing waits and the output has settled.
   bool Idle() const { return entries_.Empty() && renderer_.AtRest(); }
@@ -60,8 +76,12 @@ class RunScheduler {
     Tick end = 0;
     std::uint16_t hz = 0;
     bool placed = false;
+    bool skipped = false;
   };
 
+  std::int64_t LengthOf(const Entry& entry) const {
+    return PositionOf(entry.end).whole - PositionOf(entry.start).whole;
+  }
   // Hands the renderer every segment that begins before sample `limit`.
   void PlaceBefore(std::int64_t limit);
   SamplePosition PositionOf(Tick tick) const {
@@ -72,6 +92,7 @@ class RunScheduler {
   Tick anchorTick_ = 0;
   std::int64_t anchorSample_ = 0;
   std::int64_t pendingAdjustment_ = 0;
+  std::int64_t appliedAdjustment_ = 0;
 
   FixedRing<Entry, kEntryCapacity> entries_;
 };

@@ -96,12 +96,12 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
     // How much later than planned each tone begins, in samples.
     std::int64_t shifts[6];
   };
-  // A gap of 10 ticks is 823 or 824 samples; of 16 ticks 1318.
+  // Each silence takes up at most half a millisecond (24 samples); the rest waits
+  // for the next one.
   const Row rows[] = {
-      {"later", 300, {0, 300, 300, 300, 300, 300}},
-      {"earlier", -500, {0, -412, -500, -500, -500, -500}},
-      // More than a gap can give: each silence keeps half its length, the rest waits.
-      {"far earlier", -1200, {0, -412, -824, -1200, -1200, -1200}},
+      {"later", 300, {0, 24, 48, 72, 96, 120}},
+      {"earlier", -60, {0, -24, -48, -60, -60, -60}},
+      {"a little", 5, {0, 5, 5, 5, 5, 5}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -116,8 +116,7 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
       SCOPED_TRACE("note " + std::to_string(i));
       const Entry& note = entries[2 * i];
       const double shift = static_cast<double>(row.shifts[i]);
-      // A gap is 823 or 824 samples, so half of it 411 or 412.
-      EXPECT_NEAR(tones[i].onset, At(note.start, 1, 2000) + shift, 1.5);
+      EXPECT_NEAR(tones[i].onset, At(note.start, 1, 2000) + shift, 0.5);
       // The tone itself keeps its length.
       EXPECT_NEAR(tones[i].end - tones[i].onset,
                   At(note.start + note.duration, 1, 2000) - At(note.start, 1, 2000), 0.5);
@@ -125,7 +124,7 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
   }
 }
 
-TEST(RunScheduler, CutAndMovedAnchor) {
+TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   // Cut inside the third note: silence from the cut on, nothing after it.
   RunScheduler cut;
   cut.BeginRun(1, 1000);
@@ -141,26 +140,34 @@ TEST(RunScheduler, CutAndMovedAnchor) {
   EXPECT_NEAR(tones[2].end + 3000, At(200, 1, 1000), 1.0);
   EXPECT_TRUE(cut.Idle());
 
-  // An underrun moved the output: the rest of the run follows the new anchor.
-  RunScheduler moved;
-  moved.BeginRun(1, 1000);
-  for (const Entry& entry : IntroEntries(1)) moved.Sound(entry.start, entry.duration, entry.hz);
+  // A run begun while the one before still waits goes on on its timeline: nothing
+  // of the first is dropped or moved, and the second begins the ticks after it that
+  // the player said, whatever anchor it was offered.
+  RunScheduler timeline;
+  timeline.BeginRun(1, 1000);
+  for (const Entry& entry : IntroEntries(1)) timeline.Sound(entry.start, entry.duration, entry.hz);
   before.assign(9000, 0);
-  moved.Render(before);
-  moved.MoveAnchor(1600);
-  tones = FindTones(Render(moved, 60000, 1000), kToneAmplitude, 400);
-  const auto entries = IntroEntries(1);
-  ASSERT_EQ(tones.size(), 5u);
-  // The second note was sounding: it sounds on and ends where the new anchor puts
-  // it; the others begin and end there too.
-  EXPECT_EQ(tones[0].onset, 0.0);
-  for (std::size_t i = 0; i < tones.size(); ++i) {
-    SCOPED_TRACE("note " + std::to_string(i + 1));
-    const Entry& note = entries[2 * (i + 1)];
-    if (i > 0) {
-      EXPECT_NEAR(tones[i].onset + 9000, At(note.start, 1, 1600), 0.5);
+  timeline.Render(before);
+  ASSERT_TRUE(timeline.Continuing());
+  timeline.BeginRun(700, 1200);
+  for (const Entry& entry : IntroEntries(700)) timeline.Sound(entry.start, entry.duration, entry.hz);
+  tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, 400);
+  std::vector<Entry> notes;
+  for (const Tick first : {Tick{1}, Tick{700}}) {
+    for (const Entry& entry : IntroEntries(first)) {
+      if (entry.hz != 0) notes.push_back(entry);
     }
-    EXPECT_NEAR(tones[i].end + 9000, At(note.start + note.duration, 1, 1600), 0.5);
+  }
+  // The first note had sounded in full when the second run began, and the second
+  // was sounding.
+  ASSERT_EQ(tones.size() + 1, notes.size());
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    SCOPED_TRACE("note " + std::to_string(i + 2));
+    const Entry& note = notes[i + 1];
+    if (i > 0) {
+      EXPECT_NEAR(tones[i].onset + 9000, At(note.start, 1, 1000), 0.5);
+    }
+    EXPECT_NEAR(tones[i].end + 9000, At(note.start + note.duration, 1, 1000), 0.5);
   }
 }
 

@@ -19,7 +19,12 @@ constexpr std::int64_t kHalfPeriodNumerator = kSampleRate / 2;
 
 }  // namespace
 
-ToneRenderer::ToneRenderer(std::int64_t firstSample) : nextSample_(firstSample) {
+double ToneAmplitudeAt(int volumePercent) {
+  return kToneAmplitude * std::clamp(volumePercent, 0, 100) / 100.0;
+}
+
+ToneRenderer::ToneRenderer(std::int64_t firstSample, double amplitude)
+    : nextSample_(firstSample), amplitude_(amplitude) {
   current_.start = {firstSample, 0.0};
 }
 
@@ -109,7 +114,7 @@ void ToneRenderer::Render(std::span<std::int16_t> out) {
     const double output = input - previousInput_ + kDcPole * previousOutput_;
     previousInput_ = input;
     previousOutput_ = output;
-    const double scaled = std::clamp(std::round(output * kToneAmplitude), -32768.0, 32767.0);
+    const double scaled = std::clamp(std::round(output * amplitude_), -32768.0, 32767.0);
     sample = static_cast<std::int16_t>(scaled);
     ++nextSample_;
   }
@@ -117,7 +122,7 @@ void ToneRenderer::Render(std::span<std::int16_t> out) {
 
 bool ToneRenderer::AtRest() const {
   return current_.hz == 0 && segments_.Empty() && edges_.Empty() &&
-         std::fabs(previousOutput_ * kToneAmplitude) < 0.5;
+         std::fabs(previousOutput_ * amplitude_) < 0.5;
 }
 
 }  // namespace klaviatura

@@ -23,17 +23,21 @@
 #include <span>
 
 #include "sound/audio/sample_position.h"
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 
 namespace klaviatura {
 
-// The level of the square wave's flat parts: with the edges' overshoot its peaks
-// come to about -12 dBFS.
+// The level of the square wave's flat parts at full volume: with the edges' overshoot
+// its peaks come to about -12 dBFS.
 inline constexpr double kToneAmplitude = 7000.0;
+
+// The level of the flat parts at `volumePercent` (0..100, clamped): the amplitude
+// scales in proportion, so 50 is 6 dB below full and 0 is silence.
+double ToneAmplitudeAt(int volumePercent);
 
 class ToneRenderer {
  public:
-  explicit ToneRenderer(std::int64_t firstSample = 0);
+  explicit ToneRenderer(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
 
   // From `start` on, sound `hz` (0 is silence). Returns false, dropping it, when the
   // ring of waiting segments is full.
@@ -70,6 +74,7 @@ class ToneRenderer {
   std::uint16_t LastScheduledHz() const;
 
   std::int64_t nextSample_;
+  double amplitude_;
 
   // Waiting segments, oldest first.
   FixedRing<Segment, kSegmentCapacity> segments_;

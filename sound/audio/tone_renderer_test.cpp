@@ -158,3 +158,54 @@ TEST(ToneRenderer, StartsInThePastMoveToTheHorizon) {
 
 }  // namespace
 }  // namespace klaviatura
+
+namespace klaviatura {
+namespace {
+
+// The volume scales every sample of a note in proportion and moves nothing in time:
+// the same note at each volume against the one at full volume, sample by sample.
+TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
+  struct Row {
+    int volumePercent;
+    double scale;
+  };
+  const Row rows[] = {{100, 1.0}, {50, 0.5}, {25, 0.25}, {1, 0.01}, {0, 0.0},
+                      // Out of range: clamped.
+                      {150, 1.0}, {-5, 0.0}};
+  const auto render = [](double amplitude) {
+    ToneRenderer renderer(0, amplitude);
+    renderer.Add({100, 0.3}, 1319);
+    renderer.Add({100 + 6500, 0.7}, 0);
+    renderer.Add({8000, 0.0}, 73);
+    renderer.Add({14000, 0.5}, 0);
+    return Render(renderer, 16000, 480);
+  };
+  const std::vector<std::int16_t> full = render(kToneAmplitude);
+  EXPECT_EQ(ToneAmplitudeAt(100), kToneAmplitude);
+  for (const Row& row : rows) {
+    SCOPED_TRACE("volume " + std::to_string(row.volumePercent));
+    const std::vector<std::int16_t> scaled = render(ToneAmplitudeAt(row.volumePercent));
+    ASSERT_EQ(scaled.size(), full.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      const double expected = static_cast<double>(full[i]) * row.scale;
+      // Both are rounded from the same unrounded level.
+      worst = std::max(worst, static_cast<int>(std::ceil(std::fabs(scaled[i] - expected))));
+    }
+    EXPECT_LE(worst, 1);
+    if (row.scale == 0.0) {
+      EXPECT_EQ(scaled, std::vector<std::int16_t>(full.size(), 0));
+    } else {
+      const auto fullTones = FindTones(full, kToneAmplitude, 400);
+      const auto tones = FindTones(scaled, ToneAmplitudeAt(row.volumePercent), 400);
+      ASSERT_EQ(tones.size(), fullTones.size());
+      for (std::size_t i = 0; i < tones.size(); ++i) {
+        EXPECT_NEAR(tones[i].onset, fullTones[i].onset, 0.5);
+        EXPECT_NEAR(tones[i].end, fullTones[i].end, 0.5);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace klaviatura

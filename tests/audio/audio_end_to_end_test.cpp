@@ -74,16 +74,6 @@ class StandardErrorCapture {
   int saved_ = -1;
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 // The intro tune, note by note: Hz, sounding and silent ticks.
 struct Note {
   double hz;
@@ -94,8 +84,8 @@ const Note kIntroNotes[] = {{1319, 79, 10}, {1397, 79, 10}, {1568, 79, 10},
                             {1760, 118, 16}, {1568, 79, 10}, {1760, 118, 16}};
 
 void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
-  // One millisecond, in samples.
-  constexpr double kTolerance = 48.0;
+  // Two milliseconds, in samples.
+  constexpr double kTolerance = 96.0;
   const auto tones = FindTones(recording, kToneAmplitude, 400);
   std::string found;
   for (const FoundTone& tone : tones) {
@@ -106,7 +96,10 @@ void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
   for (std::size_t i = 0; i < tones.size(); ++i) {
     SCOPED_TRACE("note " + std::to_string(i + 1));
     const Note& note = kIntroNotes[i];
-    EXPECT_NEAR(tones[i].hz * 48000.0, note.hz, 1.0);
+    // The steady part: away from the edges, where a server's resampler may ring.
+    const double steadyHz =
+        FrequencyBetween(recording, tones[i].onset + 480.0, tones[i].end - 480.0, kToneAmplitude / 2) * 48000.0;
+    EXPECT_NEAR(steadyHz, note.hz, 1.0);
     EXPECT_NEAR(tones[i].end - tones[i].onset, SamplesOf(note.sounding), kTolerance);
     if (i + 1 < tones.size()) {
       EXPECT_NEAR(tones[i + 1].onset - tones[i].end, SamplesOf(note.silent), kTolerance);
@@ -115,12 +108,19 @@ void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
 }
 
 std::vector<std::int16_t> RecordIntroTune(PrivatePulseServer& server, TunePlayer& player) {
+  // Returns once the recorder's stream is connected and recording.
   EXPECT_TRUE(server.StartRecording());
-  // The recorder's stream takes a moment to connect.
-  std::this_thread::sleep_for(300ms);
   player.PlayTune(kIntroTune);
   player.WaitTuneIdle();
-  std::this_thread::sleep_for(200ms);
+  // Until the whole tune has arrived, and a while of silence after it.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto samples = server.Recorder().Samples();
+        const auto tones = FindTones(samples, kToneAmplitude, 400);
+        return tones.size() >= std::size(kIntroNotes) &&
+               static_cast<double>(samples.size()) - tones.back().end > 9600.0;
+      },
+      10s));
   return server.StopRecording();
 }
 

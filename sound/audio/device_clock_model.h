@@ -1,0 +1,66 @@
+// Where the device's stream is, against the monotonic clock: which sample is heard at
+// a given instant, and how fast the device's clock runs, from the statuses the device
+// gives. Pure arithmetic: observations are handed in.
+//
+// Not every status can be true. A sound server's plugin says "delay 0" while the
+// server holds the stream back (a fresh sink stalls a new stream for up to two
+// seconds, and then still reports 0 for a second or more), and a hardware pointer
+// that does not move says nothing of where the sound is. So an observation counts
+// only when its delay is above 0, and the stream counts as moving only once the
+// heard sample has advanced between two such observations.
+//
+// The heard sample at an instant is the median, over the latest observations, of
+// what each says at the fitted rate, so a delay that jitters by milliseconds from one
+// status to the next (PipeWire's does) moves it by far less. The rate is a least
+// squares fit over the observations of the last several seconds, and is given only
+// once they span long enough for jitter to average out; it is bounded by what a
+// sound card's clock can be off.
+#pragma once
+
+#include <cstdint>
+
+#include "base/fixed_ring.h"
+
+namespace klaviatura {
+
+class DeviceClockModel {
+ public:
+  // The shortest span of observations whose fit gives a rate.
+  static constexpr std::int64_t kShortestFitNanoseconds = 3'000'000'000;
+  // The longest span a fit looks back over.
+  static constexpr std::int64_t kLongestFitNanoseconds = 10'000'000'000;
+  // The most a sound card's clock is taken to be off, in parts per million.
+  static constexpr double kMostPartsPerMillion = 1000.0;
+
+  // The stream started anew (opened, resumed, recovered): what was seen no longer holds.
+  void Reset();
+
+  // At `nanoseconds`, with `writtenFrames` written in all, the device said
+  // `delayFrames` were not yet heard. Returns whether the observation counts.
+  bool Observe(std::int64_t nanoseconds, std::int64_t writtenFrames, std::int64_t delayFrames);
+
+  bool Moving() const { return moving_; }
+  // The sample heard at `nanoseconds`; only when Moving().
+  std::int64_t HeardAt(std::int64_t nanoseconds) const;
+  // The delay the device usually reports, the median of the latest observations.
+  std::int64_t TypicalDelay() const;
+  // How much faster than 48 kHz of the monotonic clock the device plays, in parts per
+  // million; 0 until a fit is possible.
+  double RatePartsPerMillion() const { return partsPerMillion_; }
+
+ private:
+  struct Point {
+    std::int64_t nanoseconds;
+    std::int64_t heard;
+    std::int64_t delay;
+  };
+  static constexpr std::size_t kMedianPoints = 15;
+
+  void Fit();
+
+  FixedRing<Point, 1024> points_;
+  bool moving_ = false;
+  double partsPerMillion_ = 0.0;
+};
+
+}  // namespace klaviatura

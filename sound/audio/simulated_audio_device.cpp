@@ -1,0 +1,125 @@
+#include "sound/audio/simulated_audio_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace klaviatura {
+
+bool SimulatedAudioDevice::Gone() const { return now_ >= script_.goneFrom && now_ < script_.goneUntil; }
+
+bool SimulatedAudioDevice::Frozen() const {
+  return now_ >= script_.freezeFrom && now_ < script_.freezeUntil;
+}
+
+bool SimulatedAudioDevice::Stalled() const { return state_ == State::Running && now_ < stallEnd_; }
+
+void SimulatedAudioDevice::Play() {
+  const std::int64_t from = std::max(lastPlayed_, stallEnd_);
+  lastPlayed_ = std::max(lastPlayed_, now_);
+  if (state_ != State::Running || Frozen() || now_ <= from) return;
+  playNanoseconds_ += now_ - from;
+  const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
+  const auto due = static_cast<std::int64_t>(std::floor(static_cast<double>(playNanoseconds_) * rate / 1e9));
+  const std::int64_t take = due - takenFrames_;
+  takenFrames_ = due;
+  if (take >= queued_) {
+    queued_ = 0;
+    state_ = State::Underrun;
+    ++underruns_;
+  } else {
+    queued_ -= take;
+  }
+}
+
+int SimulatedAudioDevice::Open(ConfigReload) {
+  if (Gone()) return -ENOENT;
+  state_ = State::Prepared;
+  queued_ = 0;
+  openings_.push_back(written_.size());
+  return 0;
+}
+
+void SimulatedAudioDevice::Close() { state_ = State::Closed; }
+
+std::int64_t SimulatedAudioDevice::Available() {
+  if (Gone()) return -EIO;
+  Play();
+  if (state_ == State::Underrun) return -EPIPE;
+  if (Stalled()) return 0;
+  return script_.bufferFrames - queued_;
+}
+
+std::int64_t SimulatedAudioDevice::Write(const std::int16_t* samples, std::int64_t frames) {
+  if (Gone()) return -EIO;
+  Play();
+  if (state_ == State::Underrun) return -EPIPE;
+  const std::int64_t room = script_.bufferFrames - queued_;
+  if (room <= 0) return -EAGAIN;
+  const std::int64_t taken = std::min(room, frames);
+  written_.insert(written_.end(), samples, samples + taken);
+  queued_ += taken;
+  if (state_ == State::Prepared && queued_ >= script_.bufferFrames) {
+    state_ = State::Running;
+    lastPlayed_ = now_;
+    playNanoseconds_ = 0;
+    takenFrames_ = 0;
+    stallEnd_ = everStarted_ ? now_ : now_ + script_.startStallNanoseconds;
+    everStarted_ = true;
+  }
+  return taken;
+}
+
+int SimulatedAudioDevice::Recover(int error) {
+  if (Gone()) return -EIO;
+  if (error != -EPIPE) return error;
+  state_ = State::Prepared;
+  queued_ = 0;
+  return 0;
+}
+
+int SimulatedAudioDevice::Pause() {
+  if (Gone()) return -EIO;
+  Play();
+  ++pauses_;
+  if (script_.canPause && state_ == State::Running) {
+    state_ = State::Paused;
+    return 0;
+  }
+  state_ = State::Prepared;
+  queued_ = 0;
+  return 0;
+}
+
+int SimulatedAudioDevice::Resume() {
+  if (Gone()) return -EIO;
+  if (state_ != State::Paused) return 0;
+  state_ = State::Running;
+  lastPlayed_ = now_;
+  return 0;
+}
+
+int SimulatedAudioDevice::Status(DeviceStatus& status) {
+  if (Gone()) return -EIO;
+  Play();
+  status.nanoseconds = now_;
+  status.running = state_ == State::Running;
+  const bool silentAboutDelay = Stalled() || now_ < stallEnd_ + script_.zeroDelayNanoseconds;
+  if (silentAboutDelay) {
+    status.delayFrames = 0;
+    status.availableFrames = Stalled() ? 0 : script_.bufferFrames - queued_;
+    return 0;
+  }
+  std::int64_t jitter = 0;
+  if (script_.jitterFrames > 0) {
+    // A fixed scramble of the instant: the same run gives the same jitter.
+    const auto scrambled = static_cast<std::uint64_t>(now_) * 0x9E3779B97F4A7C15ULL >> 33;
+    jitter = static_cast<std::int64_t>(scrambled % static_cast<std::uint64_t>(2 * script_.jitterFrames + 1)) -
+             script_.jitterFrames;
+  }
+  status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + jitter, 1);
+  status.availableFrames = script_.bufferFrames - queued_;
+  return 0;
+}
+
+}  // namespace klaviatura

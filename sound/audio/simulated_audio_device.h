@@ -1,0 +1,91 @@
+// An audio device in virtual time, for the speaker engine's tests: it takes samples
+// at its own clock's rate from the moment its buffer first fills, keeps every sample
+// written to it, and behaves, when its script says so, as the sound servers seen in
+// the field do: a new stream held back for a while with "delay 0" reported meanwhile
+// and after, a delay that jitters, a clock that drifts, a server that freezes, one
+// that disappears and comes back, and a device that cannot pause.
+//
+// Time is the test's: the device reads the instant through the reference it is given,
+// so every call sees the present the test has moved to.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sound/audio/audio_device.h"
+
+namespace klaviatura {
+
+struct SimulatedDeviceScript {
+  std::int64_t periodFrames = 240;
+  std::int64_t bufferFrames = 720;
+  // How much faster than 48 kHz the device's clock runs.
+  double partsPerMillion = 0.0;
+  // From the stream's first start, nothing is taken for this long, while the status
+  // says running with delay 0 and no room.
+  std::int64_t startStallNanoseconds = 0;
+  // After the stall, the status still says delay 0 for this long.
+  std::int64_t zeroDelayNanoseconds = 0;
+  // What the server holds beyond the stream's buffer.
+  std::int64_t serverLatencyFrames = 0;
+  // The reported delay is off by up to this many frames, either way.
+  std::int64_t jitterFrames = 0;
+  // A frozen server: nothing is taken, nothing changes.
+  std::int64_t freezeFrom = -1;
+  std::int64_t freezeUntil = -1;
+  // A server gone: every call fails, and so does opening.
+  std::int64_t goneFrom = -1;
+  std::int64_t goneUntil = -1;
+  bool canPause = true;
+};
+
+class SimulatedAudioDevice final : public AudioDevice {
+ public:
+  SimulatedAudioDevice(const std::int64_t& now, SimulatedDeviceScript script)
+      : now_(now), script_(script) {}
+
+  int Open(ConfigReload reload) override;
+  void Close() override;
+  std::int64_t PeriodFrames() const override { return script_.periodFrames; }
+  std::int64_t BufferFrames() const override { return script_.bufferFrames; }
+  std::int64_t Available() override;
+  std::int64_t Write(const std::int16_t* samples, std::int64_t frames) override;
+  int Recover(int error) override;
+  int Pause() override;
+  int Resume() override;
+  int Status(DeviceStatus& status) override;
+
+  // Every sample written, over every opening, in order.
+  const std::vector<std::int16_t>& Written() const { return written_; }
+  // Where in Written() each opening's samples begin.
+  const std::vector<std::size_t>& Openings() const { return openings_; }
+  int Underruns() const { return underruns_; }
+  int Pauses() const { return pauses_; }
+  bool Running() const { return state_ == State::Running; }
+
+ private:
+  enum class State { Closed, Prepared, Running, Paused, Underrun };
+
+  bool Gone() const;
+  bool Frozen() const;
+  bool Stalled() const;
+  // Takes what the device has played since the last call.
+  void Play();
+
+  const std::int64_t& now_;
+  SimulatedDeviceScript script_;
+  State state_ = State::Closed;
+  std::int64_t queued_ = 0;
+  bool everStarted_ = false;
+  std::int64_t stallEnd_ = 0;
+  std::int64_t lastPlayed_ = 0;
+  // Playing time since the stream started, and the frames it took, for exact rates.
+  std::int64_t playNanoseconds_ = 0;
+  std::int64_t takenFrames_ = 0;
+  std::vector<std::int16_t> written_;
+  std::vector<std::size_t> openings_;
+  int underruns_ = 0;
+  int pauses_ = 0;
+};
+
+}  // namespace klaviatura

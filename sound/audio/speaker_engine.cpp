@@ -1,0 +1,257 @@
+#include "sound/audio/speaker_engine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "sound/audio/band_limited_step.h"
+#include "sound/audio/tone_renderer.h"
+
+namespace klaviatura {
+namespace {
+
+std::int64_t NanosecondsOfFrames(std::int64_t frames) {
+  return static_cast<std::int64_t>(static_cast<Int128>(frames) * 1'000'000'000 / kSampleRate);
+}
+
+}  // namespace
+
+SpeakerEngine::SpeakerEngine(AudioDevice& device, int volumePercent, std::int64_t now)
+    : device_(device), amplitude_(ToneAmplitudeAt(volumePercent)), scheduler_(0, amplitude_) {
+  TryOpen(now);
+}
+
+void SpeakerEngine::TryOpen(std::int64_t now) {
+  const ConfigReload reload = attempted_ ? ConfigReload::Reload : ConfigReload::Keep;
+  attempted_ = true;
+  if (device_.Open(reload) < 0) {
+    nextAttempt_ = now + backOff_;
+    backOff_ = std::min(backOff_ * 2, kLongestBackOff);
+    return;
+  }
+  backOff_ = kFirstBackOff;
+  state_ = State::Ready;
+  scheduler_ = RunScheduler(0, amplitude_);
+  buffer_.assign(static_cast<std::size_t>(device_.PeriodFrames()), 0);
+  bufferedFrames_ = 0;
+  pacer_ = WritePacer(device_.BufferFrames());
+  model_.Reset();
+  everMoved_ = false;
+}
+
+void SpeakerEngine::Lose(std::int64_t now) {
+  device_.Close();
+  state_ = State::Closed;
+  runAudible_ = false;
+  bufferedFrames_ = 0;
+  model_.Reset();
+  nextAttempt_ = now + backOff_;
+  backOff_ = std::min(backOff_ * 2, kLongestBackOff);
+}
+
+void SpeakerEngine::StartStream(std::int64_t now) {
+  if (state_ == State::Paused && device_.Resume() < 0) {
+    Lose(now);
+    return;
+  }
+  state_ = State::Running;
+  model_.Reset();
+  everMoved_ = false;
+  lastProgress_ = now;
+  const std::int64_t available = device_.Available();
+  const std::int64_t queued = available < 0 ? 0 : device_.BufferFrames() - available;
+  pacer_.Start(now, queued);
+  deviceRoom_ = std::max<std::int64_t>(available, 0);
+  roomDue_ = 0;
+}
+
+void SpeakerEngine::BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, std::int64_t now) {
+  lastActivity_ = now;
+  runAudible_ = false;
+  runPlaced_ = false;
+  if (state_ == State::Closed && now >= nextAttempt_) TryOpen(now);
+  if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
+  if (state_ != State::Running) return;
+  runAudible_ = true;
+  runFirstTick_ = firstTick;
+  runFirstTickNanoseconds_ = firstTickNanoseconds;
+}
+
+// The run is placed when its first entry arrives, not when it begins: the thread may
+// have written on in between, and a run placed before that would lose its start.
+void SpeakerEngine::PlaceRun() {
+  runPlaced_ = true;
+  if (scheduler_.Continuing()) {
+    scheduler_.BeginRun(runFirstTick_, 0);
+    if (model_.Moving()) {
+      // Behind by more than a second (a server held the stream back that long):
+      // the oldest waiting entries go whole, so that the new run is heard within a
+      // second of its time; nothing is squeezed.
+      const std::int64_t due = model_.HeardAt(runFirstTickNanoseconds_) + model_.TypicalDelay();
+      const std::int64_t late = SampleOfTick(runFirstTick_, scheduler_.AnchorTick(), scheduler_.AnchorSample()).whole - due;
+      if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate / 2);
+    }
+    return;
+  }
+  std::int64_t anchor = scheduler_.EarliestAnchor();
+  if (WrittenFrames() == 0) {
+    // A sound server may lose the first few milliseconds of a new stream (PulseAudio
+    // waking a suspended sink does): the first run comes after a little silence.
+    anchor += kNewStreamLead;
+  }
+  if (model_.Moving()) {
+    // The same latency for every run on a moving stream, what the device usually
+    // holds, where the stream's fill allows it.
+    const std::int64_t latency = model_.TypicalDelay();
+    anchor = std::max(anchor, model_.HeardAt(runFirstTickNanoseconds_) + latency);
+  }
+  scheduler_.BeginRun(runFirstTick_, anchor);
+}
+
+void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now) {
+  lastActivity_ = now;
+  if (!runAudible_) return;
+  if (!runPlaced_) PlaceRun();
+  if (!scheduler_.Sound(startTick, durationTicks, hz)) EventsLost();
+}
+
+void SpeakerEngine::Cut(Tick tick, std::int64_t now) {
+  lastActivity_ = now;
+  if (runAudible_ && runPlaced_) scheduler_.Cut(tick);
+}
+
+void SpeakerEngine::EventsLost() {
+  runAudible_ = false;
+  scheduler_.Clear();
+}
+
+std::int64_t SpeakerEngine::Step(std::int64_t now) {
+  awaitingRoom_ = false;
+  if (state_ == State::Closed || state_ == State::Ready || state_ == State::Paused) return kNever;
+  Feed(now);
+  if (state_ != State::Running) return kNever;
+  Observe();
+  TakeUpDrift();
+  const std::int64_t stallLimit = everMoved_ ? kStallLimit : kStartStallLimit;
+  if (now - lastProgress_ > stallLimit) {
+    Lose(now);
+    return kNever;
+  }
+  PauseWhenIdle(now);
+  if (state_ != State::Running) return kNever;
+  return NextWake(now);
+}
+
+void SpeakerEngine::Feed(std::int64_t now) {
+  // At most a buffer's worth at a time, and never further ahead of real time than
+  // the pacer allows: a device that never blocks (ALSA's null device) would
+  // otherwise keep the thread busy for ever.
+  int recoveries = 0;
+  const std::int64_t chunk = device_.PeriodFrames();
+  for (std::int64_t fed = 0; fed < device_.BufferFrames();) {
+    const std::int64_t available = device_.Available();
+    if (available < 0) {
+      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(available), now)) return;
+      continue;
+    }
+    deviceRoom_ = available;
+    const std::int64_t room = std::min(available, pacer_.Room(now));
+    if (bufferedFrames_ == 0) {
+      if (room < chunk) return;
+      scheduler_.Render(buffer_);
+      bufferedFrames_ = static_cast<std::int64_t>(buffer_.size());
+    }
+    if (room <= 0) return;
+    const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_;
+    const std::int64_t written = device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room));
+    if (written == -EAGAIN) {
+      deviceRoom_ = 0;
+      return;
+    }
+    if (written < 0) {
+      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(written), now)) return;
+      continue;
+    }
+    if (written == 0) return;
+    bufferedFrames_ -= written;
+    fed += written;
+    pacer_.Wrote(written, now);
+    deviceRoom_ = available - written;
+    roomDue_ = 0;
+    lastProgress_ = now;
+    // Neither account has room for another period: no need to ask the device.
+    if (bufferedFrames_ == 0 && std::min(deviceRoom_, pacer_.Room(now)) < chunk) return;
+  }
+}
+
+// An underrun or a suspend is recovered; anything else means the device is gone.
+// What was written stays on the timeline: the samples that follow are written where
+// they were to go, so an underrun costs a moment of silence, never the rhythm.
+bool SpeakerEngine::Recover(int error, std::int64_t now) {
+  if ((error != -EPIPE && error != -ESTRPIPE) || device_.Recover(error) < 0) {
+    Lose(now);
+    return false;
+  }
+  model_.Reset();
+  const std::int64_t available = device_.Available();
+  pacer_.Start(now, available < 0 ? 0 : device_.BufferFrames() - available);
+  roomDue_ = 0;
+  return true;
+}
+
+void SpeakerEngine::Observe() {
+  DeviceStatus status;
+  if (device_.Status(status) < 0 || !status.running) return;
+  if (model_.Observe(status.nanoseconds, WrittenFrames(), status.delayFrames) && model_.Moving()) {
+    everMoved_ = true;
+  }
+}
+
+void SpeakerEngine::TakeUpDrift() {
+  const double partsPerMillion = model_.RatePartsPerMillion();
+  if (!runAudible_ || scheduler_.Idle() || partsPerMillion == 0.0) return;
+  // A device that plays fast hears each sample early: the run's silences grow by the
+  // rate's share of what has been played since the anchor.
+  const double elapsed = static_cast<double>(WrittenFrames() - scheduler_.AnchorSample());
+  const auto wanted = static_cast<std::int64_t>(std::llround(elapsed * partsPerMillion * 1e-6));
+  const std::int64_t planned = scheduler_.AppliedAdjustment() + scheduler_.PendingAdjustment();
+  if (std::abs(wanted - planned) > kDriftDeadband) scheduler_.AdjustAnchor(wanted - planned);
+}
+
+void SpeakerEngine::PauseWhenIdle(std::int64_t now) {
+  // While something is to sound, the idle time has not begun.
+  if (!scheduler_.Idle()) {
+    lastActivity_ = now;
+    return;
+  }
+  if (now - lastActivity_ < kIdleLinger) return;
+  if (device_.Pause() == 0) {
+    state_ = State::Paused;
+    model_.Reset();
+  }
+  lastActivity_ = now;
+}
+
+std::int64_t SpeakerEngine::PeriodNanoseconds() const { return NanosecondsOfFrames(device_.PeriodFrames()); }
+
+// The engine sleeps until the next period fits by both the device's account and the
+// clock's, so it wakes about once per period. When that time came and the device
+// still had no room (a sound server's plugin counts its room in steps, as the server
+// asks for more), it waits for the device to say it has room, at most a period. The
+// device is asked only then: through a plugin it says "ready" far more often than
+// once a period.
+std::int64_t SpeakerEngine::NextWake(std::int64_t now) {
+  awaitingRoom_ = roomDue_ != 0 && now >= roomDue_;
+  if (awaitingRoom_) return now + PeriodNanoseconds();
+  roomDue_ = pacer_.WakeTime(now, deviceRoom_, device_.PeriodFrames());
+  return roomDue_;
+}
+
+bool SpeakerEngine::Drained() {
+  if (state_ != State::Running || !runAudible_) return true;
+  DeviceStatus status;
+  if (device_.Status(status) < 0 || !status.running) return true;
+  return status.delayFrames <= 0;
+}
+
+}  // namespace klaviatura

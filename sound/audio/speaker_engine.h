@@ -1,0 +1,131 @@
+// Everything the audio thread decides, as a state machine stepped with the present
+// time: when to open the device and how soon to try again, what to write, where a run
+// is placed on the device's timeline, how the device clock's drift is taken up, when
+// the stream is paused, and when a device that stopped taking samples is given up.
+// It reads no clock and never sleeps: the thread that owns it hands it the speaker's
+// events and the time, does what it returns (sleep until the next step) and nothing
+// else. Every call into the device goes through AudioDevice, so the whole of it runs
+// against a simulated device in virtual time.
+//
+// The rules:
+// - The device is opened when the engine is made, and nothing is written until the
+//   first run begins: no stream of silence before there is something to play.
+//   Without a device, or after losing one, it is tried again when a run begins, at
+//   most as often as a growing back-off allows.
+// - All that is written is one timeline of samples. A run is placed on it at the
+//   sample that the device clock says is heard at the run's first tick, plus the
+//   stream's latency, or on the first sample still free if that is later. While the
+//   stream has not been seen moving (a sound server may hold a new stream back for a
+//   second or more, and says "delay 0" meanwhile), the run goes on the first free
+//   sample: what is written waits in the stream as a whole, so a late start is a
+//   one-off latency, never a change of rhythm. A run that begins while the one before
+//   still has entries waiting continues its timeline.
+// - The device clock's drift is a fitted rate, taken up in silences half a
+//   millisecond at a time once it adds up to more than kDriftDeadband samples.
+// - The stream is paused when nothing has happened for kIdleLinger and nothing is
+//   to sound; BeginRun, Sound and Cut each count as something happening.
+// - A stream that takes nothing for kStallLimit (kStartStallLimit before it was ever
+//   seen moving) is given up, as one whose every call fails is.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "sound/audio/audio_device.h"
+#include "sound/audio/device_clock_model.h"
+#include "sound/audio/run_scheduler.h"
+#include "sound/audio/write_pacer.h"
+#include "sound/tick_clock.h"
+
+namespace klaviatura {
+
+class SpeakerEngine {
+ public:
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+  static constexpr std::int64_t kFirstBackOff = 500'000'000;
+  static constexpr std::int64_t kLongestBackOff = 8'000'000'000;
+  static constexpr std::int64_t kIdleLinger = 150'000'000;
+  static constexpr std::int64_t kStallLimit = 1'000'000'000;
+  static constexpr std::int64_t kStartStallLimit = 4'000'000'000;
+  static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
+  // A timeline further behind the device clock than this when a run begins skips
+  // waiting entries whole to catch up.
+  static constexpr std::int64_t kHopelesslyLate = kSampleRate;
+  // Silence ahead of the first run on a new stream.
+  static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
+  // Underruns recovered in one go before the stream is given up as broken.
+  static constexpr int kMostRecoveries = 3;
+
+  enum class State { Closed, Ready, Running, Paused };
+
+  // Opens the device at `now`.
+  SpeakerEngine(AudioDevice& device, int volumePercent, std::int64_t now);
+
+  // The speaker's events, with the time they are handled at. `firstTickNanoseconds`
+  // is the monotonic time of the run's first tick.
+  void BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, std::int64_t now);
+  void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now);
+  void Cut(Tick tick, std::int64_t now);
+  // Events were dropped on the way: what is queued no longer adds up to the tune.
+  void EventsLost();
+
+  // Does what is due at `now`; returns when it wants the next step (kNever when only
+  // an event can bring work).
+  std::int64_t Step(std::int64_t now);
+
+  // Whether the last step found the device without the room it was due to have: the
+  // thread then also wakes when the device says it has room.
+  bool AwaitingRoom() const { return awaitingRoom_; }
+
+  // Whether everything written has been heard, or cannot be any more.
+  bool Drained();
+
+  State CurrentState() const { return state_; }
+  bool DeviceOpen() const { return state_ != State::Closed; }
+  // Frames written since the device was opened.
+  std::int64_t WrittenFrames() const { return scheduler_.NextSample() - bufferedFrames_; }
+  const DeviceClockModel& Model() const { return model_; }
+
+ private:
+  void TryOpen(std::int64_t now);
+  void PlaceRun();
+  void Lose(std::int64_t now);
+  void StartStream(std::int64_t now);
+  void Feed(std::int64_t now);
+  bool Recover(int error, std::int64_t now);
+  void Observe();
+  void TakeUpDrift();
+  void PauseWhenIdle(std::int64_t now);
+  std::int64_t NextWake(std::int64_t now);
+  std::int64_t PeriodNanoseconds() const;
+
+  AudioDevice& device_;
+  double amplitude_;
+  State state_ = State::Closed;
+  bool attempted_ = false;
+  std::int64_t nextAttempt_ = 0;
+  std::int64_t backOff_ = kFirstBackOff;
+
+  RunScheduler scheduler_;
+  DeviceClockModel model_;
+  WritePacer pacer_;
+  std::vector<std::int16_t> buffer_;
+  // Rendered frames at the end of `buffer_` that the stream has not taken yet.
+  std::int64_t bufferedFrames_ = 0;
+  // The device's room as last seen, less what was written since.
+  std::int64_t deviceRoom_ = 0;
+  // When the last step expected a period to fit; 0 once something was written.
+  std::int64_t roomDue_ = 0;
+  bool awaitingRoom_ = false;
+
+  bool runAudible_ = false;
+  bool runPlaced_ = false;
+  Tick runFirstTick_ = 0;
+  std::int64_t runFirstTickNanoseconds_ = 0;
+  std::int64_t lastActivity_ = 0;
+  std::int64_t lastProgress_ = 0;
+  bool everMoved_ = false;
+};
+
+}  // namespace klaviatura

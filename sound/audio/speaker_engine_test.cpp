@@ -1,0 +1,281 @@
+// The speaker's engine against a simulated device in virtual time, for every way a
+// sound server was seen to misbehave: the samples that reach the device are looked
+// at note by note, each edge on its exact sample relative to its run's first note.
+#include "sound/audio/speaker_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sound/audio/signal_analysis.h"
+#include "sound/audio/simulated_audio_device.h"
+#include "sound/recording_speaker.h"
+#include "sound/tick_time.h"
+#include "sound/tune_player.h"
+#include "sound/virtual_clock.h"
+
+namespace klaviatura {
+namespace {
+
+constexpr std::int64_t kMillisecond = 1'000'000;
+constexpr std::int64_t kSecond = 1'000 * kMillisecond;
+
+// A tune played from an idle player, `afterNanoseconds` after the one before it fell
+// silent (or from the start, for the first).
+struct Tune {
+  const char* music;
+  std::int64_t afterNanoseconds;
+};
+
+// The speaker's events, each with the time it reaches the engine, and the notes that
+// are to be heard, run by run.
+struct Note {
+  Tick start;
+  Tick duration;
+  std::uint16_t hz;
+};
+struct Plan {
+  struct Event {
+    std::int64_t at;
+    RecordedEvent event;
+  };
+  std::vector<Event> events;
+  std::vector<std::vector<Note>> runs;
+  std::int64_t end = 0;
+};
+
+Plan MakePlan(const std::vector<Tune>& tunes) {
+  VirtualClock clock;
+  RecordingSpeaker speaker;
+  TunePlayer player(clock, speaker);
+  for (const Tune& tune : tunes) {
+    clock.Advance(TicksOfNanoseconds(tune.afterNanoseconds));
+    player.PlayTune(tune.music);
+    player.WaitTuneIdle();
+  }
+  Plan plan;
+  std::int64_t runStart = 0;
+  for (const RecordedEvent& event : speaker.Events()) {
+    if (event.kind == RecordedEventKind::BeginRun) {
+      // The player tells of a run one tick ahead, and of its entries as it queues
+      // them: a moment later, so that the engine sees them in separate steps.
+      runStart = NanosecondsOfTicksRounded(event.tick - 1);
+      plan.events.push_back({runStart, event});
+      plan.runs.emplace_back();
+    } else {
+      plan.events.push_back({runStart + kMillisecond, event});
+      if (event.kind == RecordedEventKind::Sound && event.hz != 0) {
+        plan.runs.back().push_back({event.tick, event.duration, event.hz});
+      }
+    }
+  }
+  plan.end = NanosecondsOfTicksRounded(clock.Now()) + 3 * kSecond;
+  return plan;
+}
+
+struct Outcome {
+  std::vector<std::int16_t> written;
+  int underruns = 0;
+  int pauses = 0;
+  // The device clock's rate as last fitted.
+  double partsPerMillion = 0.0;
+};
+
+// Steps the engine as its thread would: at the times it asks for and whenever an
+// event arrives, except while the thread is held up.
+Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int64_t heldFrom,
+                 std::int64_t heldUntil) {
+  std::int64_t now = 0;
+  SimulatedAudioDevice device(now, script);
+  SpeakerEngine engine(device, 100, now);
+  std::size_t next = 0;
+  std::int64_t wake = SpeakerEngine::kNever;
+  double rate = 0.0;
+  while (now < plan.end) {
+    const bool held = now >= heldFrom && now < heldUntil;
+    if (!held) {
+      while (next < plan.events.size() && plan.events[next].at <= now) {
+        const RecordedEvent& event = plan.events[next].event;
+        switch (event.kind) {
+          case RecordedEventKind::BeginRun:
+            engine.BeginRun(event.tick, NanosecondsOfTicksRounded(event.tick), now);
+            break;
+          case RecordedEventKind::Sound:
+            engine.Sound(event.tick, event.duration, event.hz, now);
+            break;
+          case RecordedEventKind::Cut:
+            engine.Cut(event.tick, now);
+            break;
+        }
+        ++next;
+      }
+      wake = engine.Step(now);
+      EXPECT_GT(wake, now) << "at " << now;
+      if (engine.Model().RatePartsPerMillion() != 0.0) rate = engine.Model().RatePartsPerMillion();
+    }
+    std::int64_t until = std::min(wake, plan.end);
+    if (next < plan.events.size()) until = std::min(until, plan.events[next].at);
+    if (held) until = std::max(until, heldUntil);
+    // A silent engine still looks at the present now and then, as a sleeping
+    // thread's clock moves on (the back-off of a closed device).
+    now = std::max(until, now + 1);
+  }
+  return {device.Written(), device.Underruns(), device.Pauses(), rate};
+}
+
+double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+
+struct Row {
+  const char* name;
+  std::vector<Tune> tunes;
+  SimulatedDeviceScript script;
+  // The first run that must be heard whole (those before it may be lost with the
+  // device).
+  std::size_t firstWholeRun = 0;
+  // How far drift may move a silence, in samples.
+  double driftSlack = 0.0;
+  std::int64_t heldFrom = -1;
+  std::int64_t heldUntil = -1;
+  bool expectUnderrun = false;
+  // Notes of the runs before firstWholeRun that must have been skipped whole.
+  bool expectSkipped = false;
+};
+
+SimulatedDeviceScript Script(void (*change)(SimulatedDeviceScript&)) {
+  SimulatedDeviceScript script;
+  change(script);
+  return script;
+}
+
+TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
+  const char* intro = "O4L13EFGA.GA.";
+  const char* click = "L15N6N3";
+  const char* warning = "o4l11FFFGFECCCGGABA";
+  const char* premature = "O3l5C.EG.ED.G.CEFG.FC.";
+  const Row rows[] = {
+      {"a device that starts at once", {{intro, 10 * kMillisecond}, {warning, 2 * kSecond}}, {}},
+      {"runs close together on a stream that is not paused between them",
+       {{click, 10 * kMillisecond}, {warning, 40 * kMillisecond}, {click, 100 * kMillisecond}},
+       {}},
+      {"a fresh server's start stall with delay 0, the next tune typed ahead",
+       {{intro, 10 * kMillisecond}, {click, 5 * kMillisecond}, {warning, 300 * kMillisecond}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 1400 * kMillisecond;
+         s.zeroDelayNanoseconds = 1300 * kMillisecond;
+         s.serverLatencyFrames = 300;
+       })},
+      {"a start stall, the next tune after four seconds",
+       {{intro, 10 * kMillisecond}, {warning, 4 * kSecond}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 600 * kMillisecond;
+         s.zeroDelayNanoseconds = 1500 * kMillisecond;
+       })},
+      {"a delay that jitters by 5 ms",
+       {{premature, 10 * kMillisecond}, {premature, 20 * kMillisecond}, {warning, 30 * kMillisecond}},
+       Script([](SimulatedDeviceScript& s) {
+         s.jitterFrames = 240;
+         s.serverLatencyFrames = 480;
+       })},
+      {"a slow drift of 100 ppm over a long run",
+       {{premature, 10 * kMillisecond}, {premature, 0}, {premature, 0}, {premature, 0}, {premature, 0}},
+       Script([](SimulatedDeviceScript& s) { s.partsPerMillion = 100.0; }), 0,
+       static_cast<double>(RunScheduler::kMostAdjustmentPerSilence)},
+      {"an underrun in the middle of a tune",
+       {{warning, 10 * kMillisecond}},
+       {}, 0, 0.0, 700 * kMillisecond, 760 * kMillisecond, true},
+      {"a server that freezes for three seconds",
+       {{warning, 10 * kMillisecond}, {intro, 4 * kSecond}},
+       Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 500 * kMillisecond;
+         s.freezeUntil = 3500 * kMillisecond;
+       }),
+       1},
+      {"a server that disappears and comes back",
+       {{warning, 10 * kMillisecond}, {intro, 3 * kSecond}},
+       Script([](SimulatedDeviceScript& s) {
+         s.goneFrom = 500 * kMillisecond;
+         s.goneUntil = 1500 * kMillisecond;
+       }),
+       1},
+      {"a device that cannot pause", {{click, 10 * kMillisecond}, {intro, kSecond}},
+       Script([](SimulatedDeviceScript& s) { s.canPause = false; })},
+      {"a stall so long that the next run would come seconds late",
+       {{premature, 10 * kMillisecond}, {click, 0}},
+       Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 2500 * kMillisecond; }), 1, 0.0, -1, -1,
+       false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Plan plan = MakePlan(row.tunes);
+    const Outcome outcome = Simulate(plan, row.script, row.heldFrom, row.heldUntil);
+    EXPECT_EQ(outcome.underruns > 0, row.expectUnderrun);
+
+    // The notes heard, and the notes of the runs that must be heard whole, last.
+    const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+    std::vector<Note> wanted;
+    std::vector<std::size_t> runOf;
+    for (std::size_t run = row.firstWholeRun; run < plan.runs.size(); ++run) {
+      for (const Note& note : plan.runs[run]) {
+        wanted.push_back(note);
+        runOf.push_back(run);
+      }
+    }
+    ASSERT_GE(tones.size(), wanted.size()) << "notes lost";
+    const std::size_t skip = tones.size() - wanted.size();
+    std::size_t before = 0;
+    for (std::size_t run = 0; run < row.firstWholeRun; ++run) before += plan.runs[run].size();
+    if (row.expectSkipped) {
+      EXPECT_LT(skip, before) << "nothing was skipped";
+      // What was kept of the earlier runs kept its lengths.
+      for (std::size_t i = 0; i < skip; ++i) {
+        bool known = false;
+        for (std::size_t run = 0; run < row.firstWholeRun; ++run) {
+          for (const Note& note : plan.runs[run]) {
+            known = known || std::fabs(tones[i].end - tones[i].onset - SamplesOf(note.duration)) <= 0.5;
+          }
+        }
+        EXPECT_TRUE(known) << "note " << i + 1 << " was cut";
+      }
+    }
+    double firstOnset = 0.0;
+    double lastMoved = 0.0;
+    double lastOffset = 0.0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1) + " of run " + std::to_string(runOf[i] + 1));
+      const FoundTone& tone = tones[skip + i];
+      const Note& note = wanted[i];
+      EXPECT_NEAR(tone.hz * 48000.0, note.hz, 1.0);
+      EXPECT_NEAR(tone.end - tone.onset, SamplesOf(note.duration), 0.5);
+      const bool firstOfRun = i == 0 || runOf[i - 1] != runOf[i];
+      if (firstOfRun) {
+        firstOnset = tone.onset;
+        continue;
+      }
+      const std::vector<Note>& run = plan.runs[runOf[i]];
+      const double expected = firstOnset + SamplesOf(note.start - run.front().start);
+      // Drift is taken up in silences, each by at most the slack, so the k-th note of a
+      // run may have moved by k slacks; elsewhere every onset is exact.
+      std::size_t index = 0;
+      while (run[index].start != note.start) ++index;
+      const double tolerance = 0.5 + row.driftSlack * static_cast<double>(index);
+      EXPECT_NEAR(tone.onset, expected, tolerance);
+      lastMoved = tone.onset - expected;
+      lastOffset = tone.onset - firstOnset;
+    }
+    if (row.script.partsPerMillion != 0.0) {
+      EXPECT_NEAR(outcome.partsPerMillion, row.script.partsPerMillion, 20.0);
+      // The drift was taken up: the last note moved with the device's clock, to
+      // within what is left for the next silences.
+      const double drift = lastOffset * row.script.partsPerMillion * 1e-6;
+      EXPECT_NEAR(lastMoved, drift,
+                  static_cast<double>(SpeakerEngine::kDriftDeadband + RunScheduler::kMostAdjustmentPerSilence));
+      EXPECT_GT(std::fabs(lastMoved), 0.0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace klaviatura

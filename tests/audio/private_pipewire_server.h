@@ -1,0 +1,54 @@
+// A private PipeWire for the audio tests and benchmarks, as root and without a
+// desktop: its own session bus, pipewire with a null sink "cap" (48 kHz mono),
+// wireplumber as the session manager (left out on request, as on a machine where it
+// is missing), and pipewire-pulse. The constructor points this process at it
+// (XDG_RUNTIME_DIR, XDG_CONFIG_HOME, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER) and
+// chooses the route alsa-lib's "default" takes to it:
+// - Route::Pulse: the pulse plugin to pipewire-pulse, as on Debian's desktop;
+// - Route::Native: the pipewire ALSA plugin, through a private ALSA_CONFIG_PATH, so
+//   that the machine's own default device stays as it is.
+// Call it before anything opens an audio device. Every process is started, and
+// stopped, by its own pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/audio/server_processes.h"
+
+namespace klaviatura {
+
+class PrivatePipeWireServer {
+ public:
+  enum class Route { Pulse, Native };
+  enum class SessionManager { Run, None };
+
+  // Whether the programs are installed, and, for the native route, the plugin.
+  static bool Installed(Route route);
+
+  explicit PrivatePipeWireServer(Route route);
+  ~PrivatePipeWireServer();
+  PrivatePipeWireServer(const PrivatePipeWireServer&) = delete;
+  PrivatePipeWireServer& operator=(const PrivatePipeWireServer&) = delete;
+
+  // Starts everything and returns once pipewire-pulse answers and, with a session
+  // manager, the sink is there.
+  bool Start(SessionManager manager = SessionManager::Run);
+
+  bool StartRecording() { return recorder_.Start(); }
+  std::vector<std::int16_t> StopRecording() { return recorder_.Stop(); }
+  const MonitorRecorder& Recorder() const { return recorder_; }
+
+ private:
+  ScratchFolder folder_{"klaviatura-pipewire"};
+  pid_t bus_ = -1;
+  pid_t pipewire_ = -1;
+  pid_t manager_ = -1;
+  pid_t pulse_ = -1;
+  MonitorRecorder recorder_{folder_.Path()};
+};
+
+}  // namespace klaviatura

@@ -1,0 +1,250 @@
+// The tune player through the program's speaker into real sound servers, each
+// started privately for the test: a fresh PulseAudio (which holds a new stream back
+// until its next 2-second mark), PipeWire on both of its routes, and servers that
+// never ready a stream (frozen, or without a session manager), from which the
+// program must still part at once.
+//
+// What arrives at the sink's monitor is judged note by note on the steady part of
+// each: its pitch, its sounding length and the step from its onset to the next one's
+// within 2 ms of the ticks, and no note of any tune missing.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/signal_analysis.h"
+#include "sound/audio/tone_renderer.h"
+#include "sound/monotonic_tick_clock.h"
+#include "sound/recording_speaker.h"
+#include "sound/tune_player.h"
+#include "sound/virtual_clock.h"
+#include "tests/audio/private_pipewire_server.h"
+#include "tests/audio/private_pulse_server.h"
+
+extern char** environ;
+
+namespace klaviatura {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kIntro = "O4L13EFGA.GA.";
+constexpr const char* kClick = "L15N6N3";
+constexpr const char* kWarning = "o4l11FFFGFECCCGGABA";
+// 2 ms, in samples.
+constexpr double kTolerance = 96.0;
+
+double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+
+struct Note {
+  Tick start;  // from the first note of its tune
+  Tick duration;
+  std::uint16_t hz;
+};
+
+// The notes a tune sounds, from the player itself on the virtual clock.
+std::vector<Note> NotesOf(const char* tune) {
+  VirtualClock clock;
+  RecordingSpeaker speaker;
+  TunePlayer player(clock, speaker);
+  player.PlayTune(tune);
+  player.WaitTuneIdle();
+  std::vector<Note> notes;
+  for (const SoundSpan& span : speaker.Spans()) {
+    if (span.hz == 0) continue;
+    const Tick first = notes.empty() ? span.start : speaker.Spans().front().start;
+    notes.push_back({span.start - first, span.duration, span.hz});
+  }
+  return notes;
+}
+
+// Every tune in `tunes`, played one after another, found whole in `recording`.
+void ExpectTunes(const std::vector<std::int16_t>& recording, const std::vector<const char*>& tunes) {
+  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  std::string found;
+  for (const FoundTone& tone : tones) {
+    found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
+             std::to_string(tone.hz * 48000.0) + " Hz\n";
+  }
+  std::size_t wanted = 0;
+  for (const char* tune : tunes) wanted += NotesOf(tune).size();
+  ASSERT_EQ(tones.size(), wanted) << found;
+  std::size_t next = 0;
+  for (std::size_t t = 0; t < tunes.size(); ++t) {
+    SCOPED_TRACE("tune " + std::to_string(t + 1) + " " + tunes[t]);
+    const std::vector<Note> notes = NotesOf(tunes[t]);
+    const double first = tones[next].onset;
+    for (std::size_t i = 0; i < notes.size(); ++i, ++next) {
+      SCOPED_TRACE("note " + std::to_string(i + 1));
+      const FoundTone& tone = tones[next];
+      // The steady part: away from the edges, where a server's resampler may ring.
+      const double steadyHz =
+          FrequencyBetween(recording, tone.onset + 480.0, tone.end - 480.0, kToneAmplitude / 2) * 48000.0;
+      EXPECT_NEAR(steadyHz, notes[i].hz, 1.0);
+      EXPECT_NEAR(tone.end - tone.onset, SamplesOf(notes[i].duration), kTolerance);
+      EXPECT_NEAR(tone.onset - first, SamplesOf(notes[i].start), kTolerance);
+    }
+  }
+}
+
+// Waits until the recording holds `count` tones and then half a second of nothing.
+bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
+  return WaitFor(
+      [&] {
+        const auto samples = recorder.Samples();
+        const auto tones = FindTones(samples, kToneAmplitude, 200);
+        return tones.size() >= count && static_cast<double>(samples.size()) - tones.back().end > 24000.0;
+      },
+      30s);
+}
+
+std::size_t NoteCount(const std::vector<const char*>& tunes) {
+  std::size_t count = 0;
+  for (const char* tune : tunes) count += NotesOf(tune).size();
+  return count;
+}
+
+// A fresh server holds the stream back for up to two seconds: the tunes come late,
+// as a whole, with every silence kept.
+TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  PrivatePulseServer server;
+  ASSERT_TRUE(server.Start(KeeperStream::None));
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server.StartRecording());
+  // The intro, and the tune of a key typed ahead right behind it; later the
+  // next key's tune.
+  const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
+  MonotonicTickClock clock;
+  AlsaSpeaker speaker(clock);
+  TunePlayer player(clock, speaker);
+  player.PlayTune(tunes[0]);
+  player.PlayTune(tunes[1]);
+  player.WaitTuneIdle();
+  // The key typed after half a second, then after four.
+  std::this_thread::sleep_until(started + 500ms);
+  player.PlayTune(tunes[2]);
+  player.WaitTuneIdle();
+  std::this_thread::sleep_until(started + 4s);
+  player.PlayTune(tunes[3]);
+  player.WaitTuneIdle();
+  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+  ExpectTunes(server.StopRecording(), tunes);
+}
+
+class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Route> {};
+
+// Twenty tunes with short and long pauses between them (the stream is paused after
+// the long ones): none missing, every note on its ticks.
+TEST_P(PipeWireRoutes, EveryTuneWhole) {
+  if (!PrivatePipeWireServer::Installed(GetParam())) GTEST_SKIP() << "PipeWire is not installed";
+  PrivatePipeWireServer server(GetParam());
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.StartRecording());
+  MonotonicTickClock clock;
+  AlsaSpeaker speaker(clock);
+  TunePlayer player(clock, speaker);
+  std::vector<const char*> tunes;
+  for (int i = 0; i < 20; ++i) {
+    tunes.push_back(i % 5 == 0 ? kIntro : kClick);
+    player.PlayTune(tunes.back());
+    player.WaitTuneIdle();
+    std::this_thread::sleep_for(i % 3 == 0 ? 400ms : 60ms);
+  }
+  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+  ExpectTunes(server.StopRecording(), tunes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, PipeWireRoutes,
+                         testing::Values(PrivatePipeWireServer::Route::Pulse, PrivatePipeWireServer::Route::Native),
+                         [](const auto& route) {
+                           return route.param == PrivatePipeWireServer::Route::Pulse ? "Pulse" : "Native";
+                         });
+
+// Runs the probe program and returns how long it took from writing "end" to its exit,
+// or a negative time if it never wrote it within `limit`.
+std::chrono::milliseconds EndOfProbe(std::chrono::seconds limit) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return -1ms;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(KLAVIATURA_SPEAKER_EXIT_PROBE), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe[1]);
+  if (spawned != 0) {
+    close(pipe[0]);
+    return -1ms;
+  }
+  std::string said;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+  while (said.find("end") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    char chunk[64];
+    const ssize_t got = read(pipe[0], chunk, sizeof chunk);
+    if (got > 0) said.append(chunk, static_cast<std::size_t>(got));
+    if (got == 0) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  close(pipe[0]);
+  const auto ended = std::chrono::steady_clock::now();
+  bool exited = false;
+  while (std::chrono::steady_clock::now() < deadline + 5s) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      exited = true;
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (said.find("end") == std::string::npos || !exited) return -1ms;
+  return took;
+}
+
+// A server that never readies a stream holds a device call for ever; the program
+// parts from its audio thread and exits within a second all the same (it waits
+// about 100 ms for it).
+TEST(SoundServers, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
+  {
+    SCOPED_TRACE("PulseAudio frozen with SIGSTOP");
+    if (PrivatePulseServer::Installed()) {
+      PrivatePulseServer server;
+      ASSERT_TRUE(server.Start());
+      server.Freeze();
+      const auto took = EndOfProbe(20s);
+      server.Thaw();
+      EXPECT_GE(took.count(), 0) << "the probe never ended";
+      EXPECT_LT(took, 1s);
+    }
+  }
+  for (const auto route : {PrivatePipeWireServer::Route::Pulse, PrivatePipeWireServer::Route::Native}) {
+    SCOPED_TRACE(route == PrivatePipeWireServer::Route::Pulse ? "PipeWire without a session manager, pulse route"
+                                                             : "PipeWire without a session manager, native route");
+    if (!PrivatePipeWireServer::Installed(route)) continue;
+    PrivatePipeWireServer server(route);
+    ASSERT_TRUE(server.Start(PrivatePipeWireServer::SessionManager::None));
+    const auto took = EndOfProbe(20s);
+    EXPECT_GE(took.count(), 0) << "the probe never ended";
+    EXPECT_LT(took, 1s);
+  }
+}
+
+}  // namespace
+}  // namespace klaviatura

@@ -89,7 +89,7 @@ bool OnMainThread() { return pthread_equal(pthread_self(), State().mainThread) !
 // A signal from outside (kill, the terminal) that reached another thread goes on to
 // the main thread, which deals with it once it is not writing the screen.
 bool PassedToMainThread(int signalNumber, const siginfo_t* information) {
-  if (OnMainThread() || State().started == 0) return false;
+  if (State().started == 0 || OnMainThread()) return false;
   const bool fromOutside = information == nullptr || information->si_code <= 0;
   if (!fromOutside) return false;
   pthread_kill(State().mainThread, signalNumber);

@@ -28,16 +28,22 @@ struct SessionState {
   // written string.
   ByteString restore[2]{};
   std::atomic<int> activeRestore{0};
-  volatile std::sig_atomic_t started = 0;
-  volatile std::sig_atomic_t restored = 0;
-  volatile std::sig_atomic_t redrawRequested = 0;
+  // The flags below are read by handlers that may run on any thread (a signal sent
+  // to the process lands on whichever thread does not hold it back), so they are
+  // lock-free atomics rather than volatile sig_atomic_t, which is safe only within
+  // one thread. `started` is set last: a handler that sees it also sees mainThread.
+  std::atomic<int> started{0};
+  std::atomic<int> restored{0};
+  std::atomic<int> redrawRequested{0};
   // The main thread is inside a write that the terminal has not taken whole: a
   // restore then first cancels whatever sequence was cut off.
-  volatile std::sig_atomic_t writeCut = 0;
+  std::atomic<int> writeCut{0};
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
-  void (*volatile endSignalHook)() = nullptr;
+  std::atomic<void (*)()> endSignalHook{nullptr};
 };
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may use only lock-free atomics");
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "a signal handler may use only lock-free atomics");
 
 SessionState& State();
 

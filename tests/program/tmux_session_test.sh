@@ -11,9 +11,12 @@ set -euo pipefail
 
 build=$1
 work=$(mktemp -d)
-socket="klaviatura-test-$$"
+# Each session gets a tmux server on a socket of its own: kill-server returns before
+# the old server has gone, and a client that reaches the dying server on the same
+# socket fails with "server exited unexpectedly" (seen on a loaded machine).
+sockets=()
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,10 +55,12 @@ wait_for() {
 }
 row() { screen | sed -n "${1}p"; }
 
-# Starts the trainer in a fresh 80x25 pane once the server is set up; the pane stays
-# after it ends so that its last screen can be read.
+# Starts the trainer in a fresh 80x25 pane of a new server once the server is set up;
+# the pane stays after it ends so that its last screen can be read.
 start() {
   local command=$1
+  socket="klaviatura-test-$$-${#sockets[@]}"
+  sockets+=("$socket")
   tmux_ -f /dev/null new-session -d -x 80 -y 25 -s trainer \
     "while [ ! -e '$work/go' ]; do sleep 0.02; done; stty -g > '$work/stty.before';
      $command; echo \$? > '$work/status'; stty -g > '$work/stty.after'; exec sleep 600"

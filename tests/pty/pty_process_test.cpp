@@ -33,10 +33,11 @@ TEST(PtyProcess, TracksModesPenCursorAndSettings) {
   PtyProcess process(
       Shell("s=$(stty -g); stty raw -echo; printf '\\033[?25l\\033[?7;2004h\\033[31mred'; read x; "
             "printf '\\033[?25h\\033[?7;2004l\\033[0m'; stty \"$s\""));
-  // The settings from before the program ran: read now, they might already be the
-  // shell's raw ones on a loaded machine.
+  // The settings taken before the fork: a read now might already see the shell's raw
+  // mode on a loaded machine.
   const termios before = process.InitialTerminalSettings();
   ASSERT_TRUE(process.ReadUntil([&] { return process.Screen().RowText(1) == "red"; }));
+  EXPECT_FALSE(SameTerminalSettings(before, process.TerminalSettings())) << "raw mode not seen";
   EXPECT_FALSE(process.Screen().CursorVisible());
   EXPECT_TRUE(process.Screen().PrivateModes().at(2004));
   EXPECT_FALSE(process.Screen().PenIsDefault());

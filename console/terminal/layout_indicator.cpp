@@ -1,10 +1,12 @@
 #include "console/terminal/layout_indicator.h"
 
+#include <utility>
+
 namespace klaviatura {
 
 LayoutIndicator::LayoutIndicator(TerminalSession& session, const LayoutSwitch& layoutSwitch,
                                  LayoutIndicatorSetting setting)
-    : session_(session), layoutSwitch_(layoutSwitch), setting_(setting) {
+    : session_(session), layoutSwitch_(layoutSwitch), setting_(std::move(setting)) {
   session_.SetExtraModes(LayoutEnterBytes(setting_), LayoutLeaveBytes(setting_, false));
   session_.Write(LayoutEnterBytes(setting_));
 }

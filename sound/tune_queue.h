@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 
 namespace klaviatura {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "console/key_string.h"
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 
 namespace klaviatura {
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 
 namespace klaviatura {
 

@@ -22,7 +22,7 @@
 
 #include "sound/audio/sample_position.h"
 #include "sound/audio/tone_renderer.h"
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {

@@ -23,7 +23,7 @@
 #include <span>
 
 #include "sound/audio/sample_position.h"
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 
 namespace klaviatura {
 

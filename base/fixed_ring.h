@@ -1,7 +1,7 @@
 // A first-in first-out ring of at most N values whose storage is part of the object,
 // so that nothing pushed or popped ever allocates: the tune queue, the events handed
 // to the audio thread, and the audio thread's own queues of entries, segments and
-// edges are all this one type.
+// edges, and the keyboard's type-ahead queue are all this one type.
 //
 // Contract: Push only when !Full(); Front, Back, Pop, PopBack and At only within
 // Size(). The ring checks none of it; callers decide what a full ring means for them.

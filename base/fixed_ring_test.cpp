@@ -1,4 +1,4 @@
-#include "sound/fixed_ring.h"
+#include "base/fixed_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ inline AlsaSpeakerOptions OptionsOfLayout(const std::string& layout) {
   unsigned periods = 0;
   unsigned milliseconds = 0;
   if (std::sscanf(layout.c_str(), "%ux%u", &periods, &milliseconds) == 2 && periods > 0) {
-    options.layout = {periods * milliseconds * 1000, periods};
+    options.layout = PeriodLayout{periods * milliseconds * 1000, periods};
   }
   return options;
 }

@@ -1,11 +1,13 @@
 #include "sound/audio/alsa_output.h"
 
 #include <alsa/asoundlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "base/monotonic_time.h"
 #include "sound/audio/sample_position.h"
@@ -21,7 +23,7 @@ void SilenceLibrary() {
   std::call_once(once, [] { snd_lib_error_set_handler(QuietErrorHandler); });
 }
 
-// The buffer of about 15 ms in as few periods as the device allows, two at best
+// The buffer of the layout asked in as few periods as the device allows, two at best
 // (the pulse plugin wants three): the audio thread writes a period at a time, so it
 // wakes once per period, and the fewer and larger the periods, the fewer the
 // wake-ups (a sound server's plugin thread wakes once per period too).
@@ -62,6 +64,18 @@ int SetSoftware(snd_pcm_t* pcm, snd_pcm_uframes_t bufferFrames, snd_pcm_uframes_
 }
 
 }  // namespace
+
+PeriodLayout SessionLayout() {
+  const char* folder = std::getenv("PIPEWIRE_RUNTIME_DIR");
+  if (folder == nullptr || folder[0] == '\0') folder = std::getenv("XDG_RUNTIME_DIR");
+  if (folder == nullptr || folder[0] == '\0') return {};
+  const char* remote = std::getenv("PIPEWIRE_REMOTE");
+  const std::string socket =
+      std::string(folder) + "/" + ((remote != nullptr && remote[0] != '\0') ? remote : "pipewire-0");
+  struct stat found {};
+  if (stat(socket.c_str(), &found) == 0 && S_ISSOCK(found.st_mode)) return kPipeWireLayout;
+  return {};
+}
 
 const char* AudioDeviceName() {
   const char* named = std::getenv("AUDIODEV");

@@ -1,6 +1,6 @@
 // One ALSA playback stream as the speaker needs it: 48 kHz, mono, signed 16-bit,
-// non-blocking, with a buffer of about 15 ms in as few periods as the device
-// allows, and its timestamps on the monotonic clock. A thin layer: it reports
+// non-blocking, with a buffer of about 15 ms (25 ms under PipeWire) in as few
+// periods as the device allows, and its timestamps on the monotonic clock. A thin layer: it reports
 // every failure as a negative errno and decides nothing; the speaker's engine
 // decides what a failure means. Any call may block inside a sound server's plugin
 // (a frozen server, one without a session manager): only the audio thread, which
@@ -30,6 +30,17 @@ struct PeriodLayout {
   unsigned bufferMicroseconds = 15000;
   unsigned periods = 2;
 };
+
+// PipeWire hands a stream its samples one graph cycle at a time, and a client or
+// server thread late by about a cycle leaves the stream empty for that cycle (a
+// 5 ms hole in a note, seen on a busy machine on both of its routes). A stream
+// served by it gets this longer buffer.
+inline constexpr PeriodLayout kPipeWireLayout{25000, 2};
+
+// The layout for a stream on this session: kPipeWireLayout where a PipeWire daemon
+// serves it (its socket is in the session's runtime folder; the pulse plugin then
+// reaches it through pipewire-pulse), the default elsewhere.
+PeriodLayout SessionLayout();
 
 class AlsaOutput final : public AudioDevice {
  public:

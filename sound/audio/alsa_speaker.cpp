@@ -90,7 +90,7 @@ bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = 
 }
 
 void Play(AlsaSpeaker::Shared& shared) {
-  AlsaOutput output(AudioDeviceName(), shared.options.layout);
+  AlsaOutput output(AudioDeviceName(), shared.options.layout.value_or(SessionLayout()));
   SpeakerEngine engine(output, shared.options.volumePercent, MonotonicNanoseconds());
   shared.open.store(engine.DeviceOpen());
   // Events are looked for only when the queue woke the thread: it does so whenever
@@ -119,7 +119,7 @@ void Play(AlsaSpeaker::Shared& shared) {
   shared.open.store(false);
 }
 
-// The stream holds 15 ms: on a busy machine a thread of ordinary priority misses its
+// The stream holds 15 to 25 ms: on a busy machine a thread of ordinary priority misses its
 // period and the sound stops for a moment. So the thread asks for the lowest
 // real-time priority, round-robin, where it may have it (as root, or with an
 // RLIMIT_RTPRIO); the sound library's own thread, started from it, inherits it. It

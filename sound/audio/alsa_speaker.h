@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "sound/audio/alsa_output.h"
 #include "sound/speaker.h"
@@ -28,8 +29,9 @@ namespace klaviatura {
 
 struct AlsaSpeakerOptions {
   int volumePercent = 100;
-  // For measurements of latency against cost; the program keeps the default.
-  PeriodLayout layout{};
+  // For measurements of latency against cost; the program leaves it unset and
+  // takes the session's layout.
+  std::optional<PeriodLayout> layout;
 };
 
 class AlsaSpeaker final : public Speaker {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 namespace klaviatura {
 
@@ -20,7 +21,8 @@ void SimulatedAudioDevice::Play() {
   if (state_ != State::Running || Frozen() || now_ <= from) return;
   playNanoseconds_ += now_ - from;
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
-  const auto due = static_cast<std::int64_t>(std::floor(static_cast<double>(playNanoseconds_) * rate / 1e9));
+  auto due = static_cast<std::int64_t>(std::floor(static_cast<double>(playNanoseconds_) * rate / 1e9));
+  if (script_.quantumFrames > 0) due = (due / script_.quantumFrames + 1) * script_.quantumFrames;
   const std::int64_t take = due - takenFrames_;
   takenFrames_ = due;
   if (take >= queued_) {
@@ -30,6 +32,14 @@ void SimulatedAudioDevice::Play() {
   } else {
     queued_ -= take;
   }
+}
+
+std::int64_t SimulatedAudioDevice::NextRoomAt() const {
+  if (script_.quantumFrames <= 0 || state_ != State::Running) return std::numeric_limits<std::int64_t>::max();
+  const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
+  const std::int64_t nextCycleFrames = takenFrames_;
+  const auto cycleNanoseconds = static_cast<std::int64_t>(std::ceil(static_cast<double>(nextCycleFrames) * 1e9 / rate));
+  return std::max(lastPlayed_, stallEnd_) + cycleNanoseconds - playNanoseconds_;
 }
 
 int SimulatedAudioDevice::Open(ConfigReload) {

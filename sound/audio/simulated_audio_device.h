@@ -37,6 +37,10 @@ struct SimulatedDeviceScript {
   std::int64_t goneFrom = -1;
   std::int64_t goneUntil = -1;
   bool canPause = true;
+  // A server that takes its samples in whole cycles of this many frames, as a
+  // graph-driven one does: each cycle takes its frames at its first instant, the
+  // first cycle as soon as the stream starts. 0 takes them sample by sample.
+  std::int64_t quantumFrames = 0;
 };
 
 class SimulatedAudioDevice final : public AudioDevice {
@@ -62,6 +66,10 @@ class SimulatedAudioDevice final : public AudioDevice {
   int Underruns() const { return underruns_; }
   int Pauses() const { return pauses_; }
   bool Running() const { return state_ == State::Running; }
+  // When the device next makes room, as its poll descriptors would say: the next
+  // cycle of a server that takes whole cycles; never for one that takes samples one
+  // by one (its room grows all the time).
+  std::int64_t NextRoomAt() const;
 
  private:
   enum class State { Closed, Prepared, Running, Paused, Underrun };

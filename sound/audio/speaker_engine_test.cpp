@@ -114,6 +114,8 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
       }
       wake = engine.Step(now);
       EXPECT_GT(wake, now) << "at " << now;
+      // The thread then also wakes when the device's descriptors say it has room.
+      if (engine.AwaitingRoom()) wake = std::min(wake, std::max(device.NextRoomAt(), now + 1));
       if (engine.Model().RatePartsPerMillion() != 0.0) rate = engine.Model().RatePartsPerMillion();
     }
     std::int64_t until = std::min(wake, plan.end);
@@ -200,6 +202,9 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
          s.goneUntil = 1500 * kMillisecond;
        }),
        1},
+      {"a server that takes whole cycles of 256 frames",
+       {{premature, 10 * kMillisecond}, {warning, 20 * kMillisecond}, {intro, kSecond}},
+       Script([](SimulatedDeviceScript& s) { s.quantumFrames = 256; })},
       {"a device that cannot pause", {{click, 10 * kMillisecond}, {intro, kSecond}},
        Script([](SimulatedDeviceScript& s) { s.canPause = false; })},
       {"a stall so long that the next run would come seconds late",

@@ -25,16 +25,18 @@ bool IsLinuxConsole(int fd) {
 BuiltInLayout::BuiltInLayout(std::optional<SwitchKey> asked)
     : asked_(asked), layoutSwitch_(ResolveSwitchKey(asked, false)) {}
 
-void BuiltInLayout::Start(TerminalSession& session, TerminalDisplay& display, TerminalKeySource* keys) {
+void BuiltInLayout::Start(TerminalSession& session, TerminalDisplay& display,
+                          TerminalKeySource* keys) {
   if (keys == nullptr || !session.IsTerminal()) return;
   const KeyboardProtocolAnswer answer = AskKeyboardProtocol(
-      session.InputFd(), [&session](std::string_view bytes) { session.Write(bytes); }, kProtocolAnswerWait);
+      session.InputFd(), [&session](std::string_view bytes) { session.Write(bytes); },
+      kProtocolAnswerWait);
   keys->TakeEarlyInput(answer.typedMeanwhile);
   const SwitchKey switchKey = ResolveSwitchKey(asked_, answer.supported);
   layoutSwitch_.SetKey(switchKey);
   indicator_.emplace(session, layoutSwitch_,
-                     LayoutIndicatorSetting{answer.supported, IsLinuxConsole(session.InputFd()), switchKey,
-                                            session.Traits().glyphs});
+                     LayoutIndicatorSetting{answer.supported, IsLinuxConsole(session.InputFd()),
+                                            switchKey, session.Traits().glyphs});
   display.SetSurround(&*indicator_);
 }
 

@@ -14,7 +14,15 @@ namespace klaviatura {
 
 namespace {
 
-enum OptionCode : int { kExercises = 256, kCheckExercises, kReport, kVolume, kLayoutSwitch, kHelp, kVersion };
+enum OptionCode : int {
+  kExercises = 256,
+  kCheckExercises,
+  kReport,
+  kVolume,
+  kLayoutSwitch,
+  kHelp,
+  kVersion
+};
 
 struct OptionEntry {
   const char* name;
@@ -35,8 +43,7 @@ constexpr std::array kOptions = {
     OptionEntry{"volume", required_argument, "N", "sound volume 0..100 (default 100; 0 is silent)",
                 kVolume},
     OptionEntry{"layout-switch", optional_argument, "[=KEY]",
-                "a built-in Russian layout, switched with KEY",
-                kLayoutSwitch},
+                "a built-in Russian layout, switched with KEY", kLayoutSwitch},
     OptionEntry{"help", no_argument, nullptr, "show this help and exit", kHelp},
     OptionEntry{"version", no_argument, nullptr, "show the version and exit", kVersion},
 };
@@ -125,7 +132,8 @@ class Parser {
     if (!name.empty()) {
       request.key = ParseSwitchKey(name);
       if (!request.key) {
-        return Fail("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '" + Shown(name) + "'");
+        return Fail("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '" +
+                    Shown(name) + "'");
       }
     }
     line_.options.layoutSwitch = request;
@@ -134,7 +142,8 @@ class Parser {
 
   // --help and --version win over the rest; checking a list wins over running.
   void Act(CommandAction action) {
-    if (line_.action == CommandAction::ShowHelp || line_.action == CommandAction::ShowVersion) return;
+    if (line_.action == CommandAction::ShowHelp || line_.action == CommandAction::ShowVersion)
+      return;
     line_.action = action;
   }
 

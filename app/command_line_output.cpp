@@ -56,7 +56,8 @@ std::string EscapeControlCharacters(std::string_view text) {
     const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
     if (length == 0 || c1) {
       const std::size_t count = c1 ? 2 : 1;
-      for (std::size_t i = 0; i < count; ++i) AppendEscaped(static_cast<unsigned char>(text[i]), out);
+      for (std::size_t i = 0; i < count; ++i)
+        AppendEscaped(static_cast<unsigned char>(text[i]), out);
       text.remove_prefix(count);
       continue;
     }

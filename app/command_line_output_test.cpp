@@ -19,11 +19,21 @@ TEST(CommandLineOutput, ControlCharactersAreEscaped) {
       {"escape sequence", "\x1b[2J--x", "\\x1B[2J--x"},
       {"line end and tab", "a\nb\tc\r", "a\\x0Ab\\x09c\\x0D"},
       {"delete", "a\x7f", "a\\x7F"},
-      {"C1 in UTF-8 (CSI)", "a\xc2\x9b" "2J", "a\\xC2\\x9B2J"},
-      {"C1 alone", "a\x9b" "2J", "a\\x9B2J"},
+      {"C1 in UTF-8 (CSI)",
+       "a\xc2\x9b"
+       "2J",
+       "a\\xC2\\x9B2J"},
+      {"C1 alone",
+       "a\x9b"
+       "2J",
+       "a\\x9B2J"},
       {"not UTF-8", "\xff\xc3", "\\xFF\\xC3"},
       {"backslash", "a\\x41", "a\\\\x41"},
-      {"NBSP is not a control", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+      {"NBSP is not a control",
+       "a\xc2\xa0"
+       "b",
+       "a\xc2\xa0"
+       "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

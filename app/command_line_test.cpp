@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 namespace klaviatura {
 namespace {
 
@@ -30,10 +29,18 @@ TEST(CommandLine, TakesOptionsInAnyOrderWithTheirValuesEitherWay) {
       {{}, RunTrainer, {}, {}, 100},
       {{"--exercises", "a.txt"}, RunTrainer, "a.txt", {}, 100},
       {{"--exercises=a.txt", "--report", "r.txt", "--volume=0"}, RunTrainer, "a.txt", "r.txt", 0},
-      {{"--volume", "35", "--report=r.txt", "--exercises", "a.txt"}, RunTrainer, "a.txt", "r.txt", 35},
+      {{"--volume", "35", "--report=r.txt", "--exercises", "a.txt"},
+       RunTrainer,
+       "a.txt",
+       "r.txt",
+       35},
       {{"--check-exercises", "a.txt"}, CheckExercises, "a.txt", {}, 100},
       {{"--report", "r.txt", "--check-exercises=a.txt"}, CheckExercises, "a.txt", "r.txt", 100},
-      {{"--exercises", "--report"}, RunTrainer, "--report", {}, 100},  // a value, whatever it looks like
+      {{"--exercises", "--report"},
+       RunTrainer,
+       "--report",
+       {},
+       100},  // a value, whatever it looks like
       {{"--volume", "100", "--help"}, ShowHelp, {}, {}, 100},
       {{"--version", "--check-exercises", "a.txt"}, ShowVersion, "a.txt", {}, 100},
       {{"--help", "--version"}, ShowHelp, {}, {}, 100},
@@ -60,7 +67,8 @@ TEST(CommandLine, LayoutSwitchWithAndWithoutItsKey) {
       {{}, std::nullopt},
       {{"--layout-switch"}, asked(std::nullopt)},
       {{"--layout-switch=F7"}, asked(SwitchKey{SwitchKey::Kind::kFunctionKey, 7})},
-      {{"--layout-switch=ctrl+l", "--volume", "5"}, asked(SwitchKey{SwitchKey::Kind::kCtrlLetter, 'L'})},
+      {{"--layout-switch=ctrl+l", "--volume", "5"},
+       asked(SwitchKey{SwitchKey::Kind::kCtrlLetter, 'L'})},
       {{"--exercises", "a.txt", "--layout-switch=RightCtrl"}, asked(kRightCtrlSwitchKey)},
   };
   for (const Row& row : rows) {
@@ -91,8 +99,10 @@ TEST(CommandLine, RefusesWithOneLineSayingWhy) {
       {{"lesson.txt"}, "unknown argument 'lesson.txt'"},
       {{"--", "--help"}, "unknown argument '--help'"},
       {{"\x1b[2J"}, "unknown argument '\\x1B[2J'"},
-      {{"--layout-switch=F1"}, "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'"},
-      {{"--layout-switch=Ctrl+M"}, "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'Ctrl+M'"},
+      {{"--layout-switch=F1"},
+       "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'"},
+      {{"--layout-switch=Ctrl+M"},
+       "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'Ctrl+M'"},
       {{"--layout-switch", "F9"}, "unknown argument 'F9'"},
       {{"--layout-switch", "--layout-switch=F2"}, "only one layout switch can be given"},
   };

@@ -63,7 +63,8 @@ ExerciseFile LoadExerciseFile(const std::string& path) {
   ExerciseFile file;
   file.list = std::move(reading.list);
   const std::string shownPath = EscapeControlCharacters(path);
-  for (const ListFault& fault : reading.faults) file.faults.push_back(FormatListFault(shownPath, fault));
+  for (const ListFault& fault : reading.faults)
+    file.faults.push_back(FormatListFault(shownPath, fault));
   return file;
 }
 
@@ -77,7 +78,8 @@ int CheckExerciseFile(const std::string& path) {
     PrintFaults(file);
     return kBadExerciseFileStatus;
   }
-  const std::string summary = SummariseTeacherList(EscapeControlCharacters(path), *file.list) + "\n";
+  const std::string summary =
+      SummariseTeacherList(EscapeControlCharacters(path), *file.list) + "\n";
   return WriteStandardOutput(summary, "summary") ? 0 : 1;
 }
 

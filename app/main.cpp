@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/exercise_file.h"
 #include "app/command_line_output.h"
+#include "app/exercise_file.h"
 #include "app/program.h"
 
 namespace {

@@ -67,7 +67,8 @@ struct Machine {
   std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
-  Machine(TerminalSession& terminal, int volumePercent, const std::optional<LayoutSwitchRequest>& layoutSwitch)
+  Machine(TerminalSession& terminal, int volumePercent,
+          const std::optional<LayoutSwitchRequest>& layoutSwitch)
       : session(terminal), speaker(MakeSpeaker(clock, volumePercent)) {
     if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
@@ -81,13 +82,15 @@ struct Machine {
       KeyCollectorSettings settings;
       settings.decoder = decoderSettings();
       if (layout) settings.filter = &layout->Filter();
-      auto terminalKeys = std::make_unique<TerminalKeySource>(session.InputFd(), std::move(settings));
+      auto terminalKeys =
+          std::make_unique<TerminalKeySource>(session.InputFd(), std::move(settings));
       terminalKeySource = terminalKeys.get();
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
       keyboard = std::move(terminalKeys);
       const std::string early = session.TakeEarlyInput();
-      if (!early.empty()) keys = std::make_unique<EarlyKeysFirst>(early, decoderSettings(), *keyboard);
+      if (!early.empty())
+        keys = std::make_unique<EarlyKeysFirst>(early, decoderSettings(), *keyboard);
     } else {
       keyboard = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
@@ -123,8 +126,9 @@ FatalError IllegalFunctionCall(std::source_location where = std::source_location
 }
 
 bool IsLackOfResources(const std::error_code& code) {
-  return code == std::errc::resource_unavailable_try_again || code == std::errc::not_enough_memory ||
-         code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system;
+  return code == std::errc::resource_unavailable_try_again ||
+         code == std::errc::not_enough_memory || code == std::errc::too_many_files_open ||
+         code == std::errc::too_many_files_open_in_system;
 }
 
 // The one fatal-error path: runs `step` and gives back what could not be carried
@@ -205,7 +209,8 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   }
 
   machine->session.Start();
-  if (machine->layout) machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
+  if (machine->layout)
+    machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
   ProgramEnd end = ProgramEnd::Farewell;
   failure = Attempt([&] {
     try {

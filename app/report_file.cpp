@@ -23,7 +23,8 @@ CalendarTime LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 // Async-signal-safe: one append of the whole text. Gives 0 or the errno of the failure.
@@ -51,7 +52,8 @@ ReportFile::ReportFile(std::string path)
     : path_(std::move(path)),
       started_(LocalTimeNow()),
       log_(MonotonicNanoseconds),
-      signalFailure_("klaviatura: cannot write the report to " + EscapeControlCharacters(path_) + "\n") {
+      signalFailure_("klaviatura: cannot write the report to " + EscapeControlCharacters(path_) +
+                     "\n") {
   Prepare();
   log_.SetOnChange([this] { Prepare(); });
   signalReport.store(this);

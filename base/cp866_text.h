@@ -28,7 +28,9 @@ class Cp866Text {
   // The code 0..255 of the first character; the text must not be empty.
   int FirstCode() const;
   // The code of the character at index 0..Length()-1.
-  int CodeAt(int index) const { return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(index)]); }
+  int CodeAt(int index) const {
+    return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(index)]);
+  }
 
   // The first or last `count` characters: 0 gives the empty text, a count at or above
   // the length gives the whole text.

@@ -24,8 +24,8 @@ TEST(Cp866Text, LeftAndRightParts) {
     const char* left;
     const char* right;
   };
-  const Row rows[] = {{0, "", ""}, {1, "a", "e"}, {4, "abcd", "bcde"}, {5, "abcde", "abcde"},
-                      {6, "abcde", "abcde"}, {32767, "abcde", "abcde"}};
+  const Row rows[] = {{0, "", ""},           {1, "a", "e"},         {4, "abcd", "bcde"},
+                      {5, "abcde", "abcde"}, {6, "abcde", "abcde"}, {32767, "abcde", "abcde"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.count);
     EXPECT_EQ(text.Left(row.count), Cp866Text(row.left));

@@ -39,6 +39,8 @@ constexpr Utf8Bytes EncodeUtf8(char32_t character) {
   return encoded;
 }
 
-inline void AppendUtf8(std::string& out, char32_t character) { out += EncodeUtf8(character).View(); }
+inline void AppendUtf8(std::string& out, char32_t character) {
+  out += EncodeUtf8(character).View();
+}
 
 }  // namespace klaviatura

@@ -16,9 +16,7 @@ Cp866Text Code(int code) { return Cp866Text::FromCode(code); }
 class RecordingClient final : public ScreenClient {
  public:
   explicit RecordingClient(const ScreenModel*& screen) : screen_(screen) {}
-  void Beep() override {
-    beeps.push_back(DumpScreen(*screen_));
-  }
+  void Beep() override { beeps.push_back(DumpScreen(*screen_)); }
   std::vector<ScreenDump> beeps;
 
  private:
@@ -28,30 +26,54 @@ class RecordingClient final : public ScreenClient {
 TEST(ScreenModelControl, CursorMovesWithTheirRowExceptions) {
   struct Row {
     int code;
-    int row, column;              // where the cursor stands
-    int toRow, toColumn;          // where the code takes it
+    int row, column;      // where the cursor stands
+    int toRow, toColumn;  // where the code takes it
   };
   const Row rows[] = {
       // 28 right; wraps from 80 or 81 to the next row, except on rows 24 and 25
-      {28, 5, 10, 5, 11}, {28, 5, 80, 6, 1}, {28, 5, 81, 6, 1}, {28, 23, 80, 24, 1},
-      {28, 24, 10, 24, 11}, {28, 24, 80, 24, 80}, {28, 24, 81, 24, 81},
-      {28, 25, 10, 25, 11}, {28, 25, 80, 25, 80}, {28, 25, 81, 25, 81},
+      {28, 5, 10, 5, 11},
+      {28, 5, 80, 6, 1},
+      {28, 5, 81, 6, 1},
+      {28, 23, 80, 24, 1},
+      {28, 24, 10, 24, 11},
+      {28, 24, 80, 24, 80},
+      {28, 24, 81, 24, 81},
+      {28, 25, 10, 25, 11},
+      {28, 25, 80, 25, 80},
+      {28, 25, 81, 25, 81},
       // 29 left; wraps from 1 to 80 of the row above, except on rows 1 and 25
-      {29, 5, 10, 5, 9}, {29, 5, 81, 5, 80}, {29, 5, 1, 4, 80}, {29, 2, 1, 1, 80},
-      {29, 24, 1, 23, 80}, {29, 1, 1, 1, 1}, {29, 1, 5, 1, 4}, {29, 25, 1, 25, 1},
+      {29, 5, 10, 5, 9},
+      {29, 5, 81, 5, 80},
+      {29, 5, 1, 4, 80},
+      {29, 2, 1, 1, 80},
+      {29, 24, 1, 23, 80},
+      {29, 1, 1, 1, 1},
+      {29, 1, 5, 1, 4},
+      {29, 25, 1, 25, 1},
       {29, 25, 5, 25, 4},
       // 30 up, except on rows 1 and 25; the column stays, 81 included
-      {30, 5, 10, 4, 10}, {30, 2, 81, 1, 81}, {30, 24, 3, 23, 3}, {30, 1, 10, 1, 10},
+      {30, 5, 10, 4, 10},
+      {30, 2, 81, 1, 81},
+      {30, 24, 3, 23, 3},
+      {30, 1, 10, 1, 10},
       {30, 25, 10, 25, 10},
       // 31 down, except on rows 24 and 25
-      {31, 5, 10, 6, 10}, {31, 1, 81, 2, 81}, {31, 23, 3, 24, 3}, {31, 24, 10, 24, 10},
+      {31, 5, 10, 6, 10},
+      {31, 1, 81, 2, 81},
+      {31, 23, 3, 24, 3},
+      {31, 24, 10, 24, 10},
       {31, 25, 10, 25, 10},
       // 11 home
-      {11, 17, 45, 1, 1}, {11, 25, 81, 1, 1},
+      {11, 17, 45, 1, 1},
+      {11, 25, 81, 1, 1},
       // 10 and 13 line break, scrolling from rows 24 and 25
-      {10, 5, 10, 6, 1}, {13, 5, 81, 6, 1}, {10, 24, 5, 24, 1}, {13, 25, 5, 24, 1},
+      {10, 5, 10, 6, 1},
+      {13, 5, 81, 6, 1},
+      {10, 24, 5, 24, 1},
+      {13, 25, 5, 24, 1},
       // 7 the bell: the cursor does not move
-      {7, 5, 10, 5, 10}, {7, 5, 81, 5, 81},
+      {7, 5, 10, 5, 10},
+      {7, 5, 81, 5, 81},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("code " + std::to_string(row.code) + " at " + std::to_string(row.row) + "," +
@@ -83,8 +105,13 @@ TEST(ScreenModelControl, TabWritesSpacesToTheNextStop) {
     int firstBlankColumn;  // spaces are written from here to toColumn - 1
   };
   const Row rows[] = {
-      {1, 3, 9, 1}, {2, 3, 9, 2}, {8, 3, 9, 8}, {9, 3, 17, 9}, {72, 3, 73, 72},
-      {73, 3, 81, 73}, {80, 3, 81, 80},
+      {1, 3, 9, 1},
+      {2, 3, 9, 2},
+      {8, 3, 9, 8},
+      {9, 3, 17, 9},
+      {72, 3, 73, 72},
+      {73, 3, 81, 73},
+      {80, 3, 81, 80},
       // at column 81 the first space goes to the next row: then up to 9
       {81, 4, 9, 1},
   };
@@ -107,8 +134,9 @@ TEST(ScreenModelControl, TabWritesSpacesToTheNextStop) {
                               .Put(4, 1, std::u32string(80, U'.'), 7)
                               .Put(3, 1, std::u32string(leadLength, U'.'), 3)
                               .Cursor(row.toRow, row.toColumn);
-    expected.Put(row.toRow, row.firstBlankColumn,
-                 std::u32string(static_cast<std::size_t>(row.toColumn - row.firstBlankColumn), U' '), 3);
+    expected.Put(
+        row.toRow, row.firstBlankColumn,
+        std::u32string(static_cast<std::size_t>(row.toColumn - row.firstBlankColumn), U' '), 3);
     EXPECT_EQ(DumpScreen(screen), expected);
   }
 }
@@ -136,8 +164,8 @@ TEST(ScreenModelControl, BellGoesToTheClientMidText) {
 TEST(ScreenModelControl, OtherCodesAreShownAsGlyphs) {
   // 0..6, 8, 14..27 and 127, 255: stored like any character (8 does not erase).
   std::string codes;
-  for (int code : {0, 1, 2, 3, 4, 5, 6, 8, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                   127, 255}) {
+  for (int code :
+       {0, 1, 2, 3, 4, 5, 6, 8, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 127, 255}) {
     codes += static_cast<char>(code);
   }
   ScreenModel screen;

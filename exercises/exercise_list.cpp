@@ -15,9 +15,18 @@ constexpr std::string_view kItem = Text.View();
 
 constexpr std::array<std::string_view, kExerciseListLength> kExerciseList = {
     // 1..13: the author credit "В.А.Плотвицын", one character code per item.
-    kItem<"130"_cp866>, kItem<"46"_cp866>, kItem<"128"_cp866>, kItem<"46"_cp866>,
-    kItem<"143"_cp866>, kItem<"171"_cp866>, kItem<"174"_cp866>, kItem<"226"_cp866>,
-    kItem<"162"_cp866>, kItem<"168"_cp866>, kItem<"230"_cp866>, kItem<"235"_cp866>,
+    kItem<"130"_cp866>,
+    kItem<"46"_cp866>,
+    kItem<"128"_cp866>,
+    kItem<"46"_cp866>,
+    kItem<"143"_cp866>,
+    kItem<"171"_cp866>,
+    kItem<"174"_cp866>,
+    kItem<"226"_cp866>,
+    kItem<"162"_cp866>,
+    kItem<"168"_cp866>,
+    kItem<"230"_cp866>,
+    kItem<"235"_cp866>,
     kItem<"173"_cp866>,
 
     // 14..58, group 1: school words, the town and its neighbours, the subject and what

@@ -207,7 +207,9 @@ Counts CountsOf(int first, int last) {
   const auto count = [&](const std::function<bool(const std::u32string&)>& test) {
     return static_cast<int>(std::count_if(texts.begin(), texts.end(), test));
   };
-  const auto bySize = [](const std::u32string& a, const std::u32string& b) { return a.size() < b.size(); };
+  const auto bySize = [](const std::u32string& a, const std::u32string& b) {
+    return a.size() < b.size();
+  };
   return Counts{
       static_cast<int>(texts.size()),
       static_cast<int>(std::min_element(texts.begin(), texts.end(), bySize)->size()),

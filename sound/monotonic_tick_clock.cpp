@@ -51,7 +51,8 @@ void MonotonicTickClock::StartRun() {
 }
 
 std::int64_t MonotonicTickClock::NanosecondsOf(Tick tick) const {
-  if (tick >= anchor_.tick) return anchor_.nanoseconds + NanosecondsOfTicksRounded(tick - anchor_.tick);
+  if (tick >= anchor_.tick)
+    return anchor_.nanoseconds + NanosecondsOfTicksRounded(tick - anchor_.tick);
   return anchor_.nanoseconds - NanosecondsOfTicksRounded(anchor_.tick - tick);
 }
 

@@ -19,7 +19,10 @@ namespace klaviatura {
 namespace {
 
 TEST(TickTime, ExactAtLargeTickNumbers) {
-  struct Row { Tick ticks; std::int64_t rounded; };
+  struct Row {
+    Tick ticks;
+    std::int64_t rounded;
+  };
   // 1193182 ticks are exactly 2048 s; rows beyond 2^32 ticks overflow 64-bit products.
   const Row rows[] = {
       {0, 0},
@@ -78,10 +81,10 @@ TEST(MonotonicTickClock, NowNeverGoesBackAcrossStartRun) {
 // tick. Signals are sent only while the waiting thread is asleep, until one has landed
 // inside the sleep.
 TEST(MonotonicTickClock, InterruptedSleepCallsTheHookAndWaitsOn) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = [](int) {};
   sigemptyset(&action.sa_mask);
-  struct sigaction previous{};
+  struct sigaction previous {};
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
   MonotonicTickClock clock;

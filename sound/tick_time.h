@@ -15,7 +15,8 @@ namespace klaviatura {
 
 inline constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 // kTimerHz ticks last exactly this long.
-inline constexpr std::int64_t kNanosecondsPerTimerHzTicks = kTimerPeriodsPerTick * kNanosecondsPerSecond;
+inline constexpr std::int64_t kNanosecondsPerTimerHzTicks =
+    kTimerPeriodsPerTick * kNanosecondsPerSecond;
 
 namespace tick_time_detail {
 // ticks * 2048e9 / 1193182, with `bias` added to the remainder's numerator before the
@@ -23,7 +24,8 @@ namespace tick_time_detail {
 constexpr std::int64_t ScaledTicks(Tick ticks, std::int64_t bias) {
   const std::int64_t whole = ticks / kTimerHz;
   const std::int64_t rest = ticks % kTimerHz;
-  return whole * kNanosecondsPerTimerHzTicks + (rest * kNanosecondsPerTimerHzTicks + bias) / kTimerHz;
+  return whole * kNanosecondsPerTimerHzTicks +
+         (rest * kNanosecondsPerTimerHzTicks + bias) / kTimerHz;
 }
 }  // namespace tick_time_detail
 

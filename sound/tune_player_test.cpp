@@ -81,8 +81,7 @@ TEST_F(TunePlayerTest, OneNoteReturnsAtOnceAndIsHeardInFull) {
   EXPECT_EQ(player_.RemainingTicks(), 262);
   player_.WaitTuneIdle();
   EXPECT_EQ(clock_.Now(), 1 + 262 + 37);
-  EXPECT_EQ(speaker_.record.ToneChanges(),
-            (std::vector<ToneChange>{{1, 1760}, {263, 0}}));
+  EXPECT_EQ(speaker_.record.ToneChanges(), (std::vector<ToneChange>{{1, 1760}, {263, 0}}));
 }
 
 TEST_F(TunePlayerTest, MoreThan38EntriesWaitForRoomWhileTheFirstSound) {
@@ -118,7 +117,11 @@ TEST_F(TunePlayerTest, TwoTunesInARowJoinWithoutAGap) {
 // The clock takes the next entry on the tick where the last one ends; a call on the
 // tick before still joins the run, a call on that tick finds the player stopped.
 TEST(TunePlayerJoin, ACallJoinsTheRunUntilItsLastTick) {
-  struct Row { Tick callBeforeEnd; Tick secondStart; std::size_t runs; };
+  struct Row {
+    Tick callBeforeEnd;
+    Tick secondStart;
+    std::size_t runs;
+  };
   const Row rows[] = {{1, 157, 1}, {0, 158, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.callBeforeEnd);
@@ -130,7 +133,8 @@ TEST(TunePlayerJoin, ACallJoinsTheRunUntilItsLastTick) {
     player.PlayTune("N6");
     EXPECT_EQ(speaker.Spans()[4].start, row.secondStart);
     std::size_t runs = 0;
-    for (const RecordedEvent& event : speaker.Events()) runs += event.kind == RecordedEventKind::BeginRun;
+    for (const RecordedEvent& event : speaker.Events())
+      runs += event.kind == RecordedEventKind::BeginRun;
     EXPECT_EQ(runs, row.runs);
   }
 }
@@ -199,7 +203,10 @@ TEST_F(TunePlayerTest, EmptyStringReturnsAtOnceWhenIdleAndFollowsTheRuleOtherwis
 }
 
 TEST_F(TunePlayerTest, RestsAndArticulationsBecomeEntries) {
-  struct Row { const char* tune; std::vector<SoundSpan> spans; };
+  struct Row {
+    const char* tune;
+    std::vector<SoundSpan> spans;
+  };
   const Row rows[] = {
       {"MBP4.", {{1, 450, 0}}},
       {"MBN0", {{1, 300, 0}}},
@@ -219,12 +226,20 @@ TEST_F(TunePlayerTest, RestsAndArticulationsBecomeEntries) {
 }
 
 TEST_F(TunePlayerTest, FaultyStringsKeepWhatTheyQueued) {
-  struct Row { const char* tune; int pending; bool playing; TuneState state; };
+  struct Row {
+    const char* tune;
+    int pending;
+    bool playing;
+    TuneState state;
+  };
   const Row rows[] = {
       {"O3CDX", 2, false, {120, 4, 3, Articulation::Normal, PlayMode::Foreground}},
       {"MBO7", 0, false, {120, 4, 4, Articulation::Normal, PlayMode::Background}},
       // the queue filled up on the 19th note, so the clock runs
-      {"T32L64CCCCCCCCCCCCCCCCCCCC-", 19, true, {32, 64, 4, Articulation::Normal, PlayMode::Foreground}},
+      {"T32L64CCCCCCCCCCCCCCCCCCCC-",
+       19,
+       true,
+       {32, 64, 4, Articulation::Normal, PlayMode::Foreground}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tune);

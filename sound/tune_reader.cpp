@@ -21,13 +21,20 @@ char UpperOf(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a'
 // Semitone of a note letter within its octave, C being 0.
 int SemitoneOf(char upperLetter) {
   switch (upperLetter) {
-    case 'C': return 0;
-    case 'D': return 2;
-    case 'E': return 4;
-    case 'F': return 5;
-    case 'G': return 7;
-    case 'A': return 9;
-    default: return 11;  // 'B'
+    case 'C':
+      return 0;
+    case 'D':
+      return 2;
+    case 'E':
+      return 4;
+    case 'F':
+      return 5;
+    case 'G':
+      return 7;
+    case 'A':
+      return 9;
+    default:
+      return 11;  // 'B'
   }
 }
 
@@ -55,18 +62,41 @@ class TuneReader {
   void ReadCommand() {
     const char command = UpperOf(Take());
     switch (command) {
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G':
         ReadLetterNote(command);
         return;
-      case 'N': ReadNumberedNote(); return;
-      case 'P': ReadRest(); return;
-      case 'L': state_.defaultLength = RequiredNumber(1, kMaxLength); return;
-      case 'O': state_.octave = RequiredNumber(0, kHighestOctave); return;
-      case 'T': state_.tempo = RequiredNumber(kMinTempo, kMaxTempo); return;
-      case '<': if (state_.octave > 0) --state_.octave; return;
-      case '>': if (state_.octave < kHighestOctave) ++state_.octave; return;
-      case 'M': ReadMode(); return;
-      default: RaiseIllegalFunctionCall(kSoundModule);
+      case 'N':
+        ReadNumberedNote();
+        return;
+      case 'P':
+        ReadRest();
+        return;
+      case 'L':
+        state_.defaultLength = RequiredNumber(1, kMaxLength);
+        return;
+      case 'O':
+        state_.octave = RequiredNumber(0, kHighestOctave);
+        return;
+      case 'T':
+        state_.tempo = RequiredNumber(kMinTempo, kMaxTempo);
+        return;
+      case '<':
+        if (state_.octave > 0) --state_.octave;
+        return;
+      case '>':
+        if (state_.octave < kHighestOctave) ++state_.octave;
+        return;
+      case 'M':
+        ReadMode();
+        return;
+      default:
+        RaiseIllegalFunctionCall(kSoundModule);
     }
   }
 
@@ -110,12 +140,23 @@ class TuneReader {
   void ReadMode() {
     if (AtEnd()) RaiseIllegalFunctionCall(kSoundModule);
     switch (UpperOf(Take())) {
-      case 'N': state_.articulation = Articulation::Normal; return;
-      case 'L': state_.articulation = Articulation::Legato; return;
-      case 'S': state_.articulation = Articulation::Staccato; return;
-      case 'F': state_.mode = PlayMode::Foreground; return;
-      case 'B': state_.mode = PlayMode::Background; return;
-      default: RaiseIllegalFunctionCall(kSoundModule);
+      case 'N':
+        state_.articulation = Articulation::Normal;
+        return;
+      case 'L':
+        state_.articulation = Articulation::Legato;
+        return;
+      case 'S':
+        state_.articulation = Articulation::Staccato;
+        return;
+      case 'F':
+        state_.mode = PlayMode::Foreground;
+        return;
+      case 'B':
+        state_.mode = PlayMode::Background;
+        return;
+      default:
+        RaiseIllegalFunctionCall(kSoundModule);
     }
   }
 

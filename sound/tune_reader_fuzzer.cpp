@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace klaviatura;
   const std::string_view tune(reinterpret_cast<const char*>(data), size);
   std::size_t commands = 0;
-  for (const char c : tune) commands += std::string_view("ABCDEFGNPabcdefgnp").find(c) != std::string_view::npos;
+  for (const char c : tune)
+    commands += std::string_view("ABCDEFGNPabcdefgnp").find(c) != std::string_view::npos;
   VirtualClock clock;
   RecordingSpeaker speaker;
   TunePlayer player(clock, speaker);

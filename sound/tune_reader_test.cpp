@@ -16,8 +16,9 @@ namespace {
 class NoteLog final : public TuneSink {
  public:
   void Note(std::uint16_t hz, int units, Articulation articulation) override {
-    const char mark = articulation == Articulation::Normal ? 'N'
-                      : articulation == Articulation::Legato ? 'L' : 'S';
+    const char mark = articulation == Articulation::Normal   ? 'N'
+                      : articulation == Articulation::Legato ? 'L'
+                                                             : 'S';
     std::string line(1, mark);
     line.append(std::to_string(hz)).append("/").append(std::to_string(units));
     log_.push_back(line);
@@ -36,10 +37,14 @@ class NoteLog final : public TuneSink {
 using Log = std::vector<std::string>;
 
 TEST(ToneOf, TableValuesHalvedAndRoundedPerOctave) {
-  struct Row { int octave; int semitone; int hz; };
+  struct Row {
+    int octave;
+    int semitone;
+    int hz;
+  };
   const Row rows[] = {
-      {6, 9, 7040}, {6, 11, 7902}, {2, 9, 440}, {0, 0, 65}, {3, 5, 699},
-      {4, 8, 1661}, {4, 10, 1865}, {0, 5, 87}, {0, 2, 73}, {3, 0, 523}, {4, 11, 1976},
+      {6, 9, 7040},  {6, 11, 7902}, {2, 9, 440}, {0, 0, 65},  {3, 5, 699},   {4, 8, 1661},
+      {4, 10, 1865}, {0, 5, 87},    {0, 2, 73},  {3, 0, 523}, {4, 11, 1976},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "octave " << row.octave << " semitone " << row.semitone);
@@ -48,14 +53,22 @@ TEST(ToneOf, TableValuesHalvedAndRoundedPerOctave) {
 }
 
 TEST(UnitsOf, TempoLengthAndDots) {
-  struct Row { int tempo; int length; int dots; int units; };
-  const Row rows[] = {
-      {120, 4, 0, 200}, {120, 4, 1, 300}, {120, 4, 2, 350}, {120, 13, 0, 61},
-      {120, 13, 1, 91}, {120, 5, 1, 240}, {32, 1, 0, 3000}, {255, 64, 0, 5},
-      {255, 64, 40, 8},  // dots stop adding once a half rounds to nothing
+  struct Row {
+    int tempo;
+    int length;
+    int dots;
+    int units;
   };
+  const Row
+      rows[] =
+          {
+              {120, 4, 0, 200}, {120, 4, 1, 300}, {120, 4, 2, 350}, {120, 13, 0, 61},
+              {120, 13, 1, 91}, {120, 5, 1, 240}, {32, 1, 0, 3000}, {255, 64, 0, 5},
+              {255, 64, 40, 8},  // dots stop adding once a half rounds to nothing
+          };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "T" << row.tempo << " L" << row.length << " dots " << row.dots);
+    SCOPED_TRACE(testing::Message()
+                 << "T" << row.tempo << " L" << row.length << " dots " << row.dots);
     EXPECT_EQ(UnitsOf(row.tempo, row.length, row.dots), row.units);
   }
 }
@@ -74,7 +87,10 @@ TEST(PartsOf, ArticulationsAndTicks) {
 }
 
 TEST(ReadTune, CommandsAndTheirNumbers) {
-  struct Row { const char* tune; Log log; };
+  struct Row {
+    const char* tune;
+    Log log;
+  };
   const Row rows[] = {
       // notes, accidentals, per-note length, dots
       {"A", {"N1760/200"}},
@@ -139,7 +155,11 @@ TEST(ReadTune, SettingsChangeAndCaseDoesNotMatter) {
 }
 
 TEST(ReadTune, FaultsRaiseIllegalFunctionCallAfterEarlierCommandsTookEffect) {
-  struct Row { const char* tune; Log log; TuneState state; };
+  struct Row {
+    const char* tune;
+    Log log;
+    TuneState state;
+  };
   const TuneState start;
   const TuneState octave3{120, 4, 3, Articulation::Normal, PlayMode::Foreground};
   const Row rows[] = {

@@ -7,8 +7,8 @@ namespace klaviatura {
 namespace {
 
 // The top octave, equal-tempered with A = 7040 Hz, each to the nearest hertz.
-constexpr std::array<int, kSemitonesPerOctave> kTopOctaveHz = {
-    4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
+constexpr std::array<int, kSemitonesPerOctave> kTopOctaveHz = {4186, 4435, 4699, 4978, 5274, 5588,
+                                                               5920, 6272, 6645, 7040, 7459, 7902};
 
 // One minute of quarter notes at tempo 1, in units: u = this div (tempo * length).
 constexpr int kUnitsPerWholeAtTempoOne = 96000;

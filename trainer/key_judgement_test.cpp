@@ -21,8 +21,9 @@ TEST(KeyJudgement, WrongAlphabetAtTheEdgesOfItsRanges) {
   // Columns: the typed keys. In each row's outcomes, one letter per column:
   //   '=' accepted (the key is the expected character), '.' a plain error (click),
   //   'h' the wrong-alphabet hint (warning tune, then click).
-  const KeyString typed[] = {Cp866Text::FromCode(64),  Cp866Text::FromCode(65),  Cp866Text::FromCode(122),
-                             Cp866Text::FromCode(123), Cp866Text::FromCode(124), Cp866Text::FromCode(243),
+  const KeyString typed[] = {Cp866Text::FromCode(64),  Cp866Text::FromCode(65),
+                             Cp866Text::FromCode(122), Cp866Text::FromCode(123),
+                             Cp866Text::FromCode(124), Cp866Text::FromCode(243),
                              Cp866Text::FromCode(244), ExtendedKey(65)};
   struct Row {
     int expectedCode;
@@ -40,8 +41,9 @@ TEST(KeyJudgement, WrongAlphabetAtTheEdgesOfItsRanges) {
   for (const Row& row : rows) {
     for (std::size_t column = 0; column < std::size(typed); ++column) {
       const KeyString& key = typed[column];
-      SCOPED_TRACE("expected " + std::to_string(row.expectedCode) + ", typed " +
-                   (key.Length() == 2 ? std::string("an extended key") : std::to_string(key.FirstCode())));
+      SCOPED_TRACE(
+          "expected " + std::to_string(row.expectedCode) + ", typed " +
+          (key.Length() == 2 ? std::string("an extended key") : std::to_string(key.FirstCode())));
       const char outcome = row.outcomes[column];
       EXPECT_EQ(IsWrongAlphabet(row.expectedCode, key.FirstCode()), outcome == 'h');
 

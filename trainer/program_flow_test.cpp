@@ -31,7 +31,8 @@ constexpr int kEscape = 27;
 constexpr int kSpace = 32;
 
 const std::vector<int> kIntroNotes = {1319, 1397, 1568, 1760, 1568, 1760};
-const std::vector<int> kFarewellNotes = {1760, 1568, 1760, 1568, 1760, 1760, 1568, 1397, 1319, 1568, 1760};
+const std::vector<int> kFarewellNotes = {1760, 1568, 1760, 1568, 1760, 1760,
+                                         1568, 1397, 1319, 1568, 1760};
 
 // The pupil's side of a run: a cursor of its own walks the list in step with the
 // program's, so the script can answer every item.
@@ -91,7 +92,9 @@ ScreenDump FarewellScreen(int clearColour = 14) {
 
 ScreenDump MenuScreen() {
   ScreenDump menu = BlankScreenDump(14);
-  menu.Put(10, 27, U"Продолжим тренировку ?", 14).Put(12, 33, U"1. Да", 14).Put(13, 33, U"2. Нет", 14);
+  menu.Put(10, 27, U"Продолжим тренировку ?", 14)
+      .Put(12, 33, U"1. Да", 14)
+      .Put(13, 33, U"2. Нет", 14);
   return menu.Put(15, 24, U"нажмите соответствующую ЦИФРУ", 14).Cursor(16, 1);
 }
 
@@ -110,7 +113,9 @@ TEST(ProgramFlow, TheTitleScreen) {
 
   // The author credit is spelt by the list's first 13 items.
   std::string credit;
-  for (int i = 0; i < 13; ++i) credit += static_cast<char>(std::stoi(std::string(ExerciseList()[static_cast<std::size_t>(i)])));
+  for (int i = 0; i < 13; ++i)
+    credit +=
+        static_cast<char>(std::stoi(std::string(ExerciseList()[static_cast<std::size_t>(i)])));
   EXPECT_EQ(credit, std::string_view(kAuthorCredit));
 
   ScreenDump title = BlankScreenDump(7);
@@ -125,7 +130,8 @@ TEST(ProgramFlow, TheTitleScreen) {
   // first text after the credit codes, drawn while the intro's last note sounds.
   EXPECT_EQ(NoteFrequencies(session.Speaker()), kIntroNotes);
   EXPECT_EQ(session.Speaker().Spans().front().start, 1);
-  EXPECT_EQ(session.ScreenAtTick(kDuringIntro), BlankScreenDump(14)) << "the intro plays on a cleared screen";
+  EXPECT_EQ(session.ScreenAtTick(kDuringIntro), BlankScreenDump(14))
+      << "the intro plays on a cleared screen";
   EXPECT_EQ(session.Clock().Now(), 1 + 479) << "polling the first exercise";
   EXPECT_EQ(session.Screen(), FreshWorkspace(Cp866Text("Школа"_cp866), 14));
 }
@@ -174,8 +180,8 @@ TEST(ProgramFlow, ThePausePromptBeepsAtAnyOtherKeyOnceTheTuneHasEnded) {
   session.Type("ж"_cp866);
   session.Type("Школа"_cp866);
   session.Press(kEnter);
-  const std::vector<KeyString> others = {Cp866Text("x"), Cp866Text::FromCode(kEnter), ExtendedKey(59),
-                                         Cp866Text::FromCode(3), Cp866Text("1")};
+  const std::vector<KeyString> others = {Cp866Text("x"), Cp866Text::FromCode(kEnter),
+                                         ExtendedKey(59), Cp866Text::FromCode(3), Cp866Text("1")};
   for (const KeyString& key : others) session.Press(key);
   session.Press(kSpace);
   const std::size_t next = session.Press(kEscape);  // in the next exercise
@@ -197,8 +203,9 @@ TEST(ProgramFlow, TheMenuTakesOnlyItsTwoAnswers) {
     pupil.ThroughTheFirstGroup();
     session.Press(kSpace);  // the remark's pause prompt
     // Wrong answers, each long after the one before: every one beeps, ESC included.
-    const std::vector<KeyString> wrong = {Cp866Text("x"), Cp866Text::FromCode(kEscape), ExtendedKey(72),
-                                          Cp866Text("3"), Cp866Text::FromCode(kEnter), Cp866Text(" ")};
+    const std::vector<KeyString> wrong = {
+        Cp866Text("x"), Cp866Text::FromCode(kEscape), ExtendedKey(72),
+        Cp866Text("3"), Cp866Text::FromCode(kEnter),  Cp866Text(" ")};
     std::vector<Tick> wrongTicks;
     for (std::size_t i = 0; i < wrong.size(); ++i) {
       wrongTicks.push_back(static_cast<Tick>(1'000'000 + 1000 * i));
@@ -233,7 +240,8 @@ TEST(ProgramFlow, TheMenuTakesOnlyItsTwoAnswers) {
 }
 
 ScreenDump RemarkScreen() {
-  return WithPausePrompt(BlankScreenDump(14).Put(13, 16, U"Господи,как же медленно Вы печатаете.", 13));
+  return WithPausePrompt(
+      BlankScreenDump(14).Put(13, 16, U"Господи,как же медленно Вы печатаете.", 13));
 }
 
 // A completed exercise under the pause prompt: the target all dark grey, the command
@@ -327,8 +335,9 @@ TEST(ProgramFlow, TheErrorCountRunsOnAcrossTheGroupEndAndTheMenu) {
   std::optional<ProgramFlow> flow;
   RunProgram(session, flow);
 
-  EXPECT_EQ(session.ScreenBeforeKey(enter).glyphs[10].substr(9, static_cast<std::size_t>(first.Length())),
-            Glyphs(first))
+  EXPECT_EQ(
+      session.ScreenBeforeKey(enter).glyphs[10].substr(9, static_cast<std::size_t>(first.Length())),
+      Glyphs(first))
       << "four errors: no restart in the first";
   EXPECT_EQ(session.ScreenBeforeKey(afterRestart), FreshWorkspace(second, 15)) << "restarted";
   EXPECT_EQ(flow->Counters().errorCount, 0);

@@ -10,7 +10,8 @@
 namespace klaviatura::program_texts {
 
 // Title screen.
-inline constexpr auto kTitle = "Эта программа предназначена для тренировки учащихся по теме :"_cp866;
+inline constexpr auto kTitle =
+    "Эта программа предназначена для тренировки учащихся по теме :"_cp866;
 inline constexpr auto kTopicWords = " К Л А В И А Т У Р А   К О М П Ь Ю Т Е Р А "_cp866;
 inline constexpr auto kTopic = Join(kQuote, kTopicWords, kQuote);
 inline constexpr auto kAuthorLabel = "автор"_cp866;

@@ -62,7 +62,8 @@ inline constexpr ScreenPlace kCommandBuffer{11, 10, kCurrentColour};
 inline constexpr ScreenPlace kMemory{17, 10, 15};
 inline constexpr int kTextWidth = kMaxExerciseTextLength;
 inline constexpr BlankedSpan kTargetBlank{kTarget.row, kTarget.column, kTextWidth};
-inline constexpr BlankedSpan kCommandBufferBlank{kCommandBuffer.row, kCommandBuffer.column, kTextWidth};
+inline constexpr BlankedSpan kCommandBufferBlank{kCommandBuffer.row, kCommandBuffer.column,
+                                                 kTextWidth};
 
 // The two panels: a double frame of five rows over columns 6..72, in the colour of
 // its title, drawn after the title.
@@ -81,7 +82,8 @@ inline constexpr BlankedSpan kHintBlank{19, 1, 71};
 
 // The messages, on the row below the hints. The premature-Enter message is blanked
 // after its tune; the repeat message goes with the screen, cleared for the new start.
-inline constexpr PlacedText kPrematureEnterMessage{exercise_texts::kPrematureEnterMessage, {20, 7, 15}};
+inline constexpr PlacedText kPrematureEnterMessage{exercise_texts::kPrematureEnterMessage,
+                                                   {20, 7, 15}};
 inline constexpr BlankedSpan kPrematureEnterBlank{20, 7, 64};
 inline constexpr PlacedText kRepeatMessage{exercise_texts::kRepeatMessage, {20, 25, 15}};
 
@@ -101,7 +103,8 @@ inline constexpr PlacedText kPausePrompt{program_texts::kPausePrompt, {20, 20, 1
 inline constexpr PlacedText kMenuQuestion{program_texts::kMenuQuestion, {10, 27, kCurrentColour}};
 inline constexpr PlacedText kMenuAnswerYes{program_texts::kMenuAnswerYes, {12, 33, kCurrentColour}};
 inline constexpr PlacedText kMenuAnswerNo{program_texts::kMenuAnswerNo, {13, 33, kCurrentColour}};
-inline constexpr PlacedText kMenuInstruction{program_texts::kMenuInstruction, {15, 24, kCurrentColour}};
+inline constexpr PlacedText kMenuInstruction{program_texts::kMenuInstruction,
+                                             {15, 24, kCurrentColour}};
 inline constexpr PlacedText kFarewell{program_texts::kFarewell, {12, 32, 14}};
 
 }  // namespace screen_layout

@@ -34,13 +34,15 @@ constexpr std::string_view EndName(ProgramEnd end) {
 
 std::string Quoted(const Cp866Text& text) {
   std::string utf8 = "«";
-  for (const char byte : text.Bytes()) AppendUtf8(utf8, Cp866ToUnicode(static_cast<std::uint8_t>(byte)));
+  for (const char byte : text.Bytes())
+    AppendUtf8(utf8, Cp866ToUnicode(static_cast<std::uint8_t>(byte)));
   return utf8 + "»";
 }
 
 // Whole seconds: "14 с", "1 мин 02 с", "1 ч 05 мин 09 с".
 std::string Duration(std::int64_t nanoseconds) {
-  const auto seconds = static_cast<int>(std::max<std::int64_t>(nanoseconds, 0) / kNanosecondsPerSecond);
+  const auto seconds =
+      static_cast<int>(std::max<std::int64_t>(nanoseconds, 0) / kNanosecondsPerSecond);
   const int hours = seconds / 3600;
   const int minutes = seconds / 60 % 60;
   char buffer[64];
@@ -70,8 +72,8 @@ std::string Errors(const std::array<int, kErrorKindCount>& errors) {
 std::string Header(const ReportFrame& frame, std::int64_t length) {
   const CalendarTime& at = frame.started;
   char date[64];
-  std::snprintf(date, sizeof date, "%02d.%02d.%04d %02d:%02d:%02d", at.day, at.month, at.year, at.hour,
-                at.minute, at.second);
+  std::snprintf(date, sizeof date, "%02d.%02d.%04d %02d:%02d:%02d", at.day, at.month, at.year,
+                at.hour, at.minute, at.second);
   return "=== Сеанс " + std::string(date) + ", длительность " + Duration(length) +
          ", конец: " + std::string(EndName(frame.end)) + " ===\n";
 }
@@ -92,8 +94,8 @@ std::string FormatSessionReport(const SessionLog& log, const ReportFrame& frame)
                Duration(record.endNanoseconds - record.startNanoseconds) + ", " +
                Errors(record.errors) + "; повторов " + std::to_string(record.restarts) + "\n";
     } else {
-      lines += "Не закончено: " + Quoted(record.text) + " — " + Errors(record.errors) + "; повторов " +
-               std::to_string(record.restarts) + "\n";
+      lines += "Не закончено: " + Quoted(record.text) + " — " + Errors(record.errors) +
+               "; повторов " + std::to_string(record.restarts) + "\n";
     }
   }
   report += "Выполнено упражнений: " + std::to_string(completed) + "\n" + lines;
@@ -103,9 +105,8 @@ std::string FormatSessionReport(const SessionLog& log, const ReportFrame& frame)
   for (const ExerciseRecord& record : log.Exercises()) {
     if (record.ErrorTotal() > 0) costliest.push_back(&record);
   }
-  std::stable_sort(costliest.begin(), costliest.end(), [](const auto* a, const auto* b) {
-    return a->ErrorTotal() > b->ErrorTotal();
-  });
+  std::stable_sort(costliest.begin(), costliest.end(),
+                   [](const auto* a, const auto* b) { return a->ErrorTotal() > b->ErrorTotal(); });
   if (!costliest.empty()) {
     report += "Больше всего ошибок:";
     for (std::size_t i = 0; i < std::min(costliest.size(), kCostliestTexts); ++i) {

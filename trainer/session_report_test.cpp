@@ -45,15 +45,38 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
   const Cp866Text words("ab cd");
   const RecordedExercise cases[] = {
       {"typed right", school, Then(Codes("Школа"_cp866.View()), {kEnter}), {0, 0, 0, 0}, 0, true},
-      {"a Latin letter for a Russian one", school,
-       Then(Codes("W"), Then(Codes("Школа"_cp866.View()), {kEnter})), {1, 0, 0, 0}, 0, true},
-      {"a letter where the blank is due", words, Then(Codes("abc cd"), {kEnter}), {0, 1, 0, 0}, 0, true},
-      {"Enter before the whole text", words, Then(Codes("ab"), Then({kEnter}, Then(Codes(" cd"), {kEnter}))),
-       {0, 0, 1, 0}, 0, true},
-      {"a digit for a letter, keys after the text are no errors", words,
-       Then(Codes("a1b cdxx"), {kEnter}), {0, 0, 0, 1}, 0, true},
-      {"five errors start the exercise over", words, Then(Codes("1234" "5ab cd"), {kEnter}),
-       {0, 0, 0, 5}, 1, true},
+      {"a Latin letter for a Russian one",
+       school,
+       Then(Codes("W"), Then(Codes("Школа"_cp866.View()), {kEnter})),
+       {1, 0, 0, 0},
+       0,
+       true},
+      {"a letter where the blank is due",
+       words,
+       Then(Codes("abc cd"), {kEnter}),
+       {0, 1, 0, 0},
+       0,
+       true},
+      {"Enter before the whole text",
+       words,
+       Then(Codes("ab"), Then({kEnter}, Then(Codes(" cd"), {kEnter}))),
+       {0, 0, 1, 0},
+       0,
+       true},
+      {"a digit for a letter, keys after the text are no errors",
+       words,
+       Then(Codes("a1b cdxx"), {kEnter}),
+       {0, 0, 0, 1},
+       0,
+       true},
+      {"five errors start the exercise over",
+       words,
+       Then(Codes("1234"
+                  "5ab cd"),
+            {kEnter}),
+       {0, 0, 0, 5},
+       1,
+       true},
       {"left with ESC", words, Then(Codes("a1"), {kEscape}), {0, 0, 0, 1}, 0, false},
   };
   for (const RecordedExercise& exercise : cases) {
@@ -71,7 +94,8 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
     EXPECT_EQ(record.restarts, exercise.restarts);
     EXPECT_EQ(record.completed, exercise.completed);
     if (exercise.completed) {
-      EXPECT_EQ(record.endNanoseconds, session.Clock().NanosecondsOf(session.Keys().Taken().back().taken))
+      EXPECT_EQ(record.endNanoseconds,
+                session.Clock().NanosecondsOf(session.Keys().Taken().back().taken))
           << "completed when the Enter was taken";
     }
   }
@@ -112,13 +136,17 @@ TEST(SessionReport, TellsTheSessionAtAGlance) {
        "Итого: ошибок нет; повторов 0\n\n"},
       {"exercises, one unfinished, the costliest named",
        [](HandLog& hand) {
-         hand.Exercise("Школа"_cp866.View(), 14, {WrongAlphabet, WrongAlphabet, OtherWrongKey}, 0, true);
+         hand.Exercise("Школа"_cp866.View(), 14, {WrongAlphabet, WrongAlphabet, OtherWrongKey}, 0,
+                       true);
          hand.Exercise("звоНок"_cp866.View(), 62, {}, 0, true);
-         hand.Exercise("ab cd", 3725, {MissingSpace, PrematureEnter, OtherWrongKey, OtherWrongKey,
-                                       OtherWrongKey, OtherWrongKey}, 1, true);
+         hand.Exercise("ab cd", 3725,
+                       {MissingSpace, PrematureEnter, OtherWrongKey, OtherWrongKey, OtherWrongKey,
+                        OtherWrongKey},
+                       1, true);
          hand.Exercise("English", 5, {OtherWrongKey}, 0, false);
-         hand.Exercise("key", 5, {OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey,
-                                  OtherWrongKey}, 1, false);
+         hand.Exercise("key", 5,
+                       {OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey},
+                       1, false);
        },
        4000, ProgramEnd::InputEnded,
        "=== Сеанс 22.12.2026 09:05:07, длительность 1 ч 06 мин 40 с, конец: конец ввода ===\n"

@@ -31,7 +31,8 @@ struct TuneFigures {
   Tick stillToSound;
 };
 
-std::vector<NoteFigure> Repeated(const std::vector<std::uint16_t>& tones, Tick sounding, Tick silent) {
+std::vector<NoteFigure> Repeated(const std::vector<std::uint16_t>& tones, Tick sounding,
+                                 Tick silent) {
   std::vector<NoteFigure> notes;
   for (const std::uint16_t hz : tones) notes.push_back({hz, sounding, silent});
   return notes;
@@ -39,27 +40,59 @@ std::vector<NoteFigure> Repeated(const std::vector<std::uint16_t>& tones, Tick s
 
 const std::vector<TuneFigures>& TrainerTunes() {
   static const std::vector<TuneFigures> tunes = {
-      {"intro", program_tunes::kIntro,
-       {{1319, 79, 10}, {1397, 79, 10}, {1568, 79, 10}, {1760, 118, 16}, {1568, 79, 10},
+      {"intro",
+       program_tunes::kIntro,
+       {{1319, 79, 10},
+        {1397, 79, 10},
+        {1568, 79, 10},
+        {1760, 118, 16},
+        {1568, 79, 10},
         {1760, 118, 16}},
-       624, 479, 145},
+       624,
+       479,
+       145},
       {"warning", exercise_tunes::kWarning,
-       Repeated({1397, 1397, 1397, 1568, 1397, 1319, 1047, 1047, 1047, 1568, 1568, 1760, 1976, 1760},
-                94, 13),
+       Repeated(
+           {1397, 1397, 1397, 1568, 1397, 1319, 1047, 1047, 1047, 1568, 1568, 1760, 1976, 1760}, 94,
+           13),
        1498, 1377, 121},
       {"error click", exercise_tunes::kErrorClick, Repeated({87, 73}, 69, 9), 156, 68, 88},
-      {"repeat", exercise_tunes::kRepeat, Repeated({880, 659, 880, 659, 880, 831, 831}, 105, 15), 840,
-       704, 136},
-      {"premature Enter", exercise_tunes::kPrematureEnter,
-       {{523, 315, 45}, {659, 210, 30}, {784, 315, 45}, {659, 210, 30}, {587, 315, 45},
-        {784, 315, 45}, {523, 210, 30}, {659, 210, 30}, {699, 210, 30}, {784, 315, 45},
-        {699, 210, 30}, {523, 315, 45}},
-       3600, 3209, 391},
-      {"farewell", program_tunes::kFarewell,
-       {{1760, 172, 24}, {1568, 115, 16}, {1760, 172, 24}, {1568, 115, 16}, {1760, 172, 24},
-        {1760, 115, 16}, {1568, 115, 16}, {1397, 172, 24}, {1319, 115, 16}, {1568, 115, 16},
-        {1760, 115, 16}, {0, 1200, 0}},
-       2901, 1684, 1217},
+      {"repeat", exercise_tunes::kRepeat, Repeated({880, 659, 880, 659, 880, 831, 831}, 105, 15),
+       840, 704, 136},
+      {"premature Enter",
+       exercise_tunes::kPrematureEnter,
+       {{523, 315, 45},
+        {659, 210, 30},
+        {784, 315, 45},
+        {659, 210, 30},
+        {587, 315, 45},
+        {784, 315, 45},
+        {523, 210, 30},
+        {659, 210, 30},
+        {699, 210, 30},
+        {784, 315, 45},
+        {699, 210, 30},
+        {523, 315, 45}},
+       3600,
+       3209,
+       391},
+      {"farewell",
+       program_tunes::kFarewell,
+       {{1760, 172, 24},
+        {1568, 115, 16},
+        {1760, 172, 24},
+        {1568, 115, 16},
+        {1760, 172, 24},
+        {1760, 115, 16},
+        {1568, 115, 16},
+        {1397, 172, 24},
+        {1319, 115, 16},
+        {1568, 115, 16},
+        {1760, 115, 16},
+        {0, 1200, 0}},
+       2901,
+       1684,
+       1217},
   };
   return tunes;
 }

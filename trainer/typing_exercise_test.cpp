@@ -110,7 +110,8 @@ TEST(TypingExercise, WrongKeysAreCountedWithTheirHints) {
     Hint hint;
   };
   const Case cases[] = {
-      {"right letter in the wrong case", std::string("Школа"_cp866), Cp866Text("ш"_cp866), Hint::None},
+      {"right letter in the wrong case", std::string("Школа"_cp866), Cp866Text("ш"_cp866),
+       Hint::None},
       {"ж expected, semicolon typed", std::string("ж"_cp866), Cp866Text(";"), Hint::None},
       {"ж expected, Latin f typed", std::string("ж"_cp866), Cp866Text("f"), Hint::WrongAlphabet},
       {"k expected, vertical bar typed", "k", Cp866Text("|"), Hint::WrongAlphabet},
@@ -120,7 +121,8 @@ TEST(TypingExercise, WrongKeysAreCountedWithTheirHints) {
       {"blank expected, letter typed", " x", Cp866Text("x"), Hint::MissingSpace},
       {"blank expected, Ctrl+C typed", " x", Cp866Text::FromCode(3), Hint::MissingSpace},
       {"letter expected, extended key typed", "k", ExtendedKey(59), Hint::None},
-      {"Russian letter expected, extended key typed", std::string("ж"_cp866), ExtendedKey(75), Hint::None},
+      {"Russian letter expected, extended key typed", std::string("ж"_cp866), ExtendedKey(75),
+       Hint::None},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -169,7 +171,8 @@ TEST(TypingExercise, KeysAfterTheWholeTextBringTheEnterHints) {
 
   const ScreenDump typed = TypedWorkspace(Cp866Text("key"_cp866), 3);
   ScreenDump weak = typed;
-  weak.Put(19, 9, U"Напечатать информацию и ввести информацию - это две разные вещи", 3).Cursor(20, 1);
+  weak.Put(19, 9, U"Напечатать информацию и ввести информацию - это две разные вещи", 3)
+      .Cursor(20, 1);
   // The strong hint is written without a line end, so the cursor stays on row 19.
   ScreenDump strong = typed;
   strong.Put(19, 1, std::u32string(71, U' '), 3);
@@ -180,7 +183,8 @@ TEST(TypingExercise, KeysAfterTheWholeTextBringTheEnterHints) {
 
   EXPECT_EQ(session.Counters().errorCount, 0) << "extra keys are no errors";
   EXPECT_EQ(session.Counters().extraKeyCount, 0) << "Enter resets it";
-  EXPECT_EQ(NoteFrequencies(session.Speaker()), Then(Then(kWarningNotes, kWarningNotes), kWarningNotes))
+  EXPECT_EQ(NoteFrequencies(session.Speaker()),
+            Then(Then(kWarningNotes, kWarningNotes), kWarningNotes))
       << "three warning tunes and no click";
   EXPECT_EQ(session.Keys().Taken().size(), firstExtra + 4);
 }
@@ -217,7 +221,7 @@ TEST(TypingExercise, TheFifthErrorStartsTheExerciseOver) {
   session.Counters().errorCount = 3;
   session.Counters().extraKeyCount = 2;  // untouched by the restart
   session.Type("Шк"_cp866);
-  session.Type("ш"_cp866);   // fourth error, no hint
+  session.Type("ш"_cp866);         // fourth error, no hint
   session.Press(ExtendedKey(80));  // the fifth
   const std::size_t afterRestart = session.Press(kEscape, 100'000);
   session.CaptureBeforeKey(afterRestart);
@@ -227,8 +231,7 @@ TEST(TypingExercise, TheFifthErrorStartsTheExerciseOver) {
   EXPECT_EQ(session.ScreenBeforeKey(afterRestart), FreshWorkspace(Cp866Text("Школа"_cp866), 15));
   EXPECT_EQ(session.Counters().errorCount, 0);
   EXPECT_EQ(session.Counters().extraKeyCount, 2);
-  EXPECT_EQ(NoteFrequencies(session.Speaker()),
-            Then(Then(kClickNotes, kClickNotes), kRepeatNotes));
+  EXPECT_EQ(NoteFrequencies(session.Speaker()), Then(Then(kClickNotes, kClickNotes), kRepeatNotes));
 }
 
 TEST(TypingExercise, ErrorsLeftOverFromOneExerciseCountInTheNext) {

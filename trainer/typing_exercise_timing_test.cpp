@@ -50,7 +50,7 @@ ScreenDump HintBlanked(ScreenDump picture) {
 
 TEST(TypingExerciseTiming, AWrongKeyWithAHint) {
   ScriptedSession session;
-  session.Type("W"_cp866);                         // wrong alphabet: Ш expected
+  session.Type("W"_cp866);                                      // wrong alphabet: Ш expected
   const std::size_t typedAhead = session.Type("Ш"_cp866, 500);  // while the tune plays
   for (const Tick tick : {kWarningStart, kWarningReturn - 1, kWarningReturn, kClickReturn - 1}) {
     session.CaptureAtTick(tick);
@@ -64,7 +64,8 @@ TEST(TypingExerciseTiming, AWrongKeyWithAHint) {
       << "blanked on the tick PlayTune returns, before the last note";
   EXPECT_EQ(session.ScreenAtTick(kClickReturn - 1), HintBlanked(workspace));
 
-  const std::vector<SoundSpan> tail(session.Speaker().Spans().end() - 6, session.Speaker().Spans().end());
+  const std::vector<SoundSpan> tail(session.Speaker().Spans().end() - 6,
+                                    session.Speaker().Spans().end());
   EXPECT_EQ(tail, (std::vector<SoundSpan>{
                       {kWarningLastNote, 94, 1760},
                       {kWarningLastNote + 94, 13, 0},
@@ -99,7 +100,8 @@ TEST(TypingExerciseTiming, TheFifthErrorWithAHint) {
   const std::size_t typedAhead = session.Type("Ш"_cp866, 100);
   session.Type("к"_cp866, kClickReturn + 10);
   session.Type("о"_cp866, kRepeatEnd + 100);
-  for (const Tick tick : {kClickReturn - 1, kClickReturn, kRepeatReturn - 1}) session.CaptureAtTick(tick);
+  for (const Tick tick : {kClickReturn - 1, kClickReturn, kRepeatReturn - 1})
+    session.CaptureAtTick(tick);
   session.CaptureBeforeKey(typedAhead);
   session.RunExercise(kTarget);
 

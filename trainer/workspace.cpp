@@ -24,7 +24,8 @@ void DrawFrameRow(Console& console, int row, int left, int fill, int right) {
   console.PrintLine(Cp866Text::FromCode(left));
   if (fill != 0) {
     const Cp866Text fillText = Cp866Text::FromCode(fill);
-    for (int column = screen_layout::kFrameLeft + 1; column < screen_layout::kFrameRight; ++column) {
+    for (int column = screen_layout::kFrameLeft + 1; column < screen_layout::kFrameRight;
+         ++column) {
       console.MoveCursor(row, column);
       console.PrintText(fillText);
     }

@@ -27,10 +27,10 @@
 #include <string>
 #include <thread>
 
+#include "bench/audio/bench_server.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
-#include "bench/audio/bench_server.h"
 
 namespace klaviatura {
 namespace {
@@ -57,7 +57,8 @@ std::map<int, ThreadFigures> ReadThreads() {
     std::ifstream(base + "/schedstat") >> figures.cpuNanoseconds;
     std::ifstream status(base + "/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) figures.wakeUps = std::atof(line.c_str() + 24);
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        figures.wakeUps = std::atof(line.c_str() + 24);
     }
     threads[std::atoi(entry->d_name)] = figures;
   }
@@ -77,10 +78,11 @@ void PrintWindow(const char* title, const std::map<int, ThreadFigures>& before,
     const double threadWakeUps = (end.wakeUps - start.wakeUps) / seconds;
     cpu += threadCpu;
     wakeUps += threadWakeUps;
-    std::printf("  thread %-7d %-16s %7.3f %% of a core %9.1f wake-ups a second\n", id, end.name.c_str(),
-                threadCpu, threadWakeUps);
+    std::printf("  thread %-7d %-16s %7.3f %% of a core %9.1f wake-ups a second\n", id,
+                end.name.c_str(), threadCpu, threadWakeUps);
   }
-  std::printf("  whole process            %7.3f %% of a core %9.1f wake-ups a second\n", cpu, wakeUps);
+  std::printf("  whole process            %7.3f %% of a core %9.1f wake-ups a second\n", cpu,
+              wakeUps);
 }
 
 // Five notes a second, to last about `seconds`.
@@ -90,8 +92,8 @@ std::string LongTune(int seconds) {
   return tune;
 }
 
-int Main(bool null, const std::string& serverName, const std::string& layout, const std::string& tune,
-         int idleSeconds) {
+int Main(bool null, const std::string& serverName, const std::string& layout,
+         const std::string& tune, int idleSeconds) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
   if (null) {
@@ -112,9 +114,10 @@ int Main(bool null, const std::string& serverName, const std::string& layout, co
   player.PlayTune(tune);
   player.WaitTuneIdle();
   const auto afterPlay = ReadThreads();
-  const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
-  PrintWindow(null ? "playing into the null device" : "playing through the server", beforePlay, afterPlay,
-              played);
+  const double played =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
+  PrintWindow(null ? "playing into the null device" : "playing through the server", beforePlay,
+              afterPlay, played);
 
   // When the audio thread stops waking, in steps of 10 ms: the stream has paused.
   const auto idleFrom = std::chrono::steady_clock::now();
@@ -125,14 +128,16 @@ int Main(bool null, const std::string& serverName, const std::string& layout, co
     for (const auto& [id, thread] : ReadThreads()) {
       if (thread.name == "speaker") wakeUps = thread.wakeUps;
     }
-    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleFrom).count();
+    const double since =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idleFrom).count();
     if (wakeUps != lastWakeUps) quietAfter = -1;
     if (wakeUps == lastWakeUps && quietAfter < 0) quietAfter = since - 0.01;
     lastWakeUps = wakeUps;
     std::this_thread::sleep_for(10ms);
   }
   if (quietAfter >= 0) {
-    std::printf("the audio thread stopped waking %.0f ms after the tune fell idle\n", quietAfter * 1000);
+    std::printf("the audio thread stopped waking %.0f ms after the tune fell idle\n",
+                quietAfter * 1000);
   } else {
     std::printf("the audio thread still wakes 3 s after the tune fell idle\n");
   }
@@ -165,5 +170,6 @@ int main(int argc, char** argv) {
       numbers[count++] = std::atoi(argv[i]);
     }
   }
-  return klaviatura::Main(null, server, layout, tune.empty() ? klaviatura::LongTune(numbers[0]) : tune, numbers[1]);
+  return klaviatura::Main(null, server, layout,
+                          tune.empty() ? klaviatura::LongTune(numbers[0]) : tune, numbers[1]);
 }

@@ -16,23 +16,23 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "bench/audio/bench_server.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
-#include "bench/audio/bench_server.h"
 #include "sound/recording_speaker.h"
+#include "sound/tune_player.h"
 #include "sound/virtual_clock.h"
 
 namespace klaviatura {
@@ -48,7 +48,8 @@ class MonitorRecorder {
  public:
   bool Open() {
     if (snd_pcm_open(&pcm_, "pulse", SND_PCM_STREAM_CAPTURE, 0) < 0) return false;
-    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 48000, 1, 10000) < 0) {
+    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 48000, 1,
+                           10000) < 0) {
       return false;
     }
     snd_pcm_sw_params_t* params = nullptr;
@@ -75,7 +76,8 @@ class MonitorRecorder {
       if (std::fabs(at - frame) < 24000.0) origins.push_back(origin);
     }
     if (origins.empty()) return 0.0;
-    std::nth_element(origins.begin(), origins.begin() + static_cast<long>(origins.size() / 2), origins.end());
+    std::nth_element(origins.begin(), origins.begin() + static_cast<long>(origins.size() / 2),
+                     origins.end());
     return origins[origins.size() / 2] + frame * 1e9 / 48000.0;
   }
   std::vector<std::int16_t> Samples() {
@@ -100,8 +102,10 @@ class MonitorRecorder {
       snd_htimestamp_t stamp{};
       snd_pcm_status_get_htstamp(status, &stamp);
       // The frame being recorded at the stamp is the next to read plus the delay.
-      const double frame = static_cast<double>(samples_.size()) + static_cast<double>(snd_pcm_status_get_delay(status));
-      const double at = static_cast<double>(stamp.tv_sec) * 1e9 + static_cast<double>(stamp.tv_nsec);
+      const double frame = static_cast<double>(samples_.size()) +
+                           static_cast<double>(snd_pcm_status_get_delay(status));
+      const double at =
+          static_cast<double>(stamp.tv_sec) * 1e9 + static_cast<double>(stamp.tv_nsec);
       if (at > 0) origins_.emplace_back(frame, at - frame * 1e9 / 48000.0);
     }
   }
@@ -193,8 +197,8 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
         const double wanted = static_cast<double>(silences[k]) * 98304000.0 / 1193182.0;
         const double error = std::fabs(heardSilence - wanted) / 48.0;
         if (error > 1.0) {
-          std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1, heardSilence / 48.0,
-                      wanted / 48.0);
+          std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1,
+                      heardSilence / 48.0, wanted / 48.0);
         }
         worstSilenceError = std::max(worstSilenceError, error);
         ++silencesJudged;
@@ -206,13 +210,16 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
     std::puts("no tone was recorded");
     return 1;
   }
-  std::printf("stream of %lld frames in periods of %lld\n", static_cast<long long>(speaker.BufferFrames()),
+  std::printf("stream of %lld frames in periods of %lld\n",
+              static_cast<long long>(speaker.BufferFrames()),
               static_cast<long long>(speaker.PeriodFrames()));
   std::printf("tick to sound, %zu tunes:", latencies.size());
   for (const double latency : latencies) std::printf(" %.2f", latency);
   std::sort(latencies.begin(), latencies.end());
-  std::printf(" ms\nmedian %.2f ms, worst %.2f ms\n", latencies[latencies.size() / 2], latencies.back());
-  std::printf("largest silence error over %zu silences: %.2f ms\n", silencesJudged, worstSilenceError);
+  std::printf(" ms\nmedian %.2f ms, worst %.2f ms\n", latencies[latencies.size() / 2],
+              latencies.back());
+  std::printf("largest silence error over %zu silences: %.2f ms\n", silencesJudged,
+              worstSilenceError);
   std::printf("idle, stream paused: %.3f %% of a core\n", idleCpu * 100.0);
   return 0;
 }

@@ -91,10 +91,13 @@ void Reading(const std::string& flood) {
     ++handedOver;
   }
   const double handed = NowSeconds() - handStart;
-  std::printf("reading: %zu random bytes taken in %.1f ms; memory %ld KiB resident before, %ld after, peak %ld -> %ld KiB\n",
-              flood.size(), read * 1e3, before.resident, after.resident, before.peak, after.peak);
-  std::printf("handing over: %ld keys in %.2f ms (%.0f ns a key), refusal bell rung %d times\n", handedOver,
-              handed * 1e3, handed * 1e9 / static_cast<double>(handedOver > 0 ? handedOver : 1), bells);
+  std::printf(
+      "reading: %zu random bytes taken in %.1f ms; memory %ld KiB resident before, %ld after, peak "
+      "%ld -> %ld KiB\n",
+      flood.size(), read * 1e3, before.resident, after.resident, before.peak, after.peak);
+  std::printf("handing over: %ld keys in %.2f ms (%.0f ns a key), refusal bell rung %d times\n",
+              handedOver, handed * 1e3,
+              handed * 1e9 / static_cast<double>(handedOver > 0 ? handedOver : 1), bells);
   close(ends[0]);
   close(ends[1]);
 }
@@ -115,7 +118,8 @@ void Judging(const std::string& flood) {
   const std::size_t refused = Collect(collector, flood);
   testing::ScriptedSession session;
   std::size_t kept = 0;
-  for (KeyString key = collector.Take(); !key.Empty(); key = collector.Take(), ++kept) session.Press(key);
+  for (KeyString key = collector.Take(); !key.Empty(); key = collector.Take(), ++kept)
+    session.Press(key);
   const std::size_t esc = session.Press(27);
   const double start = NowSeconds();
   session.RunExercise("Школа"_cp866);
@@ -128,10 +132,12 @@ void Judging(const std::string& flood) {
   leaving.Arrive("\x1b", 1000);
   leaving.LetTimePass(2000);
   const KeyString next = leaving.Take();
-  std::printf("judging in order: %zu keys kept, %zu refused; the trainer %s after %.1f minutes of its time (%zu keys judged; "
-              "%.1f s to compute)\n",
-              kept, refused, reached ? "took the Esc" : "ended", static_cast<double>(NanosecondsOfTicksRounded(at)) / 6e10,
-              taken.size(), computed);
+  std::printf(
+      "judging in order: %zu keys kept, %zu refused; the trainer %s after %.1f minutes of its time "
+      "(%zu keys judged; "
+      "%.1f s to compute)\n",
+      kept, refused, reached ? "took the Esc" : "ended",
+      static_cast<double>(NanosecondsOfTicksRounded(at)) / 6e10, taken.size(), computed);
   std::printf("with an Esc typed after the flood: the next key taken is %s, %zu more wait\n",
               next == Cp866Text::FromCode(27) ? "the Esc" : "not the Esc", leaving.Waiting());
 }

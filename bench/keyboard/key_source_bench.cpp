@@ -31,7 +31,9 @@ double NowSeconds() { return static_cast<double>(MonotonicNanoseconds()) * 1e-9;
 double ProcessorSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6; };
+  auto seconds = [](timeval time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -61,9 +63,11 @@ void Waiting(double seconds) {
   }
   alarm.join();
   double elapsed = NowSeconds() - start;
-  std::printf("waiting: %.4f %% of a core, NextKey came back %ld times, %.2f context switches a second (%.1f s)\n",
-              100.0 * (ProcessorSeconds() - processorStart) / elapsed, returns,
-              static_cast<double>(ContextSwitches() - switchesStart) / elapsed, elapsed);
+  std::printf(
+      "waiting: %.4f %% of a core, NextKey came back %ld times, %.2f context switches a second "
+      "(%.1f s)\n",
+      100.0 * (ProcessorSeconds() - processorStart) / elapsed, returns,
+      static_cast<double>(ContextSwitches() - switchesStart) / elapsed, elapsed);
   close(ends[0]);
   close(ends[1]);
 }
@@ -89,14 +93,15 @@ void Latency() {
     delays.push_back(returnedAt - writtenAt);
   }
   std::sort(delays.begin(), delays.end());
-  std::printf("latency: median %.1f us, max %.1f us (%zu keys written to a pipe)\n", delays[delays.size() / 2] * 1e6,
-              delays.back() * 1e6, delays.size());
+  std::printf("latency: median %.1f us, max %.1f us (%zu keys written to a pipe)\n",
+              delays[delays.size() / 2] * 1e6, delays.back() * 1e6, delays.size());
   close(ends[0]);
   close(ends[1]);
 }
 
 void Decoding() {
-  std::string sample = "typing ab\r\x7f\x1b[A\x1bOP\x1b[1;5C\x1b[24;3~русский ЁЁ\x1b[12;40R\x1b]11;rgb:0/0/0\x07";
+  std::string sample =
+      "typing ab\r\x7f\x1b[A\x1bOP\x1b[1;5C\x1b[24;3~русский ЁЁ\x1b[12;40R\x1b]11;rgb:0/0/0\x07";
   std::string stream;
   while (stream.size() < (16u << 20)) stream += sample;
   KeyDecoder decoder;
@@ -106,7 +111,8 @@ void Decoding() {
     keys += decoder.Feed(std::string_view(stream).substr(at, 4096), 0).size();
   }
   double elapsed = NowSeconds() - start;
-  std::printf("decoding: %.0f MB/s, %.1f million keys/s\n", static_cast<double>(stream.size()) / elapsed / 1e6,
+  std::printf("decoding: %.0f MB/s, %.1f million keys/s\n",
+              static_cast<double>(stream.size()) / elapsed / 1e6,
               static_cast<double>(keys) / elapsed / 1e6);
 }
 

@@ -56,10 +56,12 @@ struct Key {
   int bytes;         // as tmux sends it for TERM=xterm-256color
 };
 
-constexpr Key kKeys[] = {{"Up", 3}, {"F1", 3}, {"F5", 5}, {"C-Right", 6}, {"NPage", 4}, {"M-x", 2}, {"S-F12", 7}};
+constexpr Key kKeys[] = {{"Up", 3},    {"F1", 3},  {"F5", 5},   {"C-Right", 6},
+                         {"NPage", 4}, {"M-x", 2}, {"S-F12", 7}};
 
 int Tmux(const std::string& arguments) {
-  return std::system(("tmux -L " + std::string(kSocket) + " " + arguments + " >/dev/null 2>&1").c_str());
+  return std::system(
+      ("tmux -L " + std::string(kSocket) + " " + arguments + " >/dev/null 2>&1").c_str());
 }
 
 bool FileHasLine(const std::string& path) {
@@ -70,7 +72,8 @@ bool FileHasLine(const std::string& path) {
 
 int Drive(const char* self, int keyCount) {
   const std::string path = "/tmp/klaviatura-gap-" + std::to_string(getpid());
-  if (Tmux("-f /dev/null new-session -d -x 80 -y 25 '" + std::string(self) + " --record " + path + "'") != 0) {
+  if (Tmux("-f /dev/null new-session -d -x 80 -y 25 '" + std::string(self) + " --record " + path +
+           "'") != 0) {
     std::fprintf(stderr, "no tmux\n");
     return 1;
   }
@@ -92,7 +95,8 @@ int Drive(const char* self, int keyCount) {
   std::vector<long long> byteTimes;
   long long at = 0;
   long count = 0;
-  while (file >> at >> count) byteTimes.insert(byteTimes.end(), static_cast<std::size_t>(count), at);
+  while (file >> at >> count)
+    byteTimes.insert(byteTimes.end(), static_cast<std::size_t>(count), at);
   std::remove(path.c_str());
   std::size_t total = 0;
   for (int bytes : expected) total += static_cast<std::size_t>(bytes);
@@ -104,14 +108,17 @@ int Drive(const char* self, int keyCount) {
   int split = 0;
   std::size_t first = 0;
   for (int bytes : expected) {
-    const long long spread = byteTimes[first + static_cast<std::size_t>(bytes) - 1] - byteTimes[first];
+    const long long spread =
+        byteTimes[first + static_cast<std::size_t>(bytes) - 1] - byteTimes[first];
     if (spread > 0) ++split;
     spreads.push_back(static_cast<double>(spread) / 1e6);
     first += static_cast<std::size_t>(bytes);
   }
   std::sort(spreads.begin(), spreads.end());
-  std::printf("%zu keys through tmux: %d came in more than one read; first to last byte: median %.3f ms, max %.3f ms\n",
-              spreads.size(), split, spreads[spreads.size() / 2], spreads.back());
+  std::printf(
+      "%zu keys through tmux: %d came in more than one read; first to last byte: median %.3f ms, "
+      "max %.3f ms\n",
+      spreads.size(), split, spreads[spreads.size() / 2], spreads.back());
   return 0;
 }
 

@@ -22,9 +22,13 @@ double MillisecondsToTitle(const std::vector<std::string>& command, bool speaksK
   PtyProcess process(PtyOptions{command, {}, {}});
   if (speaksKeyboardProtocol) process.Screen().SpeakKeyboardProtocol();
   const bool shown = process.ReadUntil(
-      [&] { return process.Screen().RowText(20).find("Для продолжения нажмите ПРОБЕЛ") != std::string::npos; },
+      [&] {
+        return process.Screen().RowText(20).find("Для продолжения нажмите ПРОБЕЛ") !=
+               std::string::npos;
+      },
       Milliseconds{10000});
-  const double elapsed = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+  const double elapsed =
+      std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
   process.Write("\x1b");
   process.WaitForExit();
   return shown ? elapsed : -1;
@@ -46,10 +50,11 @@ int main(int argc, char** argv) {
   };
   for (const Case& one : cases) {
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) times.push_back(MillisecondsToTitle(one.command, one.protocol));
+    for (int run = 0; run < runs; ++run)
+      times.push_back(MillisecondsToTitle(one.command, one.protocol));
     std::sort(times.begin(), times.end());
-    std::printf("%-40s median %6.1f ms, min %6.1f, max %6.1f (%d runs)\n", one.name, times[times.size() / 2],
-                times.front(), times.back(), runs);
+    std::printf("%-40s median %6.1f ms, min %6.1f, max %6.1f (%d runs)\n", one.name,
+                times[times.size() / 2], times.front(), times.back(), runs);
   }
   return 0;
 }

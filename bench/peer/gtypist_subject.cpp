@@ -26,8 +26,10 @@ class GtypistSubject final : public Subject {
  public:
   GtypistSubject(std::string script, std::string program, std::vector<std::string> options,
                  std::string name)
-      : script_(std::move(script)), program_(std::move(program)),
-        options_(std::move(options)), name_(std::move(name)) {}
+      : script_(std::move(script)),
+        program_(std::move(program)),
+        options_(std::move(options)),
+        name_(std::move(name)) {}
 
   std::string Name() const override { return name_; }
   PtyOptions Options() const override {

@@ -8,8 +8,8 @@
 //
 //   peer_benchmark [--quick] [--verbose] [--no-audio] [--program PATH] [--gtypist PATH]
 //
-// --quick makes a short run; --verbose lists every measured key's bytes; --no-audio runs klaviatura without the private audio
-// server (so without an audio device). Not part of the test suite.
+// --quick makes a short run; --verbose lists every measured key's bytes; --no-audio runs klaviatura
+// without the private audio server (so without an audio device). Not part of the test suite.
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +58,8 @@ struct Figures {
 double Quantile(std::vector<double> values, double q) {
   if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(std::lround(q * static_cast<double>(values.size() - 1)));
+  const auto index =
+      static_cast<std::size_t>(std::lround(q * static_cast<double>(values.size() - 1)));
   return values[std::min(index, values.size() - 1)];
 }
 
@@ -178,12 +179,17 @@ void PrintTable(const std::vector<std::string>& names, const std::vector<Figures
   };
   PrintRow("", names, "klaviatura's target");
   std::printf("(each waiting window: %d s)\n", idleSeconds);
-  row("bytes per right key (mean)", [](const Figures& f) { return Format(Mean(f.rightKeyBytes), 1); },
-      "fewer than the peer");
-  row("bytes per right key (median)", [](const Figures& f) { return Format(Quantile(f.rightKeyBytes, 0.5), 0); });
-  row("bytes per wrong key (mean)", [](const Figures& f) { return Format(Mean(f.wrongKeyBytes), 1); });
-  row("bytes per wrong key (median)", [](const Figures& f) { return Format(Quantile(f.wrongKeyBytes, 0.5), 0); });
-  row("key to first byte, median (ms)",
+  row(
+      "bytes per right key (mean)",
+      [](const Figures& f) { return Format(Mean(f.rightKeyBytes), 1); }, "fewer than the peer");
+  row("bytes per right key (median)",
+      [](const Figures& f) { return Format(Quantile(f.rightKeyBytes, 0.5), 0); });
+  row("bytes per wrong key (mean)",
+      [](const Figures& f) { return Format(Mean(f.wrongKeyBytes), 1); });
+  row("bytes per wrong key (median)",
+      [](const Figures& f) { return Format(Quantile(f.wrongKeyBytes, 0.5), 0); });
+  row(
+      "key to first byte, median (ms)",
       [](const Figures& f) { return Format(Quantile(f.rightKeyLatencyMilliseconds, 0.5), 3); },
       "no worse than the peer");
   row("key to first byte, p99 (ms)",
@@ -191,18 +197,23 @@ void PrintTable(const std::vector<std::string>& names, const std::vector<Figures
   for (int window = 0; window < 2; ++window) {
     const char* cpu[] = {"CPU waiting, 1st window (% core)", "CPU waiting, 2nd window (% core)"};
     const char* wakeups[] = {"  wake-ups a second, 1st window", "  wake-ups a second, 2nd window"};
-    const char* involuntary[] = {"  involuntary switches a second", "  involuntary switches a second"};
-    row(cpu[window], [&](const Figures& f) { return Format(f.idle[window].cpuPercent, 3); },
+    const char* involuntary[] = {"  involuntary switches a second",
+                                 "  involuntary switches a second"};
+    row(
+        cpu[window], [&](const Figures& f) { return Format(f.idle[window].cpuPercent, 3); },
         "at most the peer's");
-    row(wakeups[window], [&](const Figures& f) { return Format(f.idle[window].wakeupsPerSecond, 1); });
+    row(wakeups[window],
+        [&](const Figures& f) { return Format(f.idle[window].wakeupsPerSecond, 1); });
     row(involuntary[window],
         [&](const Figures& f) { return Format(f.idle[window].involuntaryPerSecond, 1); });
   }
-  row("peak resident memory (kB)",
+  row(
+      "peak resident memory (kB)",
       [](const Figures& f) { return Format(static_cast<double>(f.peakKilobytes), 0); },
       "within 4 x the peer's");
   row("threads", [](const Figures& f) { return std::to_string(f.threads); });
-  row("start to first full screen, median (ms)",
+  row(
+      "start to first full screen, median (ms)",
       [](const Figures& f) { return Format(Quantile(f.startupMilliseconds, 0.5), 2); },
       "within 10 ms");
   row("start to first full screen, max (ms)",
@@ -233,8 +244,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--gtypist") == 0 && i + 1 < argc) {
       gtypist = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--verbose] [--no-audio] [--program PATH] [--gtypist PATH]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--quick] [--verbose] [--no-audio] [--program PATH] [--gtypist PATH]\n",
+          argv[0]);
       return 2;
     }
   }

@@ -65,7 +65,9 @@ Offsets ExactOffsets(const char* tune) {
 std::int64_t ProcessorNanoseconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto ns = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + std::int64_t{t.tv_usec} * 1000; };
+  auto ns = [](const timeval& t) {
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + std::int64_t{t.tv_usec} * 1000;
+  };
   return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
@@ -102,7 +104,8 @@ int Run(int repetitions) {
       const std::int64_t returnedAt = MonotonicNanoseconds();
       Figures& tuneFigures = figures[index];
       tuneFigures.returnErrorsMs.push_back(
-          static_cast<double>(returnedAt - clock.NanosecondsOf(speaker.first + exact.returned)) / 1e6);
+          static_cast<double>(returnedAt - clock.NanosecondsOf(speaker.first + exact.returned)) /
+          1e6);
       if (tune.stopAfterReturn) {
         player.StopTunes();
       } else {
@@ -119,8 +122,8 @@ int Run(int repetitions) {
               "end med ms", "end max ms", "CPU %");
   for (std::size_t index = 0; index < std::size(kTunes); ++index) {
     const Figures& tuneFigures = figures[index];
-    const double cpuPercent =
-        100.0 * static_cast<double>(tuneFigures.processorNs) / static_cast<double>(tuneFigures.wallNs);
+    const double cpuPercent = 100.0 * static_cast<double>(tuneFigures.processorNs) /
+                              static_cast<double>(tuneFigures.wallNs);
     if (tuneFigures.endErrorsMs.empty()) {
       std::printf("%-16s %14.3f %14.3f %14s %14s %10.4f\n", kTunes[index].name,
                   Median(tuneFigures.returnErrorsMs), Worst(tuneFigures.returnErrorsMs), "-", "-",

@@ -83,7 +83,8 @@ void WholeScreen(benchmark::State& state) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const int index = row * kScreenColumns + column;
       frames[0].At(row, column) = {static_cast<std::uint8_t>(index % 256), ColourByte(index % 16)};
-      frames[1].At(row, column) = {static_cast<std::uint8_t>((index + 1) % 256), ColourByte(index % 16)};
+      frames[1].At(row, column) = {static_cast<std::uint8_t>((index + 1) % 256),
+                                   ColourByte(index % 16)};
     }
   }
   std::string bytes;

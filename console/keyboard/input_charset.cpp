@@ -50,6 +50,8 @@ class Utf8InputCharset final : public InputCharset {
 
 }  // namespace
 
-std::unique_ptr<InputCharset> MakeUtf8InputCharset() { return std::make_unique<Utf8InputCharset>(); }
+std::unique_ptr<InputCharset> MakeUtf8InputCharset() {
+  return std::make_unique<Utf8InputCharset>();
+}
 
 }  // namespace klaviatura

@@ -18,7 +18,9 @@ KeyString Char(int code) { return Cp866Text::FromCode(code); }
 // A terminal whose character set is code page 866 itself: one byte, one character.
 class Cp866Terminal final : public InputCharset {
  public:
-  CharsetResult Add(unsigned char byte) override { return {CharsetStep::kCharacter, Cp866ToUnicode(byte)}; }
+  CharsetResult Add(unsigned char byte) override {
+    return {CharsetStep::kCharacter, Cp866ToUnicode(byte)};
+  }
   void Reset() override {}
 };
 
@@ -29,7 +31,9 @@ TEST(InputCharset, APluggedCharsetGivesTheKeys) {
     std::vector<KeyString> keys;
   };
   const std::vector<Row> rows = {
-      {"Russian letters", "\x98\xaa\xae\xab\xa0", {Char(152), Char(170), Char(174), Char(171), Char(160)}},
+      {"Russian letters",
+       "\x98\xaa\xae\xab\xa0",
+       {Char(152), Char(170), Char(174), Char(171), Char(160)}},
       {"Ё and ё", "\xf0\xf1", {Char(240), Char(241)}},
       {"Alt with a Russian letter is Alt with its key", "\x1b\xa9", {ExtendedKey(16)}},
       {"ASCII never reaches it", "a\x1b[A", {Char('a'), ExtendedKey(72)}},
@@ -37,7 +41,8 @@ TEST(InputCharset, APluggedCharsetGivesTheKeys) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    KeyDecoder decoder(KeyDecoderSettings{kDefaultEscapeDelayMs, std::make_unique<Cp866Terminal>()});
+    KeyDecoder decoder(
+        KeyDecoderSettings{kDefaultEscapeDelayMs, std::make_unique<Cp866Terminal>()});
     std::vector<KeyString> keys = decoder.Feed(row.bytes, 0);
     std::vector<KeyString> rest = decoder.Expire(kSequenceGapMs);
     keys.insert(keys.end(), rest.begin(), rest.end());
@@ -62,7 +67,11 @@ TEST(InputCharset, Utf8Steps) {
       {"an overlong three", "\xe0\x80\x80", {kMore, kMore, kInvalid}, 0},
       {"a surrogate", "\xed\xa0\x80", {kMore, kMore, kInvalid}, 0},
       {"above U+10FFFF", "\xf4\x90\x80\x80", {kMore, kMore, kMore, kInvalid}, 0},
-      {"broken off by ASCII", "\xd1" "a", {kMore, kBrokenOff}, 0},
+      {"broken off by ASCII",
+       "\xd1"
+       "a",
+       {kMore, kBrokenOff},
+       0},
       {"broken off by Esc", "\xe2\x82\x1b", {kMore, kMore, kBrokenOff}, 0},
   };
   for (const Row& row : rows) {

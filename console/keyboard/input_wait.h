@@ -10,7 +10,7 @@
 namespace klaviatura {
 
 enum class InputWait : unsigned char {
-  kReady,        // a read will not block: there are bytes, or the input has ended
+  kReady,  // a read will not block: there are bytes, or the input has ended
   kTimedOut,
   kInterrupted,  // a signal came (a terminal resize, a stop and continue)
 };

@@ -20,7 +20,8 @@ void KeyCollector::Arrive(std::string_view bytes, std::int64_t arrivalMs) {
 void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.ExpireDecoded(nowMs)); }
 
 void KeyCollector::End() {
-  if (std::optional<std::int64_t> deadline = decoder_.Deadline()) Keep(decoder_.ExpireDecoded(*deadline));
+  if (std::optional<std::int64_t> deadline = decoder_.Deadline())
+    Keep(decoder_.ExpireDecoded(*deadline));
   ended_ = true;
 }
 

@@ -62,18 +62,28 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
       {"Esc Esc 100 ms apart during a tune", {{0, "\x1b"}, {100, "\x1b"}}, {kEsc, kEsc}},
       {"Esc then a letter 100 ms apart", {{0, "\x1b"}, {100, "x"}}, {kEsc, Char('x')}},
       {"Alt key: Esc and the letter in one write", {{0, "\x1bx"}}, {ExtendedKey(45)}},
-      {"Esc and a letter split by less than the delay is Alt", {{0, "\x1b"}, {20, "x"}}, {ExtendedKey(45)}},
+      {"Esc and a letter split by less than the delay is Alt",
+       {{0, "\x1b"}, {20, "x"}},
+       {ExtendedKey(45)}},
       {"a lone Esc is not a key before its delay", {{0, "\x1b"}}, {}, kDefaultEscapeDelayMs - 1},
       {"a lone Esc is a key at its delay", {{0, "\x1b"}}, {kEsc}, kDefaultEscapeDelayMs},
-      {"Alt+Esc in one write is nothing, the next Esc is Esc", {{0, "\x1b\x1b"}, {200, "\x1b"}}, {kEsc}},
+      {"Alt+Esc in one write is nothing, the next Esc is Esc",
+       {{0, "\x1b\x1b"}, {200, "\x1b"}},
+       {kEsc}},
       // split sequences
       {"split arrow after a wrong key", {{0, "7"}, {10, "\x1b"}, {15, "[A"}}, {Char('7'), kUp}},
       {"arrow split in three", {{0, "\x1b"}, {5, "["}, {9, "A"}}, {kUp}},
-      {"an arrow stalled past the gap is dropped", {{0, "\x1b["}, {kSequenceGapMs + 1, "A"}}, {Char('A')}},
+      {"an arrow stalled past the gap is dropped",
+       {{0, "\x1b["}, {kSequenceGapMs + 1, "A"}},
+       {Char('A')}},
       {"a stalled sequence, then Esc is Esc", {{0, "\x1b[1;5"}, {500, "\x1b"}}, {kEsc}},
       // strings
-      {"stray OSC start (Alt+] then 1)", {{0, "\x1b]"}, {30, "1"}, {300, "ab"}}, {Char('a'), Char('b')}},
-      {"stray DCS start (Alt+Shift+P then space)", {{0, "\x1bP"}, {10, " "}, {300, "q"}}, {Char('q')}},
+      {"stray OSC start (Alt+] then 1)",
+       {{0, "\x1b]"}, {30, "1"}, {300, "ab"}},
+       {Char('a'), Char('b')}},
+      {"stray DCS start (Alt+Shift+P then space)",
+       {{0, "\x1bP"}, {10, " "}, {300, "q"}},
+       {Char('q')}},
       {"a key typed within the gap is swallowed, Esc later is Esc",
        {{0, "\x1b]1"}, {30, "a"}, {130, "\x1b"}},
        {kEsc}},
@@ -88,7 +98,9 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
       {"a paste whose end marker is split by a stall",
        {{0, pasteStart + "ab\x1b[2"}, {2000, "01~x"}},
        {Char('x')}},
-      {"right after a wrong key", {{0, "7"}, {3, pasteStart + "Школа"}, {1200, pasteEnd}}, {Char('7')}},
+      {"right after a wrong key",
+       {{0, "7"}, {3, pasteStart + "Школа"}, {1200, pasteEnd}},
+       {Char('7')}},
       {"a paste not ended by its time cap is given up",
        {{0, pasteStart + "abc"}, {kPasteTimeCapMs, "x"}},
        {Char('x')}},
@@ -131,15 +143,27 @@ TEST(KeyCollector, AnEscLeavesAFloodBehind) {
   struct FloodRow {
     const char* name;
     std::vector<Chunk> chunks;
-    int takenBefore;  // keys the trainer takes before the last chunk comes
+    int takenBefore;              // keys the trainer takes before the last chunk comes
     std::vector<KeyString> keys;  // the keys it takes after
   };
   const std::vector<FloodRow> rows = {
-      {"a flood, then Esc: the queue is cleared ahead of it", {{0, "abcde"}, {100, "\x1b"}}, 0, {kEsc}},
+      {"a flood, then Esc: the queue is cleared ahead of it",
+       {{0, "abcde"}, {100, "\x1b"}},
+       0,
+       {kEsc}},
       {"a flood half taken, then Esc", {{0, "abcde"}, {100, "\x1b"}}, 2, {kEsc}},
-      {"a full queue that refused nothing keeps its order", {{0, "abc"}, {100, "\x1b"}}, 1, {Char('b'), Char('c'), kEsc}},
-      {"after the flood has run out, Esc waits its turn", {{0, "abcde"}, {100, "x\x1b"}}, 3, {Char('x'), kEsc}},
-      {"other keys are refused as ever", {{0, "abcde"}, {100, "x"}}, 0, {Char('a'), Char('b'), Char('c')}},
+      {"a full queue that refused nothing keeps its order",
+       {{0, "abc"}, {100, "\x1b"}},
+       1,
+       {Char('b'), Char('c'), kEsc}},
+      {"after the flood has run out, Esc waits its turn",
+       {{0, "abcde"}, {100, "x\x1b"}},
+       3,
+       {Char('x'), kEsc}},
+      {"other keys are refused as ever",
+       {{0, "abcde"}, {100, "x"}},
+       0,
+       {Char('a'), Char('b'), Char('c')}},
   };
   for (const FloodRow& row : rows) {
     SCOPED_TRACE(row.name);

@@ -46,15 +46,20 @@ KeyDecoder::KeyDecoder(KeyDecoderSettings settings)
       sequenceGapMs_(std::max(kSequenceGapMs, escapeDelayMs_)),
       charset_(settings.charset ? std::move(settings.charset) : MakeUtf8InputCharset()) {}
 
-KeyDecoder::KeyDecoder(int escapeDelayMs) : KeyDecoder(KeyDecoderSettings{escapeDelayMs, nullptr}) {}
+KeyDecoder::KeyDecoder(int escapeDelayMs)
+    : KeyDecoder(KeyDecoderSettings{escapeDelayMs, nullptr}) {}
 
-int KeyDecoder::LongestHoldMs() const { return std::max({escapeDelayMs_, sequenceGapMs_, kPasteTimeCapMs}); }
+int KeyDecoder::LongestHoldMs() const {
+  return std::max({escapeDelayMs_, sequenceGapMs_, kPasteTimeCapMs});
+}
 
 std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t arrivalMs) {
   return KeysOf(FeedDecoded(bytes, arrivalMs));
 }
 
-std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) { return KeysOf(ExpireDecoded(nowMs)); }
+std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) {
+  return KeysOf(ExpireDecoded(nowMs));
+}
 
 std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t arrivalMs) {
   keys_ = ExpireDecoded(arrivalMs);
@@ -101,8 +106,10 @@ void KeyDecoder::Emit(DecodedKey key) { keys_.push_back(std::move(key)); }
 
 bool KeyDecoder::Step(unsigned char byte) {
   switch (state_) {
-    case State::kGround: return StepGround(byte);
-    case State::kCharacter: return StepCharacter(byte);
+    case State::kGround:
+      return StepGround(byte);
+    case State::kCharacter:
+      return StepCharacter(byte);
     case State::kEscape:
     case State::kEscapeEscape:
       return StepEscape(byte);
@@ -110,11 +117,13 @@ bool KeyDecoder::Step(unsigned char byte) {
     case State::kSingleShift:
     case State::kLinuxFunction:
       return StepSequence(byte);
-    case State::kStringStart: return StepStringStart(byte);
+    case State::kStringStart:
+      return StepStringStart(byte);
     case State::kString:
     case State::kStringEscape:
       return StepString(byte);
-    case State::kPaste: return StepPaste(byte);
+    case State::kPaste:
+      return StepPaste(byte);
     case State::kMouseReport:
       if (--mouseBytesLeft_ == 0) state_ = State::kGround;
       return true;
@@ -165,7 +174,8 @@ bool KeyDecoder::StepCharacter(unsigned char byte) {
   }
   // A character code page 866 lacks is dropped: the pupil gets no key at all, so it
   // can neither match an exercise character nor count as an error.
-  if (std::optional<std::uint8_t> code = UnicodeToCp866(result.character)) Emit(Cp866Text::FromCode(*code));
+  if (std::optional<std::uint8_t> code = UnicodeToCp866(result.character))
+    Emit(Cp866Text::FromCode(*code));
   return true;
 }
 
@@ -274,7 +284,8 @@ bool KeyDecoder::StepSequence(unsigned char byte) {
     if (meaning.kind == SequenceMeaning::Kind::kKey) Emit(meaning.key);
     return true;
   }
-  if (state_ == State::kControlSequence && byte == '[' && parameters_.empty() && intermediates_.empty()) {
+  if (state_ == State::kControlSequence && byte == '[' && parameters_.empty() &&
+      intermediates_.empty()) {
     state_ = State::kLinuxFunction;
     return true;
   }

@@ -90,7 +90,7 @@ class KeyDecoder {
  private:
   enum class State : std::uint8_t {
     kGround,
-    kCharacter,        // a character of the terminal's character set goes on
+    kCharacter,  // a character of the terminal's character set goes on
     kEscape,
     kEscapeEscape,
     kControlSequence,  // after ESC [

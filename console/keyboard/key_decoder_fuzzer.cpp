@@ -40,7 +40,8 @@ void EscReadsAsEscAfterAnyInput(std::string_view bytes, const std::vector<Decode
   now += decoder.LongestHoldMs() + 1;
   ExpectValid(decoder.Expire(now));
   if (!decoder.Feed("\x1b", now).empty()) std::abort();
-  if (decoder.Expire(now + decoder.EscapeDelayMs()) != std::vector{Cp866Text::FromCode(27)}) std::abort();
+  if (decoder.Expire(now + decoder.EscapeDelayMs()) != std::vector{Cp866Text::FromCode(27)})
+    std::abort();
 }
 
 void ThroughTheLayoutSwitch(std::string_view bytes, SwitchKey switchKey) {
@@ -50,7 +51,8 @@ void ThroughTheLayoutSwitch(std::string_view bytes, SwitchKey switchKey) {
   LayoutSwitch layoutSwitch(switchKey);
   for (const DecodedKey& key : decoded) {
     const std::optional<KeyString> given = layoutSwitch.Filter(key);
-    if (given && (!IsValidKeyString(*given) || IsSwitchKeyPress(switchKey, DecodedKey{*given}))) std::abort();
+    if (given && (!IsValidKeyString(*given) || IsSwitchKeyPress(switchKey, DecodedKey{*given})))
+      std::abort();
   }
 }
 

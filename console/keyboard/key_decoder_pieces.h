@@ -21,11 +21,14 @@ struct DecodePiece {
 // Feeds the pieces (the bytes they leave over go last), then lets all time pass. A
 // CR LF pair is never pulled apart in time: a terminal sends it in one write, and
 // an LF that comes later is another key.
-inline std::vector<KeyString> DecodeInPieces(std::string_view bytes, const std::vector<DecodePiece>& pieces,
+inline std::vector<KeyString> DecodeInPieces(std::string_view bytes,
+                                             const std::vector<DecodePiece>& pieces,
                                              int escapeDelayMs = kDefaultEscapeDelayMs) {
   KeyDecoder decoder(escapeDelayMs);
   std::vector<KeyString> keys;
-  auto take = [&keys](std::vector<KeyString> more) { keys.insert(keys.end(), more.begin(), more.end()); };
+  auto take = [&keys](std::vector<KeyString> more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+  };
   std::int64_t now = 0;
   bool lastWasCarriageReturn = false;
   for (const DecodePiece& piece : pieces) {

@@ -16,7 +16,9 @@ namespace {
 const std::string kMixedStream =
     "ab\r\n\x7f\x03\x1b[A\x1bOB\x1b[1;5C\x1b[5;5~\x1bOP\x1b[1;2Q\x1b[15~\x1b[24;3~"
     "\x1b[11~\x1b[2$\x1b[11^\x1b\x1b[11~\x1bOc\x1b[[A\x1b\t\x1b[Z\x1bO3P"
-    "рЁё€\xff\xd1" "a\x1bq\x1b" "1\x1bй\x1b[97;5u\x1b[27;3;49~"
+    "рЁё€\xff\xd1"
+    "a\x1bq\x1b"
+    "1\x1bй\x1b[97;5u\x1b[27;3;49~"
     "\x1b[12;40R\x1b]11;rgb:0/0/0\x07\x1bP1$r0m\x1b\\\x1b[?1;2$y"
     "\x1b[200~pasted\x1b[A\x1b[201~\x1b[M !!z" +
     std::string("\0\x1b", 2);
@@ -35,14 +37,16 @@ TEST(KeyDecoderSplit, EverySplitPositionGivesTheSameKeys) {
 // A bounded version of the fuzz target's property, over bytes drawn mostly from the
 // ones that matter to the decoder.
 TEST(KeyDecoderSplit, RandomStreamsSplitAtRandom) {
-  const std::string alphabet = std::string("\x1b\x1b\x1b[[O;;:~$^@u0123456789ABCDEHPQRSZabcdqz\r\n\t\x7f\x07\\]P_") +
-                               std::string("\0\x80\xbf\xd0\xd1\xe2\xf0\xff\xc3", 9);
+  const std::string alphabet =
+      std::string("\x1b\x1b\x1b[[O;;:~$^@u0123456789ABCDEHPQRSZabcdqz\r\n\t\x7f\x07\\]P_") +
+      std::string("\0\x80\xbf\xd0\xd1\xe2\xf0\xff\xc3", 9);
   std::mt19937 random(866);
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
     std::size_t length = random() % 64;
     for (std::size_t i = 0; i < length; ++i) {
-      bytes.push_back(random() % 8 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()]);
+      bytes.push_back(random() % 8 == 0 ? static_cast<char>(random() % 256)
+                                        : alphabet[random() % alphabet.size()]);
     }
     std::vector<DecodePiece> pieces;
     for (std::size_t count = random() % 8; count > 0; --count) {
@@ -50,7 +54,8 @@ TEST(KeyDecoderSplit, RandomStreamsSplitAtRandom) {
     }
     SCOPED_TRACE(testing::PrintToString(bytes));
     std::vector<KeyString> whole = DecodeInPieces(bytes, {});
-    for (const KeyString& key : whole) EXPECT_TRUE(IsValidKeyString(key)) << testing::PrintToString(key.Bytes());
+    for (const KeyString& key : whole)
+      EXPECT_TRUE(IsValidKeyString(key)) << testing::PrintToString(key.Bytes());
     ASSERT_EQ(DecodeInPieces(bytes, pieces), whole);
   }
 }

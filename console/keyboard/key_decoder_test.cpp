@@ -60,7 +60,10 @@ TEST(KeyDecoder, Utf8) {
       {"characters code page 866 lacks give nothing", "€日😀é", {}},
       {"a byte that starts nothing", "\xff\xfe\xc0\xc1", {}},
       {"a lone continuation byte", "\x80", {}},
-      {"a character cut short by a letter", "\xd1" "a", {Char('a')}},
+      {"a character cut short by a letter",
+       "\xd1"
+       "a",
+       {Char('a')}},
       {"a character cut short by a sequence", "\xd1\x1b[A", {Ext(72)}},
       {"overlong encoding", "\xe0\x80\xaf", {}},
       {"surrogate", "\xed\xa0\x80", {}},
@@ -77,16 +80,20 @@ TEST(KeyDecoder, Xterm) {
       {"Ctrl+Home Ctrl+End", "\x1b[1;5H\x1b[1;5F", {Ext(119), Ext(117)}},
       {"Shift+Up is Up", "\x1b[1;2A", {Ext(72)}},
       {"Ctrl+Up and Alt+Left have no code", "\x1b[1;5A\x1b[1;3D", {}},
-      {"Insert Delete PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(82), Ext(83), Ext(73), Ext(81)}},
+      {"Insert Delete PgUp PgDn",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {Ext(82), Ext(83), Ext(73), Ext(81)}},
       {"Ctrl+PgUp Ctrl+PgDn", "\x1b[5;5~\x1b[6;5~", {Ext(132), Ext(118)}},
       {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
       {"Shift+F1 Ctrl+F2 Alt+F4", "\x1b[1;2P\x1b[1;5Q\x1b[1;3S", {Ext(84), Ext(95), Ext(107)}},
       {"modified F3 is a cursor report", "\x1b[1;2R", {}},
-      {"F5..F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+      {"F5..F10",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        {Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(68)}},
       {"F11 F12", "\x1b[23~\x1b[24~", {Ext(133), Ext(134)}},
       {"Ctrl+F5 Alt+F10", "\x1b[15;5~\x1b[21;3~", {Ext(98), Ext(113)}},
-      {"Shift Ctrl Alt with F11 F12", "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
+      {"Shift Ctrl Alt with F11 F12",
+       "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
        {Ext(135), Ext(136), Ext(137), Ext(138), Ext(139), Ext(140)}},
       {"Alt wins over Ctrl and Shift", "\x1b[15;8~", {Ext(108)}},
       {"Super has no code", "\x1b[15;9~", {}},
@@ -103,17 +110,25 @@ TEST(KeyDecoder, Xterm) {
 
 TEST(KeyDecoder, VteAndKonsole) {
   ExpectDecodes({
-      {"old Konsole Shift+F1, Alt+F1, Ctrl+F1", "\x1bO2P\x1bO3P\x1bO5P", {Ext(84), Ext(104), Ext(94)}},
+      {"old Konsole Shift+F1, Alt+F1, Ctrl+F1",
+       "\x1bO2P\x1bO3P\x1bO5P",
+       {Ext(84), Ext(104), Ext(94)}},
       {"old Konsole Ctrl+Right", "\x1bO5C", {Ext(116)}},
-      {"application keypad Enter and digits", "\x1bOM\x1bOq\x1bOy\x1bOp", {Char(13), Char('1'), Char('9'), Char('0')}},
-      {"application keypad signs", "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo", {Char('*'), Char('+'), Char('-'), Char('.'), Char('/')}},
+      {"application keypad Enter and digits",
+       "\x1bOM\x1bOq\x1bOy\x1bOp",
+       {Char(13), Char('1'), Char('9'), Char('0')}},
+      {"application keypad signs",
+       "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo",
+       {Char('*'), Char('+'), Char('-'), Char('.'), Char('/')}},
       {"keypad 5 in application mode", "\x1bOE", {}},
   });
 }
 
 TEST(KeyDecoder, Rxvt) {
   ExpectDecodes({
-      {"F1..F4 as CSI 11~..14~", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+      {"F1..F4 as CSI 11~..14~",
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+       {Ext(59), Ext(60), Ext(61), Ext(62)}},
       {"Home End as 7~ 8~", "\x1b[7~\x1b[8~", {Ext(71), Ext(79)}},
       {"Shift+arrows", "\x1b[a\x1b[b\x1b[c\x1b[d", {Ext(72), Ext(80), Ext(77), Ext(75)}},
       {"Ctrl+Left Ctrl+Right", "\x1bOd\x1bOc", {Ext(115), Ext(116)}},
@@ -121,10 +136,12 @@ TEST(KeyDecoder, Rxvt) {
       {"Shift+Insert with $", "\x1b[2$", {Ext(82)}},
       {"Shift+F11 with $", "\x1b[23$", {Ext(135)}},
       {"Ctrl+F1 Ctrl+F12 with ^", "\x1b[11^\x1b[24^", {Ext(94), Ext(138)}},
-      {"Ctrl+PgUp Ctrl+PgDn Ctrl+Home Ctrl+End with ^", "\x1b[5^\x1b[6^\x1b[7^\x1b[8^",
+      {"Ctrl+PgUp Ctrl+PgDn Ctrl+Home Ctrl+End with ^",
+       "\x1b[5^\x1b[6^\x1b[7^\x1b[8^",
        {Ext(132), Ext(118), Ext(119), Ext(117)}},
       {"Ctrl+Shift+F1 with @", "\x1b[11@", {Ext(94)}},
-      {"Shift+F3..F10 as F13..F20", "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+      {"Shift+F3..F10 as F13..F20",
+       "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
        {Ext(86), Ext(87), Ext(88), Ext(89), Ext(90), Ext(91), Ext(92), Ext(93)}},
       {"Alt+F1 as Esc and the sequence", "\x1b\x1b[11~", {Ext(104)}},
       {"Alt+Up as Esc and the sequence has no code", "\x1b\x1b[A", {}},
@@ -136,7 +153,9 @@ TEST(KeyDecoder, Rxvt) {
 TEST(KeyDecoder, TmuxScreenAndLinuxConsole) {
   ExpectDecodes({
       {"Home End as 1~ 4~", "\x1b[1~\x1b[4~", {Ext(71), Ext(79)}},
-      {"Linux console F1..F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},
+      {"Linux console F1..F5",
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},
       {"Linux console Alt+F1 after Esc", "\x1b\x1b[[A", {Ext(104)}},
       {"Linux console unknown CSI [ form", "\x1b[[F", {}},
       {"Linux console Shift+Tab", "\x1b\t", {Ext(15)}},
@@ -163,15 +182,26 @@ TEST(KeyDecoder, KittyKeys) {
 
 TEST(KeyDecoder, AltWithAKey) {
   ExpectDecodes({
-      {"Alt with letters of the three rows", "\x1bq\x1bP\x1b" "a\x1bL\x1bz\x1bm",
+      {"Alt with letters of the three rows",
+       "\x1bq\x1bP\x1b"
+       "a\x1bL\x1bz\x1bm",
        {Ext(16), Ext(25), Ext(30), Ext(38), Ext(44), Ext(50)}},
-      {"Alt with 1, 9, 0, minus, equals", "\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=",
+      {"Alt with 1, 9, 0, minus, equals",
+       "\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0\x1b-\x1b=",
        {Ext(120), Ext(128), Ext(129), Ext(130), Ext(131)}},
-      {"Alt with a Russian letter is Alt with its key", "\x1bй\x1bФ\x1bь", {Ext(16), Ext(30), Ext(50)}},
+      {"Alt with a Russian letter is Alt with its key",
+       "\x1bй\x1bФ\x1bь",
+       {Ext(16), Ext(30), Ext(50)}},
       {"Alt with a Russian letter off the letter keys", "\x1bх\x1bё", {}},
       {"Alt+Enter, Alt+Backspace, Alt+Ctrl+2", std::string("\x1b\r\x1b\x7f\x1b\x08\x1b\0", 8), {}},
       {"Alt with a sign", "\x1b,\x1b~", {}},
-      {"Alt+Esc", "\x1b\x1b" "a", {Char('a')}},
+      {"Alt+Esc",
+       "\x1b\x1b"
+       "a",
+       {Char('a')}},
   });
 }
 
@@ -187,7 +217,9 @@ TEST(KeyDecoder, AnswersGarbageAndPastesAreSwallowedWhole) {
       {"DCS answer", "\x1bP1$r0m\x1b\\", {}},
       {"APC answer", "\x1b_Gi=1;OK\x1b\\", {}},
       {"a string cut short by a key sequence", "\x1bP1abc\x1b[A", {Ext(72)}},
-      {"Alt+Shift+P, Alt+], Alt+_ are no strings", "\x1bPab\x1b]a\x1b_x", {Ext(25), Char('a'), Char('b'), Char('a'), Char('x')}},
+      {"Alt+Shift+P, Alt+], Alt+_ are no strings",
+       "\x1bPab\x1b]a\x1b_x",
+       {Ext(25), Char('a'), Char('b'), Char('a'), Char('x')}},
       {"unknown number", "\x1b[99~\x1b[16~", {}},
       {"a huge number", "\x1b[99999999999999999999~", {}},
       {"too many bytes", "\x1b[" + std::string(100, '1') + "~", {}},

@@ -54,14 +54,14 @@ TEST(KeyDecoderTiming, AnUnfinishedSequenceIsDroppedNotEsc) {
     const char* bytes;
     int holdMs;
   };
-  for (const Row& row : {Row{"CSI", "\x1b[", kSequenceGapMs}, Row{"SS3", "\x1bO", kSequenceGapMs},
-                         Row{"parameters", "\x1b[1;5", kSequenceGapMs},
-                         Row{"Linux console", "\x1b[[", kSequenceGapMs},
-                         Row{"Alt and CSI", "\x1b\x1b[", kSequenceGapMs},
-                         Row{"Alt and UTF-8", "\x1b\xd0", kSequenceGapMs},
-                         Row{"UTF-8", "\xe2\x82", kSequenceGapMs}, Row{"string", "\x1b]11;", kSequenceGapMs},
-                         Row{"mouse report", "\x1b[M!", kSequenceGapMs},
-                         Row{"paste", "\x1b[200~abc", kPasteTimeCapMs}}) {
+  for (const Row& row :
+       {Row{"CSI", "\x1b[", kSequenceGapMs}, Row{"SS3", "\x1bO", kSequenceGapMs},
+        Row{"parameters", "\x1b[1;5", kSequenceGapMs},
+        Row{"Linux console", "\x1b[[", kSequenceGapMs},
+        Row{"Alt and CSI", "\x1b\x1b[", kSequenceGapMs},
+        Row{"Alt and UTF-8", "\x1b\xd0", kSequenceGapMs}, Row{"UTF-8", "\xe2\x82", kSequenceGapMs},
+        Row{"string", "\x1b]11;", kSequenceGapMs}, Row{"mouse report", "\x1b[M!", kSequenceGapMs},
+        Row{"paste", "\x1b[200~abc", kPasteTimeCapMs}}) {
     SCOPED_TRACE(row.name);
     KeyDecoder decoder;
     decoder.Feed(row.bytes, 0);

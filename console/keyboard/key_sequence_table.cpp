@@ -162,7 +162,8 @@ std::optional<std::vector<Parameter>> SplitParameters(std::string_view text) {
   return parameters;
 }
 
-int Part(const std::vector<Parameter>& parameters, std::size_t index, std::size_t part, int absent) {
+int Part(const std::vector<Parameter>& parameters, std::size_t index, std::size_t part,
+         int absent) {
   if (index >= parameters.size() || part >= parameters[index].size()) return absent;
   int value = parameters[index][part];
   return value < 0 ? absent : value;
@@ -183,7 +184,8 @@ SequenceMeaning Resolve(const KeyTarget& target, int modifierParameter, AltPrefi
 
 // The last parameter's first part is the modifier; a leading parameter may only be
 // 1 or absent (`CSI 1;5A`), anything else is not a key.
-SequenceMeaning LetterMeaning(const ControlSequence& sequence, const std::vector<Parameter>& parameters) {
+SequenceMeaning LetterMeaning(const ControlSequence& sequence,
+                              const std::vector<Parameter>& parameters) {
   if (parameters.size() > 2) return {};
   if (parameters.size() == 2 && Part(parameters, 0, 0, 1) != 1) return {};
   std::size_t last = parameters.size() - 1;
@@ -208,7 +210,8 @@ SequenceMeaning CharacterMeaning(int code, std::optional<char32_t> shifted, int 
   return KeyMeaning(CharacterKeyString(static_cast<char32_t>(code), modifiers, shifted));
 }
 
-SequenceMeaning NumberMeaning(const ControlSequence& sequence, const std::vector<Parameter>& parameters) {
+SequenceMeaning NumberMeaning(const ControlSequence& sequence,
+                              const std::vector<Parameter>& parameters) {
   int number = Part(parameters, 0, 0, -1);
   if (sequence.finalByte == '~' && number == 200 && parameters.size() == 1) {
     return {SequenceMeaning::Kind::kPasteStart, {}};
@@ -246,7 +249,8 @@ SequenceMeaning MeaningOf(const ControlSequence& sequence) {
   char finalByte = sequence.finalByte;
   if (sequence.introducer == Introducer::kCsi) {
     // The X10 mouse report: CSI M and three raw bytes.
-    if (finalByte == 'M' && sequence.parameters.empty()) return {SequenceMeaning::Kind::kMouseReport, {}};
+    if (finalByte == 'M' && sequence.parameters.empty())
+      return {SequenceMeaning::Kind::kMouseReport, {}};
     if (finalByte == '~' || finalByte == '$' || finalByte == '^' || finalByte == '@') {
       return NumberMeaning(sequence, *parameters);
     }

@@ -38,7 +38,8 @@ struct ControlSequence {
 struct SequenceMeaning {
   enum class Kind : std::uint8_t { kKey, kNothing, kPasteStart, kMouseReport, kModifierKey };
   SequenceMeaning() = default;
-  SequenceMeaning(Kind meaningKind, KeyString meaningKey) : kind(meaningKind), key(std::move(meaningKey)) {}
+  SequenceMeaning(Kind meaningKind, KeyString meaningKey)
+      : kind(meaningKind), key(std::move(meaningKey)) {}
 
   Kind kind = Kind::kNothing;
   KeyString key;  // for kKey only; empty only for a key whose position alone is known

@@ -68,8 +68,8 @@ TEST(TerminalKeySource, KeysWrittenBeforeComeInOrder) {
   Pipe pipe;
   pipe.Write("ab\x1b[Aр\x1b[1;5C\x03");
   TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
-  EXPECT_EQ(TakeKeys(source, 6),
-            (std::vector{Char('a'), Char('b'), ExtendedKey(72), Char(224), ExtendedKey(116), Char(3)}));
+  EXPECT_EQ(TakeKeys(source, 6), (std::vector{Char('a'), Char('b'), ExtendedKey(72), Char(224),
+                                              ExtendedKey(116), Char(3)}));
   WakeKeyWait();  // as a signal handler does: the wait ends with no key
   EXPECT_EQ(source.NextKey(), KeyString());
 }
@@ -119,10 +119,14 @@ TEST(TerminalKeySource, ABurstOfTenThousandKeysComesCompleteAndInOrder) {
     std::string bytes;
     KeyString key;
   };
-  const std::vector<Typed> typed = {{"a", Char('a')},          {"я", Char(239)},
-                                    {"\x1b[B", ExtendedKey(80)}, {"\x1bOP", ExtendedKey(59)},
-                                    {"\r", Char(13)},          {"\x1b[24;3~", ExtendedKey(140)},
-                                    {"Ё", Char(240)},          {std::string(1, '\0'), ExtendedKey(3)}};
+  const std::vector<Typed> typed = {{"a", Char('a')},
+                                    {"я", Char(239)},
+                                    {"\x1b[B", ExtendedKey(80)},
+                                    {"\x1bOP", ExtendedKey(59)},
+                                    {"\r", Char(13)},
+                                    {"\x1b[24;3~", ExtendedKey(140)},
+                                    {"Ё", Char(240)},
+                                    {std::string(1, '\0'), ExtendedKey(3)}};
   std::mt19937 random(25);
   std::string stream;
   std::vector<KeyString> expected;
@@ -169,7 +173,8 @@ TEST(TerminalKeySource, ReadsARawPty) {
   std::string typed = "\x1b[Aё\x1b[[E\x7f";
   ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   TerminalKeySource source(slave, WithEscapeDelay(50));
-  EXPECT_EQ(TakeKeys(source, 4), (std::vector{ExtendedKey(72), Char(241), ExtendedKey(63), Char(8)}));
+  EXPECT_EQ(TakeKeys(source, 4),
+            (std::vector{ExtendedKey(72), Char(241), ExtendedKey(63), Char(8)}));
   close(slave);
   close(master);
 }
@@ -179,8 +184,8 @@ TEST(RedirectedKeySource, EachByteIsAKeyUntilTheEnd) {
   RedirectedKeySource source(pipe.ReadEnd());
   pipe.Write(std::string("a\0\xfe\n\x1b[A", 7));
   pipe.CloseWriteEnd();
-  EXPECT_EQ(TakeKeys(source, 7), (std::vector{Char('a'), ExtendedKey(3), Char(254), Char(10), Char(27),
-                                              Char('['), Char('A')}));
+  EXPECT_EQ(TakeKeys(source, 7), (std::vector{Char('a'), ExtendedKey(3), Char(254), Char(10),
+                                              Char(27), Char('['), Char('A')}));
   EXPECT_THROW(source.NextKey(), InputExhausted);
 }
 

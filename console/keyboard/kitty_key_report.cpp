@@ -27,20 +27,34 @@ struct KeypadRow {
 };
 
 constexpr std::array kKeypadRows = {
-    KeypadRow{57399, U'0', {}},          KeypadRow{57400, U'1', {}},
-    KeypadRow{57401, U'2', {}},          KeypadRow{57402, U'3', {}},
-    KeypadRow{57403, U'4', {}},          KeypadRow{57404, U'5', {}},
-    KeypadRow{57405, U'6', {}},          KeypadRow{57406, U'7', {}},
-    KeypadRow{57407, U'8', {}},          KeypadRow{57408, U'9', {}},
-    KeypadRow{57409, U'.', {}},          KeypadRow{57410, U'/', {}},
-    KeypadRow{57411, U'*', {}},          KeypadRow{57412, U'-', {}},
-    KeypadRow{57413, U'+', {}},          KeypadRow{57414, 13, {}},
-    KeypadRow{57415, U'=', {}},          KeypadRow{57416, U',', {}},
-    KeypadRow{57417, 0, NamedKey::kLeft},     KeypadRow{57418, 0, NamedKey::kRight},
-    KeypadRow{57419, 0, NamedKey::kUp},       KeypadRow{57420, 0, NamedKey::kDown},
-    KeypadRow{57421, 0, NamedKey::kPageUp},   KeypadRow{57422, 0, NamedKey::kPageDown},
-    KeypadRow{57423, 0, NamedKey::kHome},     KeypadRow{57424, 0, NamedKey::kEnd},
-    KeypadRow{57425, 0, NamedKey::kInsert},   KeypadRow{57426, 0, NamedKey::kDelete},
+    KeypadRow{57399, U'0', {}},
+    KeypadRow{57400, U'1', {}},
+    KeypadRow{57401, U'2', {}},
+    KeypadRow{57402, U'3', {}},
+    KeypadRow{57403, U'4', {}},
+    KeypadRow{57404, U'5', {}},
+    KeypadRow{57405, U'6', {}},
+    KeypadRow{57406, U'7', {}},
+    KeypadRow{57407, U'8', {}},
+    KeypadRow{57408, U'9', {}},
+    KeypadRow{57409, U'.', {}},
+    KeypadRow{57410, U'/', {}},
+    KeypadRow{57411, U'*', {}},
+    KeypadRow{57412, U'-', {}},
+    KeypadRow{57413, U'+', {}},
+    KeypadRow{57414, 13, {}},
+    KeypadRow{57415, U'=', {}},
+    KeypadRow{57416, U',', {}},
+    KeypadRow{57417, 0, NamedKey::kLeft},
+    KeypadRow{57418, 0, NamedKey::kRight},
+    KeypadRow{57419, 0, NamedKey::kUp},
+    KeypadRow{57420, 0, NamedKey::kDown},
+    KeypadRow{57421, 0, NamedKey::kPageUp},
+    KeypadRow{57422, 0, NamedKey::kPageDown},
+    KeypadRow{57423, 0, NamedKey::kHome},
+    KeypadRow{57424, 0, NamedKey::kEnd},
+    KeypadRow{57425, 0, NamedKey::kInsert},
+    KeypadRow{57426, 0, NamedKey::kDelete},
     KeypadRow{57427, 0, NamedKey::kKeypadBegin},
 };
 
@@ -57,7 +71,8 @@ std::optional<Numbers> NumbersOf(std::string_view field) {
     } else {
       std::uint32_t value = 0;
       auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-      if (error != std::errc{} || end != part.data() + part.size() || value > kLastCodePoint) return std::nullopt;
+      if (error != std::errc{} || end != part.data() + part.size() || value > kLastCodePoint)
+        return std::nullopt;
       numbers.emplace_back(static_cast<char32_t>(value));
     }
     if (colon == std::string_view::npos) return numbers;
@@ -127,8 +142,10 @@ std::optional<KittyKeyReport> ParseKittyKeyReport(std::string_view parameters) {
 
 SequenceMeaning KittyReportMeaning(const KittyKeyReport& report, AltPrefix altPrefix) {
   if (report.code == kRightControl) {
-    if (report.event == KittyKeyEvent::kPress) return ModifierEvent(ModifierKeyEvent::kRightCtrlPressed);
-    if (report.event == KittyKeyEvent::kRelease) return ModifierEvent(ModifierKeyEvent::kRightCtrlReleased);
+    if (report.event == KittyKeyEvent::kPress)
+      return ModifierEvent(ModifierKeyEvent::kRightCtrlPressed);
+    if (report.event == KittyKeyEvent::kRelease)
+      return ModifierEvent(ModifierKeyEvent::kRightCtrlReleased);
     return {};
   }
   if (report.event == KittyKeyEvent::kRelease) return {};
@@ -155,8 +172,9 @@ SequenceMeaning KittyReportMeaning(const KittyKeyReport& report, AltPrefix altPr
   if (!usKey && report.code < 0x80) usKey = report.code;
   if (!usKey) return Key(key);
   SequenceMeaning meaning{SequenceMeaning::Kind::kKey, key.value_or(KeyString{})};
-  meaning.position = KeyPosition{*usKey, modifiers.Has(Modifiers::kShift) ? Shift::kDown : Shift::kUp,
-                                 capsLock ? CapsLock::kOn : CapsLock::kOff};
+  meaning.position =
+      KeyPosition{*usKey, modifiers.Has(Modifiers::kShift) ? Shift::kDown : Shift::kUp,
+                  capsLock ? CapsLock::kOn : CapsLock::kOff};
   return meaning;
 }
 

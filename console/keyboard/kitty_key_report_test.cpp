@@ -20,7 +20,9 @@ DecodedKey Typed(char32_t character, char32_t usKey, Shift shift = Shift::kUp,
                  CapsLock capsLock = CapsLock::kOff) {
   return {Char(character), KeyPosition{usKey, shift, capsLock}};
 }
-DecodedKey Placed(char32_t usKey, Shift shift = Shift::kUp) { return {{}, KeyPosition{usKey, shift}}; }
+DecodedKey Placed(char32_t usKey, Shift shift = Shift::kUp) {
+  return {{}, KeyPosition{usKey, shift}};
+}
 DecodedKey Plain(KeyString key) { return {std::move(key)}; }
 DecodedKey RightCtrl(ModifierKeyEvent event) { return {{}, std::nullopt, event}; }
 
@@ -49,7 +51,9 @@ TEST(KittyKeyReport, KeysThatTypeCarryTheirPlace) {
       {"a repeat is a press", "\x1b[113;1:2u", {Typed(U'q', U'q')}},
       {"Shift with the shifted key", "\x1b[113:81;2u", {Typed(U'Q', U'q', Shift::kDown)}},
       {"Shift with the text", "\x1b[49:33;2;33u", {Typed(U'!', U'1', Shift::kDown)}},
-      {"Caps Lock: the text decides", "\x1b[113;65;81u", {Typed(U'Q', U'q', Shift::kUp, CapsLock::kOn)}},
+      {"Caps Lock: the text decides",
+       "\x1b[113;65;81u",
+       {Typed(U'Q', U'q', Shift::kUp, CapsLock::kOn)}},
       {"German y key: z, at the US y", "\x1b[122::121u", {Typed(U'z', U'y')}},
       {"German Shift+2: the quote", "\x1b[50:34:50;2;34u", {Typed(U'"', U'2', Shift::kDown)}},
       {"French a key at the US q", "\x1b[97::113;1;97u", {Typed(U'a', U'q')}},

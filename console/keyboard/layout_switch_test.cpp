@@ -28,7 +28,8 @@ std::u32string Delivered(LayoutSwitch& layoutSwitch, const std::string& bytes) {
     std::optional<KeyString> given = layoutSwitch.Filter(key);
     if (!given) continue;
     EXPECT_TRUE(IsValidKeyString(*given));
-    delivered += given->Length() == 2 ? U'#' : Cp866ToUnicode(static_cast<std::uint8_t>(given->FirstCode()));
+    delivered +=
+        given->Length() == 2 ? U'#' : Cp866ToUnicode(static_cast<std::uint8_t>(given->FirstCode()));
   }
   return delivered;
 }
@@ -46,32 +47,37 @@ struct SwitchCase {
 TEST(LayoutSwitch, Sessions) {
   const SwitchKey ctrlL{SwitchKey::Kind::kCtrlLetter, 'L'};
   const SwitchCase cases[] = {
-      {"Latin at start: keys pass", kFunctionSwitchKey, "Hello, [w]!", U"Hello, [w]!", Layout::kLatin},
-      {"F9 toggles and is not delivered", kFunctionSwitchKey, std::string(kF9) + "ghbdtn", U"привет",
-       Layout::kRussian},
+      {"Latin at start: keys pass", kFunctionSwitchKey, "Hello, [w]!", U"Hello, [w]!",
+       Layout::kLatin},
+      {"F9 toggles and is not delivered", kFunctionSwitchKey, std::string(kF9) + "ghbdtn",
+       U"привет", Layout::kRussian},
       {"F9 twice is Latin again", kFunctionSwitchKey, std::string(kF9) + "q" + kF9 + "q", U"йq",
        Layout::kLatin},
       {"F9 in the Linux console's form", kFunctionSwitchKey, "\x1b[20~Z", U"Я", Layout::kRussian},
       {"Shift+F9 is another key", kFunctionSwitchKey, "\x1b[20;2~q", U"#q", Layout::kLatin},
-      {"Ctrl+L as the switch key", ctrlL, "\x0c" "Cnjk", U"Стол", Layout::kRussian},
+      {"Ctrl+L as the switch key", ctrlL,
+       "\x0c"
+       "Cnjk",
+       U"Стол", Layout::kRussian},
       {"Ctrl+L in the protocol's form", ctrlL, "\x1b[108;5uq", U"й", Layout::kRussian},
       {"the digit row's symbols", kFunctionSwitchKey, std::string(kF9) + "@#$^&/?`~", U"\"№;:?.,ёЁ",
        Layout::kRussian},
       {"Cyrillic passes in the Latin state", kFunctionSwitchKey, "мир", U"мир", Layout::kLatin},
       {"Cyrillic passes in the Russian state", kFunctionSwitchKey, std::string(kF9) + "мир", U"мир",
        Layout::kRussian},
-      {"control and extended keys pass", kFunctionSwitchKey, std::string(kF9) + "\r\t\x1b[A \x03", U"\r\t# \x03",
+      {"control and extended keys pass", kFunctionSwitchKey, std::string(kF9) + "\r\t\x1b[A \x03",
+       U"\r\t# \x03", Layout::kRussian},
+      {"a lone Esc passes", kFunctionSwitchKey, std::string(kF9) + "\x1b", U"\x1b",
        Layout::kRussian},
-      {"a lone Esc passes", kFunctionSwitchKey, std::string(kF9) + "\x1b", U"\x1b", Layout::kRussian},
       // The protocol's reports: the place decides, whatever the Latin layout.
       {"German z key, at the US y", kFunctionSwitchKey, std::string(kF9) + "\x1b[122::121u", U"н",
        Layout::kRussian},
-      {"German ö, at the US semicolon", kFunctionSwitchKey, std::string(kF9) + "\x1b[246::59;1;246u", U"ж",
-       Layout::kRussian},
+      {"German ö, at the US semicolon", kFunctionSwitchKey,
+       std::string(kF9) + "\x1b[246::59;1;246u", U"ж", Layout::kRussian},
       {"German ö in the Latin state gives nothing", kFunctionSwitchKey, "\x1b[246::59;1;246u", U"",
        Layout::kLatin},
-      {"French a key, at the US q", kFunctionSwitchKey, std::string(kF9) + "\x1b[97::113;1;97u", U"й",
-       Layout::kRussian},
+      {"French a key, at the US q", kFunctionSwitchKey, std::string(kF9) + "\x1b[97::113;1;97u",
+       U"й", Layout::kRussian},
       {"Caps Lock shifts the letters only", kFunctionSwitchKey,
        std::string(kF9) + "\x1b[91;65;91u\x1b[50;65;50u", U"Х2", Layout::kRussian},
       {"Caps Lock and Shift give the small letter", kFunctionSwitchKey,
@@ -83,9 +89,10 @@ TEST(LayoutSwitch, Sessions) {
        "\x1b[57448;5u\x1b[99;5u\x1b[99;5:3u\x1b[57448;1:3uq", U"\x03q", Layout::kLatin},
       {"Right Ctrl held down repeats nothing", kRightCtrlSwitchKey,
        "\x1b[57448;5u\x1b[57448;5:2u\x1b[57448;5:2u\x1b[57448;1:3uq", U"й", Layout::kRussian},
-      {"a release alone toggles nothing", kRightCtrlSwitchKey, "\x1b[57448;1:3uq", U"q", Layout::kLatin},
-      {"Right Ctrl is not the switch key for F9", kFunctionSwitchKey, "\x1b[57448;5u\x1b[57448;1:3uq", U"q",
+      {"a release alone toggles nothing", kRightCtrlSwitchKey, "\x1b[57448;1:3uq", U"q",
        Layout::kLatin},
+      {"Right Ctrl is not the switch key for F9", kFunctionSwitchKey,
+       "\x1b[57448;5u\x1b[57448;1:3uq", U"q", Layout::kLatin},
   };
   for (const SwitchCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -121,8 +128,9 @@ TEST(LayoutSwitch, LatinLayoutsMapByPosition) {
     ASSERT_EQ(layout.keys.size(), usPlaces.size()) << layout.name;
     for (std::size_t place = 0; place < usPlaces.size(); ++place) {
       SCOPED_TRACE(std::string(layout.name) + ", key " + std::to_string(place + 1));
-      const std::string report = "\x1b[" + std::to_string(layout.keys[place]) + "::" +
-                                 std::to_string(usPlaces[place]) + ";1;" + std::to_string(layout.keys[place]) + "u";
+      const std::string report = "\x1b[" + std::to_string(layout.keys[place]) +
+                                 "::" + std::to_string(usPlaces[place]) + ";1;" +
+                                 std::to_string(layout.keys[place]) + "u";
       LayoutSwitch layoutSwitch(kFunctionSwitchKey);
       EXPECT_EQ(Delivered(layoutSwitch, kF9 + report), std::u32string(1, russian[place]));
     }
@@ -157,7 +165,8 @@ TEST(LayoutSwitch, InTheKeySourceInVirtualTime) {
     settings.filter = &layoutSwitch;
     KeyCollector collector(std::move(settings));
     for (const Chunk& chunk : row.chunks) {
-      if (std::optional<std::int64_t> deadline = collector.Deadline(); deadline && *deadline <= chunk.arrivalMs) {
+      if (std::optional<std::int64_t> deadline = collector.Deadline();
+          deadline && *deadline <= chunk.arrivalMs) {
         collector.LetTimePass(*deadline);
       }
       collector.Arrive(chunk.bytes, chunk.arrivalMs);

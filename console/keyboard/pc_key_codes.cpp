@@ -66,7 +66,8 @@ std::optional<char32_t> LatinKeyUnder(char32_t character) {
   if (character < 0x80) return character;
   for (std::u32string_view russian : {kRussianLower, kRussianUpper}) {
     std::size_t place = russian.find(character);
-    if (place != std::u32string_view::npos) return char32_t{static_cast<unsigned char>(kLatinUnderRussian[place])};
+    if (place != std::u32string_view::npos)
+      return char32_t{static_cast<unsigned char>(kLatinUnderRussian[place])};
   }
   return std::nullopt;
 }
@@ -83,16 +84,21 @@ std::optional<char32_t> ShiftedLetter(char32_t character) {
 }
 
 std::optional<KeyString> CtrlCharacterKey(char32_t character) {
-  if (character >= U'a' && character <= U'z') return Cp866Text::FromCode(static_cast<int>(character - U'a' + 1));
-  if (character >= U'A' && character <= U'Z') return Cp866Text::FromCode(static_cast<int>(character - U'A' + 1));
+  if (character >= U'a' && character <= U'z')
+    return Cp866Text::FromCode(static_cast<int>(character - U'a' + 1));
+  if (character >= U'A' && character <= U'Z')
+    return Cp866Text::FromCode(static_cast<int>(character - U'A' + 1));
   switch (character) {
     case U' ':
     case U'2':
     case U'@':
       return NullKey();
-    case U'[': return Cp866Text::FromCode(27);
-    case U'\\': return Cp866Text::FromCode(28);
-    case U']': return Cp866Text::FromCode(29);
+    case U'[':
+      return Cp866Text::FromCode(27);
+    case U'\\':
+      return Cp866Text::FromCode(28);
+    case U']':
+      return Cp866Text::FromCode(29);
     case U'^':
     case U'6':
       return Cp866Text::FromCode(30);
@@ -100,11 +106,13 @@ std::optional<KeyString> CtrlCharacterKey(char32_t character) {
     case U'-':
       return Cp866Text::FromCode(31);
     // The PC gives line feed for Ctrl+Enter and 127 for Ctrl+Backspace.
-    case 13: return Cp866Text::FromCode(10);
+    case 13:
+      return Cp866Text::FromCode(10);
     case 8:
     case 127:
       return Cp866Text::FromCode(127);
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -151,13 +159,17 @@ std::optional<KeyString> CharacterKeyString(char32_t character, Modifiers modifi
   if (alt) return AltKeyString(character);
   if (ctrl) return CtrlCharacterKey(character);
   switch (character) {
-    case 9: return shift ? ExtendedKey(15) : Cp866Text::FromCode(9);
-    case 13: return Cp866Text::FromCode(13);
-    case 27: return Cp866Text::FromCode(27);
+    case 9:
+      return shift ? ExtendedKey(15) : Cp866Text::FromCode(9);
+    case 13:
+      return Cp866Text::FromCode(13);
+    case 27:
+      return Cp866Text::FromCode(27);
     case 8:
     case 127:
       return Cp866Text::FromCode(8);
-    default: break;
+    default:
+      break;
   }
   if (character < 0x20 || character == 0x7F) return std::nullopt;
   std::optional<char32_t> typed = character;

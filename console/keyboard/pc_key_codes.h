@@ -19,9 +19,29 @@ namespace klaviatura {
 
 // Keys that type no character.
 enum class NamedKey : std::uint8_t {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kInsert,
+  kDelete,
+  kPageUp,
+  kPageDown,
   kKeypadBegin,  // the keypad's 5 with Num Lock off
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
   kTab,  // only for Shift+Tab, which has an extended code
 };
 

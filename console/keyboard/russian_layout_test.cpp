@@ -39,7 +39,8 @@ TEST(RussianLayout, EveryKeyByPosition) {
       EXPECT_EQ(RussianForKey({usKey, Shift::kUp, CapsLock::kOff}), row.russian[place]);
       EXPECT_EQ(RussianForKey({usKey, Shift::kDown, CapsLock::kOff}), row.russianShifted[place]);
       EXPECT_EQ(RussianForKey({usKey, Shift::kUp, CapsLock::kOn}), row.russianCapsLock[place]);
-      EXPECT_EQ(RussianForKey({usKey, Shift::kDown, CapsLock::kOn}), row.russianCapsLockShifted[place]);
+      EXPECT_EQ(RussianForKey({usKey, Shift::kDown, CapsLock::kOn}),
+                row.russianCapsLockShifted[place]);
       ++keys;
     }
   }

@@ -10,11 +10,14 @@ constexpr int kF1ExtendedCode = 59;
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
-  for (char& character : upper) character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+  for (char& character : upper)
+    character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
   return upper;
 }
 
-bool TerminalsTakeThisControl(char letter) { return letter == 'H' || letter == 'I' || letter == 'J' || letter == 'M'; }
+bool TerminalsTakeThisControl(char letter) {
+  return letter == 'H' || letter == 'I' || letter == 'J' || letter == 'M';
+}
 
 }  // namespace
 
@@ -35,16 +38,20 @@ std::optional<SwitchKey> ParseSwitchKey(std::string_view name) {
 
 std::string SwitchKeyName(const SwitchKey& key) {
   switch (key.kind) {
-    case SwitchKey::Kind::kFunctionKey: return {'F', static_cast<char>('0' + key.number)};
-    case SwitchKey::Kind::kCtrlLetter: return {'C', 't', 'r', 'l', '+', static_cast<char>(key.number)};
-    case SwitchKey::Kind::kRightCtrl: break;
+    case SwitchKey::Kind::kFunctionKey:
+      return {'F', static_cast<char>('0' + key.number)};
+    case SwitchKey::Kind::kCtrlLetter:
+      return {'C', 't', 'r', 'l', '+', static_cast<char>(key.number)};
+    case SwitchKey::Kind::kRightCtrl:
+      break;
   }
   return "RightCtrl";
 }
 
 SwitchKey ResolveSwitchKey(std::optional<SwitchKey> asked, bool terminalReportsModifiers) {
   if (!asked) return terminalReportsModifiers ? kRightCtrlSwitchKey : kFunctionSwitchKey;
-  if (asked->kind == SwitchKey::Kind::kRightCtrl && !terminalReportsModifiers) return kFunctionSwitchKey;
+  if (asked->kind == SwitchKey::Kind::kRightCtrl && !terminalReportsModifiers)
+    return kFunctionSwitchKey;
   return *asked;
 }
 
@@ -54,7 +61,8 @@ bool IsSwitchKeyPress(const SwitchKey& switchKey, const DecodedKey& key) {
       return key.key == ExtendedKey(kF1ExtendedCode + switchKey.number - 1);
     case SwitchKey::Kind::kCtrlLetter:
       return key.key == Cp866Text::FromCode(switchKey.number - 'A' + 1);
-    case SwitchKey::Kind::kRightCtrl: break;
+    case SwitchKey::Kind::kRightCtrl:
+      break;
   }
   return false;
 }

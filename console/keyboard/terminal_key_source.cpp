@@ -102,7 +102,8 @@ void TerminalKeySource::Notify() {
   bool worthWaking = false;
   {
     std::lock_guard lock(mutex_);
-    worthWaking = collector_.TakeHeldBackCount() > 0 || collector_.Waiting() > 0 || collector_.Ended();
+    worthWaking =
+        collector_.TakeHeldBackCount() > 0 || collector_.Waiting() > 0 || collector_.Ended();
   }
   if (worthWaking) SignalEventFd(wakeFd_);
 }
@@ -171,7 +172,8 @@ KeyString TerminalKeySource::NextKey() {
     pollfd ready{wakeFd_, POLLIN, 0};
     if (poll(&ready, 1, -1) < 0) return {};  // a signal: the Console presents anew
     ClearEventFd(wakeFd_);
-  } else if (const Pumped pumped = Pump(wakeFd_); pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) {
+  } else if (const Pumped pumped = Pump(wakeFd_);
+             pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) {
     return {};
   }
   key = TakeKey(ended);

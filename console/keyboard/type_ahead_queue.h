@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/key_string.h"
 #include "base/fixed_ring.h"
+#include "console/key_string.h"
 
 namespace klaviatura {
 

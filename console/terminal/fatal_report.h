@@ -26,9 +26,9 @@ inline constexpr std::string_view kHitAnyKey = "Hit any key to return to system"
 
 // Where the report goes, spelled out so that the tests can point it anywhere.
 struct FatalReportTarget {
-  Console* console = nullptr;     // used when standard output is the terminal
-  int standardOutput = 1;         // the plain-bytes report's descriptor
-  int keyInput = 0;               // where the one key is read
+  Console* console = nullptr;  // used when standard output is the terminal
+  int standardOutput = 1;      // the plain-bytes report's descriptor
+  int keyInput = 0;            // where the one key is read
   bool standardInputIsTerminal = false;
   bool standardOutputIsTerminal = false;
   std::chrono::milliseconds pause{500};

@@ -15,7 +15,9 @@ constexpr std::string_view kAnswerStart = "\x1b[?";
 // An answer longer than this is not one of the two.
 constexpr std::size_t kLongestAnswer = 64;
 
-bool IsParameterByte(char byte) { return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':'; }
+bool IsParameterByte(char byte) {
+  return (byte >= '0' && byte <= '9') || byte == ';' || byte == ':';
+}
 
 }  // namespace
 
@@ -37,13 +39,16 @@ void ProbeAnswers::Scan() {
     }
     // A possible answer: ESC [ ? parameters, then u or c.
     std::size_t end = at;
-    while (end < pending_.size() && end - at < kAnswerStart.size() && pending_[end] == kAnswerStart[end - at]) ++end;
+    while (end < pending_.size() && end - at < kAnswerStart.size() &&
+           pending_[end] == kAnswerStart[end - at])
+      ++end;
     if (end - at < kAnswerStart.size()) {
       if (end == pending_.size()) break;  // cut short: wait for more
       leftover_.push_back(pending_[at++]);
       continue;
     }
-    while (end < pending_.size() && IsParameterByte(pending_[end]) && end - at < kLongestAnswer) ++end;
+    while (end < pending_.size() && IsParameterByte(pending_[end]) && end - at < kLongestAnswer)
+      ++end;
     if (end == pending_.size() && end - at < kLongestAnswer) break;
     const char finalByte = end < pending_.size() ? pending_[end] : '\0';
     if (finalByte == 'u') {
@@ -66,7 +71,8 @@ void ProbeAnswers::Scan() {
 
 std::string ProbeAnswers::Leftover() const { return leftover_ + pending_; }
 
-KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd, const std::function<void(std::string_view)>& write,
+KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd,
+                                           const std::function<void(std::string_view)>& write,
                                            std::chrono::milliseconds timeout) {
   write(kKeyboardProtocolQuery);
   ProbeAnswers answers;

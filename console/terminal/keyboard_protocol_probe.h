@@ -46,7 +46,8 @@ struct KeyboardProtocolAnswer {
 
 // Writes the queries with `write` and reads `inputFd` (a terminal in raw mode) until
 // the attributes' answer or `timeout`.
-KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd, const std::function<void(std::string_view)>& write,
+KeyboardProtocolAnswer AskKeyboardProtocol(int inputFd,
+                                           const std::function<void(std::string_view)>& write,
                                            std::chrono::milliseconds timeout);
 
 }  // namespace klaviatura

@@ -28,11 +28,17 @@ TEST(ProbeAnswers, Answers) {
       {"the Linux console's attributes", {"\x1b[?6c"}, Verdict::kUnsupported, ""},
       {"nothing yet", {}, Verdict::kWaiting, ""},
       {"flags alone: still waiting", {"\x1b[?31u"}, Verdict::kWaiting, ""},
-      {"answers split anywhere", {"\x1b", "[", "?1", "5u\x1b[?", "1;2", "c"}, Verdict::kSupported, ""},
+      {"answers split anywhere",
+       {"\x1b", "[", "?1", "5u\x1b[?", "1;2", "c"},
+       Verdict::kSupported,
+       ""},
       {"keys typed before and between", {"ab\x1b[?0uc", "d\x1b[?62c"}, Verdict::kSupported, "abcd"},
       {"keys after the verdict are kept", {"\x1b[?62cxy", "z"}, Verdict::kUnsupported, "xyz"},
       {"an arrow key is no answer", {"\x1b[A\x1b[?62c"}, Verdict::kUnsupported, "\x1b[A"},
-      {"a key sequence that looks like one", {"\x1b[?1;2$y\x1b[?62c"}, Verdict::kUnsupported, "\x1b[?1;2$y"},
+      {"a key sequence that looks like one",
+       {"\x1b[?1;2$y\x1b[?62c"},
+       Verdict::kUnsupported,
+       "\x1b[?1;2$y"},
       {"an unfinished start waits", {"q\x1b["}, Verdict::kWaiting, "q\x1b["},
   };
   for (const Row& row : rows) {
@@ -65,11 +71,13 @@ TEST(AskKeyboardProtocol, OverAPseudoTerminal) {
     tcgetattr(program, &raw);
     cfmakeraw(&raw);
     tcsetattr(program, TCSANOW, &raw);
-    ASSERT_EQ(write(terminal, row.answer.data(), row.answer.size()), static_cast<ssize_t>(row.answer.size()));
+    ASSERT_EQ(write(terminal, row.answer.data(), row.answer.size()),
+              static_cast<ssize_t>(row.answer.size()));
     const auto writeQuery = [program](std::string_view bytes) {
       ASSERT_EQ(write(program, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     };
-    const KeyboardProtocolAnswer answer = AskKeyboardProtocol(program, writeQuery, std::chrono::seconds(10));
+    const KeyboardProtocolAnswer answer =
+        AskKeyboardProtocol(program, writeQuery, std::chrono::seconds(10));
     EXPECT_EQ(answer.supported, row.supported);
     EXPECT_EQ(answer.typedMeanwhile, row.typed);
     std::string asked(64, '\0');

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kRowBelowScreen = kScreenRows + 1;
 
-std::u32string_view StateName(Layout layout) { return layout == Layout::kRussian ? U"РУС" : U"LAT"; }
+std::u32string_view StateName(Layout layout) {
+  return layout == Layout::kRussian ? U"РУС" : U"LAT";
+}
 
 std::u32string SwitchKeyCaption(const SwitchKey& key) {
   if (key.kind == SwitchKey::Kind::kRightCtrl) return U"правый Ctrl";
@@ -22,8 +24,8 @@ std::u32string SwitchKeyCaption(const SwitchKey& key) {
 std::u32string Title(Layout layout) { return U"klaviatura — " + std::u32string(StateName(layout)); }
 
 std::u32string Caption(Layout layout, const SwitchKey& switchKey) {
-  return U"Раскладка: " + std::u32string(StateName(layout)) + U" (переключение: " + SwitchKeyCaption(switchKey) +
-         U")";
+  return U"Раскладка: " + std::u32string(StateName(layout)) + U" (переключение: " +
+         SwitchKeyCaption(switchKey) + U")";
 }
 
 // The text in the terminal's character set: UTF-8, or through the glyph table of
@@ -69,9 +71,12 @@ std::string LayoutCaption(Layout layout, const SwitchKey& switchKey) {
   return Encoded(Caption(layout, switchKey), nullptr);
 }
 
-bool ShowsRowBelowScreen(int rows, int columns) { return rows > kScreenRows && columns >= kScreenColumns; }
+bool ShowsRowBelowScreen(int rows, int columns) {
+  return rows > kScreenRows && columns >= kScreenColumns;
+}
 
-std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, int rows, int columns) {
+std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, int rows,
+                             int columns) {
   std::string bytes;
   if (setting.linuxConsole) {
     bytes += layout == Layout::kRussian ? "\x1b[1q" : "\x1b[0q";
@@ -80,8 +85,13 @@ std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layou
   }
   if (ShowsRowBelowScreen(rows, columns)) {
     // Saved and restored around it: the renderer keeps its cursor and colours.
-    bytes += "\x1b" "7\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2K";
-    bytes += Encoded(Caption(layout, setting.switchKey), setting.glyphs.get()) + "\x1b" "8";
+    bytes +=
+        "\x1b"
+        "7\x1b[" +
+        std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2K";
+    bytes += Encoded(Caption(layout, setting.switchKey), setting.glyphs.get()) +
+             "\x1b"
+             "8";
   }
   return bytes;
 }

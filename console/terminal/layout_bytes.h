@@ -32,7 +32,8 @@ std::string LayoutEnterBytes(const LayoutIndicatorSetting& setting);
 // At every end and stop; `rowBelowShown`: row 26 holds the state and is cleared.
 std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelowShown);
 // What shows `layout` on a terminal of `rows` x `columns`.
-std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, int rows, int columns);
+std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layout, int rows,
+                             int columns);
 // Whether a terminal of `rows` x `columns` shows row 26.
 bool ShowsRowBelowScreen(int rows, int columns);
 // The window title for `layout`: "klaviatura — РУС" or "klaviatura — LAT" (UTF-8).

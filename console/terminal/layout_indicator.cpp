@@ -11,7 +11,9 @@ LayoutIndicator::LayoutIndicator(TerminalSession& session, const LayoutSwitch& l
   session_.Write(LayoutEnterBytes(setting_));
 }
 
-bool LayoutIndicator::Pending() const { return !shown_ || shownChanges_ != layoutSwitch_.Changes(); }
+bool LayoutIndicator::Pending() const {
+  return !shown_ || shownChanges_ != layoutSwitch_.Changes();
+}
 
 void LayoutIndicator::Append(std::string& out, TerminalSize size, bool redrawn) {
   if (!redrawn && !Pending()) return;

@@ -30,7 +30,8 @@ class LayoutIndicator final : public ScreenSurround {
  public:
   // Hands the session its entry and exit bytes and writes the entry bytes now; the
   // session must be started and outlive the indicator.
-  LayoutIndicator(TerminalSession& session, const LayoutSwitch& layoutSwitch, LayoutIndicatorSetting setting);
+  LayoutIndicator(TerminalSession& session, const LayoutSwitch& layoutSwitch,
+                  LayoutIndicatorSetting setting);
 
   bool Pending() const override;
   void Append(std::string& out, TerminalSize size, bool redrawn) override;

@@ -38,7 +38,8 @@ class Converter {
     char* out = buffer;
     std::size_t outLeft = sizeof buffer;
     if (iconv(handle_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) return false;
-    if (iconv(handle_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) return false;
+    if (iconv(handle_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1))
+      return false;
     output.assign(buffer, static_cast<std::size_t>(out - buffer));
     return true;
   }
@@ -59,7 +60,8 @@ bool HasControl(std::string_view bytes) {
 // makes a character of them.
 class IconvInputCharset final : public InputCharset {
  public:
-  explicit IconvInputCharset(const std::string& charset) : converter_("UTF-32LE", charset.c_str()) {}
+  explicit IconvInputCharset(const std::string& charset)
+      : converter_("UTF-32LE", charset.c_str()) {}
   bool Open() const { return converter_.Open(); }
 
   CharsetResult Add(unsigned char byte) override {
@@ -70,7 +72,8 @@ class IconvInputCharset final : public InputCharset {
       if (utf32.size() != 4) return {CharsetStep::kInvalid, 0};
       char32_t character = 0;
       for (int i = 3; i >= 0; --i) {
-        character = (character << 8) | static_cast<unsigned char>(utf32[static_cast<std::size_t>(i)]);
+        character =
+            (character << 8) | static_cast<unsigned char>(utf32[static_cast<std::size_t>(i)]);
       }
       return {CharsetStep::kCharacter, character};
     }

@@ -28,7 +28,9 @@ std::string ToUtf8(const std::string& text, const char* charset) {
   return out;
 }
 
-std::string GlyphUtf8(std::uint8_t code) { return std::string(EncodeUtf8(Cp866Glyph(code)).View()); }
+std::string GlyphUtf8(std::uint8_t code) {
+  return std::string(EncodeUtf8(Cp866Glyph(code)).View());
+}
 
 struct CharsetCase {
   const char* charset;
@@ -38,22 +40,18 @@ struct CharsetCase {
 
 TEST(LocaleCharset, GlyphTablesHoldEachGlyphOrItsStandIn) {
   const CharsetCase cases[] = {
-      {"KOI8-R", 0x98, "\xFB"},   // Ш
-      {"KOI8-R", 0xA0, "\xC1"},   // а
-      {"KOI8-R", 0xF0, "\xB3"},   // Ё
-      {"KOI8-R", 205, "\xA0"},    // ═
-      {"KOI8-R", 201, "\xA5"},    // ╔
-      {"KOI8-R", 252, "N"},       // № is not in KOI8-R
+      {"KOI8-R", 0x98, "\xFB"},      // Ш
+      {"KOI8-R", 0xA0, "\xC1"},      // а
+      {"KOI8-R", 0xF0, "\xB3"},      // Ё
+      {"KOI8-R", 205, "\xA0"},       // ═
+      {"KOI8-R", 201, "\xA5"},       // ╔
+      {"KOI8-R", 252, "N"},          // № is not in KOI8-R
       {"ISO-8859-5", 0x98, "\xC8"},  // Ш
       {"ISO-8859-5", 0xF0, "\xA1"},  // Ё
       {"ISO-8859-5", 252, "\xF0"},   // №
       {"ISO-8859-5", 205, "="},      // no box drawing
-      {"ISO-8859-5", 201, "+"},
-      {"ISO-8859-5", 186, "|"},
-      {"ISO-8859-5", 0xB1, "#"},     // ▒
-      {"IBM866", 0x98, "\x98"},
-      {"IBM866", 205, "\xCD"},
-      {"IBM866", 252, "\xFC"},
+      {"ISO-8859-5", 201, "+"},     {"ISO-8859-5", 186, "|"}, {"ISO-8859-5", 0xB1, "#"},  // ▒
+      {"IBM866", 0x98, "\x98"},     {"IBM866", 205, "\xCD"},  {"IBM866", 252, "\xFC"},
   };
   for (const CharsetCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.charset << " code " << int{c.code});
@@ -72,7 +70,8 @@ TEST(LocaleCharset, GlyphTablesHoldEachGlyphOrItsStandIn) {
       for (const char byte : glyph) EXPECT_GE(static_cast<unsigned char>(byte), 0x20u);
       const std::string shown = ToUtf8(glyph, charset);
       const auto cp866 = static_cast<std::uint8_t>(code);
-      EXPECT_TRUE(shown == GlyphUtf8(cp866) || shown == std::string(1, GlyphStandIn(cp866))) << shown;
+      EXPECT_TRUE(shown == GlyphUtf8(cp866) || shown == std::string(1, GlyphStandIn(cp866)))
+          << shown;
     }
   }
   EXPECT_EQ(MakeGlyphTable("NO-SUCH-CHARSET"), nullptr);
@@ -85,18 +84,20 @@ TEST(LocaleCharset, KeysInTheCharacterSetBecomeCharacters) {
     char32_t character;
   };
   const Case cases[] = {
-      {"KOI8-R", "\xFB", U'Ш'},      {"KOI8-R", "\xC1", U'а'},  {"KOI8-R", "\xB3", U'Ё'},
-      {"ISO-8859-5", "\xC8", U'Ш'},  {"ISO-8859-5", "\xF1", U'ё'},
-      {"IBM866", "\x98", U'Ш'},      {"IBM866", "\xF1", U'ё'},
+      {"KOI8-R", "\xFB", U'Ш'},     {"KOI8-R", "\xC1", U'а'},     {"KOI8-R", "\xB3", U'Ё'},
+      {"ISO-8859-5", "\xC8", U'Ш'}, {"ISO-8859-5", "\xF1", U'ё'}, {"IBM866", "\x98", U'Ш'},
+      {"IBM866", "\xF1", U'ё'},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.charset << " byte " << int{static_cast<unsigned char>(c.bytes[0])});
+    SCOPED_TRACE(::testing::Message()
+                 << c.charset << " byte " << int{static_cast<unsigned char>(c.bytes[0])});
     const auto input = MakeInputCharset(c.charset);
     ASSERT_NE(input, nullptr);
     CharsetResult result;
     for (const char byte : c.bytes) result = input->Add(static_cast<unsigned char>(byte));
     EXPECT_EQ(result.step, CharsetStep::kCharacter);
-    EXPECT_EQ(static_cast<std::uint32_t>(result.character), static_cast<std::uint32_t>(c.character));
+    EXPECT_EQ(static_cast<std::uint32_t>(result.character),
+              static_cast<std::uint32_t>(c.character));
   }
   EXPECT_EQ(MakeInputCharset("NO-SUCH-CHARSET"), nullptr);
 }

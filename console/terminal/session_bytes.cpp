@@ -23,7 +23,8 @@ std::string SessionRestoreBytes(const TerminalTraits& traits, std::optional<Term
                                 bool metaSendsEscapeWasSet) {
   std::string bytes(kLeaveModes);
   bytes += metaSendsEscapeWasSet ? kMetaSendsEscapeOn : kMetaSendsEscapeOff;
-  if (place) bytes += "\x1b[" + std::to_string(place->row) + ';' + std::to_string(place->column) + 'H';
+  if (place)
+    bytes += "\x1b[" + std::to_string(place->row) + ';' + std::to_string(place->column) + 'H';
   bytes += traits.autowrapOn;
   bytes += traits.showCursor;
   return bytes;

@@ -35,10 +35,11 @@ namespace {
 
 constexpr std::array kEndSignals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,  SIGUSR2,
                                     SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT,
-                                      SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
+                                      SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::size_t kHandledCount = kEndSignals.size() + kCrashSignals.size() + kOtherSignals.size();
+constexpr std::size_t kHandledCount =
+    kEndSignals.size() + kCrashSignals.size() + kOtherSignals.size();
 
 constexpr std::array<int, kHandledCount> AllHandledSignals() {
   std::array<int, kHandledCount> all{};
@@ -50,7 +51,7 @@ constexpr std::array<int, kHandledCount> AllHandledSignals() {
 }
 constexpr std::array kAllSignals = AllHandledSignals();
 
-constexpr int kRestorePatience = 250;  // milliseconds
+constexpr int kRestorePatience = 250;     // milliseconds
 constexpr char kCancelSequence = '\x18';  // CAN: ends an escape sequence cut short
 
 struct sigaction previousActions[kAllSignals.size()];

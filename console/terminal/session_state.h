@@ -42,8 +42,10 @@ struct SessionState {
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
   std::atomic<void (*)()> endSignalHook{nullptr};
 };
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may use only lock-free atomics");
-static_assert(std::atomic<void (*)()>::is_always_lock_free, "a signal handler may use only lock-free atomics");
+static_assert(std::atomic<int>::is_always_lock_free,
+              "a signal handler may use only lock-free atomics");
+static_assert(std::atomic<void (*)()>::is_always_lock_free,
+              "a signal handler may use only lock-free atomics");
 
 SessionState& State();
 

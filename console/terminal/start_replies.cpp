@@ -47,8 +47,8 @@ void StartReplies::Finish(std::string_view sequence) {
     return;
   }
   if (!sequence.starts_with(kModeAnswerStart)) return;  // another mode's answer
-  const std::string_view state = sequence.substr(kModeAnswerStart.size(),
-                                                 sequence.size() - kModeAnswerStart.size() - 2);
+  const std::string_view state =
+      sequence.substr(kModeAnswerStart.size(), sequence.size() - kModeAnswerStart.size() - 2);
   if (state.size() == 1 && state[0] >= '0' && state[0] <= '4') metaSendsEscape_ = state[0] - '0';
 }
 

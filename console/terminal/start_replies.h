@@ -24,9 +24,7 @@ class StartReplies {
   // set, 4 permanently reset), when it was answered.
   std::optional<int> MetaSendsEscapeState() const { return metaSendsEscape_; }
   // Whether the terminal had mode 1036 on before the session.
-  bool MetaSendsEscapeWasSet() const {
-    return metaSendsEscape_ == 1 || metaSendsEscape_ == 3;
-  }
+  bool MetaSendsEscapeWasSet() const { return metaSendsEscape_ == 1 || metaSendsEscape_ == 3; }
   // Bytes that were no part of an answer, in the order they came.
   const std::string& OtherBytes() const { return other_; }
 

@@ -47,8 +47,6 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   session_.SetCursorPlace(renderer_.CursorPlace(frame_));
 }
 
-void TerminalDisplay::Bell() {
-  session_.Write("\a");
-}
+void TerminalDisplay::Bell() { session_.Write("\a"); }
 
 }  // namespace klaviatura

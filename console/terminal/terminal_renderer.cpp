@@ -38,8 +38,8 @@ bool LooksSame(const Cell& shown, const Cell& wanted) {
 
 // Whether `cell` may be written in `colour` and still look as it should.
 bool WritableIn(const Cell& cell, std::uint8_t colour) {
-  return cell.colour == colour ||
-         (ShowsBlank(cell.code) && (cell.colour & kBackgroundAndBlink) == (colour & kBackgroundAndBlink));
+  return cell.colour == colour || (ShowsBlank(cell.code) && (cell.colour & kBackgroundAndBlink) ==
+                                                                (colour & kBackgroundAndBlink));
 }
 
 }  // namespace
@@ -175,9 +175,8 @@ void TerminalRenderer::OrderRuns(std::vector<Run>& runs) const {
   for (const Run& run : runs) {
     if (rank[run.colour] < 0) rank[run.colour] = nextRank++;
   }
-  std::stable_sort(runs.begin(), runs.end(), [&rank](const Run& a, const Run& b) {
-    return rank[a.colour] < rank[b.colour];
-  });
+  std::stable_sort(runs.begin(), runs.end(),
+                   [&rank](const Run& a, const Run& b) { return rank[a.colour] < rank[b.colour]; });
 }
 
 namespace {
@@ -214,12 +213,14 @@ void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
   if (rowKnown_) {
     std::string vertical;
     if (!sameRow) {
-      vertical = Shorter("\x1b[" + std::to_string(row) + 'd', RelativeMove(row - cursorRow_, 'B', 'A'));
+      vertical =
+          Shorter("\x1b[" + std::to_string(row) + 'd', RelativeMove(row - cursorRow_, 'B', 'A'));
     }
     std::string horizontal;
     if (!sameColumn) {
       horizontal = column == 1 ? std::string("\r") : "\x1b[" + std::to_string(column) + 'G';
-      if (columnKnown_) horizontal = Shorter(horizontal, RelativeMove(column - cursorColumn_, 'C', 'D'));
+      if (columnKnown_)
+        horizontal = Shorter(horizontal, RelativeMove(column - cursorColumn_, 'C', 'D'));
     }
     move = Shorter(move, vertical + horizontal);
   }

@@ -191,7 +191,8 @@ TEST(TerminalRenderer, IncrementalUpdatesKeepTheTerminalEqualToTheModel) {
         // a whole row, as a scroll would change it
         const int row = pick(1, kScreenRows);
         for (int column = 1; column <= kScreenColumns; ++column) {
-          frame.At(row, column) = {static_cast<std::uint8_t>(pick(0, 255)), ColourByte(pick(0, 31))};
+          frame.At(row, column) = {static_cast<std::uint8_t>(pick(0, 255)),
+                                   ColourByte(pick(0, 31))};
         }
       } else {
         // a few cells, often in one of two colours, often on one row
@@ -200,7 +201,8 @@ TEST(TerminalRenderer, IncrementalUpdatesKeepTheTerminalEqualToTheModel) {
         for (int i = 0; i < count; ++i) {
           const int cellRow = pick(0, 2) == 0 ? pick(1, kScreenRows) : row;
           frame.At(cellRow, pick(1, kScreenColumns)) = {
-              static_cast<std::uint8_t>(pick(0, 255)), ColourByte(pick(0, 1) == 0 ? 15 : pick(0, 31))};
+              static_cast<std::uint8_t>(pick(0, 255)),
+              ColourByte(pick(0, 1) == 0 ? 15 : pick(0, 31))};
         }
       }
       bytes.clear();
@@ -301,9 +303,9 @@ struct SizeCase {
 
 TEST(TerminalRenderer, TerminalSizes) {
   constexpr std::array kSizes = {
-      SizeCase{"80 x 25", 25, 80, 25},   SizeCase{"80 x 24: rows 1..24", 24, 80, 24},
-      SizeCase{"larger", 30, 100, 25},   SizeCase{"too narrow", 25, 79, 0},
-      SizeCase{"too low", 23, 80, 0},    SizeCase{"tiny", 2, 10, 0},
+      SizeCase{"80 x 25", 25, 80, 25}, SizeCase{"80 x 24: rows 1..24", 24, 80, 24},
+      SizeCase{"larger", 30, 100, 25}, SizeCase{"too narrow", 25, 79, 0},
+      SizeCase{"too low", 23, 80, 0},  SizeCase{"tiny", 2, 10, 0},
   };
   const ModeCase& mode = kModes[1];
   for (const SizeCase& size : kSizes) {

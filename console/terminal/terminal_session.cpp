@@ -97,8 +97,10 @@ void TerminalSession::AskModesAtStart() {
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(outputFd_, TCSANOW, &quiet) != 0) return;
   StartReplies replies;
-  if (WriteAll(outputFd_, kStartQueries.data(), kStartQueries.size(), {kStartAnswerWait, nullptr})) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartAnswerWait);
+  if (WriteAll(outputFd_, kStartQueries.data(), kStartQueries.size(),
+               {kStartAnswerWait, nullptr})) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartAnswerWait);
     while (!replies.Complete()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -168,7 +170,9 @@ void TerminalSession::Start() {
   session_detail::ReenterFromSignal();
 }
 
-void TerminalSession::SetEndSignalHook(void (*hook)()) { session_detail::State().endSignalHook = hook; }
+void TerminalSession::SetEndSignalHook(void (*hook)()) {
+  session_detail::State().endSignalHook = hook;
+}
 
 void TerminalSession::Restore() {
   if (!started_) return;
@@ -181,7 +185,8 @@ void TerminalSession::Restore() {
     if (state.restored == 0 && state.fd >= 0) {
       state.restored = 1;
       const ByteString& restore = state.restore[state.activeRestore.load()];
-      const bool written = WriteAll(state.fd, restore.bytes, restore.size, {kRestorePatience, nullptr});
+      const bool written =
+          WriteAll(state.fd, restore.bytes, restore.size, {kRestorePatience, nullptr});
       // After the bytes have gone out: echo comes back only behind the last screen. A
       // terminal that takes nothing more is not waited for.
       if (state.haveTermios) tcsetattr(state.fd, written ? TCSADRAIN : TCSANOW, &state.saved);

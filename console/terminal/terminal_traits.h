@@ -33,12 +33,12 @@ struct TerminalTraits {
 // What terminfo says of one terminal type; the parts of it that the traits use.
 struct TerminfoEntry {
   bool found = false;
-  int colours = -1;           // "colors", -1 when absent
-  bool directColour = false;  // the "RGB" or "Tc" flag
-  std::string hideCursor;     // "civis"; empty when absent
-  std::string showCursor;     // "cnorm"
-  std::string autowrapOff;    // "rmam"
-  std::string autowrapOn;     // "smam"
+  int colours = -1;               // "colors", -1 when absent
+  bool directColour = false;      // the "RGB" or "Tc" flag
+  std::string hideCursor;         // "civis"; empty when absent
+  std::string showCursor;         // "cnorm"
+  std::string autowrapOff;        // "rmam"
+  std::string autowrapOn;         // "smam"
   bool cursorAddressing = false;  // "cup" present
 };
 
@@ -55,4 +55,3 @@ TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& 
 bool GlyphsSingleWidthIn(const std::string& localeName);
 
 }  // namespace klaviatura
-

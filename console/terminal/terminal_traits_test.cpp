@@ -27,14 +27,21 @@ struct TraitsCase {
 TEST(TerminalTraits, ColourModeAndBrightStyle) {
   const std::array cases = {
       // 24-bit: any of COLORTERM, the terminfo flag, a -direct name
-      TraitsCase{"xterm-256color", "truecolor", Entry(256), ColourMode::kDirect, BrightStyle::kBrightCodes},
-      TraitsCase{"xterm-256color", "24bit", Entry(256), ColourMode::kDirect, BrightStyle::kBrightCodes},
-      TraitsCase{"xterm-direct", "", Entry(0x1000000, true), ColourMode::kDirect, BrightStyle::kBrightCodes},
-      TraitsCase{"vendor-direct", "", TerminfoEntry{}, ColourMode::kDirect, BrightStyle::kBrightCodes},
+      TraitsCase{"xterm-256color", "truecolor", Entry(256), ColourMode::kDirect,
+                 BrightStyle::kBrightCodes},
+      TraitsCase{"xterm-256color", "24bit", Entry(256), ColourMode::kDirect,
+                 BrightStyle::kBrightCodes},
+      TraitsCase{"xterm-direct", "", Entry(0x1000000, true), ColourMode::kDirect,
+                 BrightStyle::kBrightCodes},
+      TraitsCase{"vendor-direct", "", TerminfoEntry{}, ColourMode::kDirect,
+                 BrightStyle::kBrightCodes},
       // 256 colours; an unknown TERM is taken as xterm-256color
-      TraitsCase{"xterm-256color", "", Entry(256), ColourMode::kIndexed256, BrightStyle::kBrightCodes},
-      TraitsCase{"no-such-terminal", "", TerminfoEntry{}, ColourMode::kIndexed256, BrightStyle::kBrightCodes},
-      TraitsCase{"xterm-256color", "yes", Entry(256), ColourMode::kIndexed256, BrightStyle::kBrightCodes},
+      TraitsCase{"xterm-256color", "", Entry(256), ColourMode::kIndexed256,
+                 BrightStyle::kBrightCodes},
+      TraitsCase{"no-such-terminal", "", TerminfoEntry{}, ColourMode::kIndexed256,
+                 BrightStyle::kBrightCodes},
+      TraitsCase{"xterm-256color", "yes", Entry(256), ColourMode::kIndexed256,
+                 BrightStyle::kBrightCodes},
       // 16 colours: 90..97 where 16 are claimed, bold on the Linux console and below 16
       TraitsCase{"rxvt-16color", "", Entry(16), ColourMode::kAnsi16, BrightStyle::kBrightCodes},
       TraitsCase{"linux", "", Entry(8), ColourMode::kAnsi16, BrightStyle::kBold},
@@ -60,11 +67,13 @@ TEST(TerminalTraits, AFullScreenNeedsCursorAddressing) {
 }
 
 TEST(TerminalTraits, GlyphsAreOneColumnWideOutsideEastAsianLocales) {
-  for (const char* single : {"", "C", "C.UTF-8", "POSIX", "ru_RU.UTF-8", "ru_RU.KOI8-R", "en_US.UTF-8", "uk_UA"}) {
+  for (const char* single :
+       {"", "C", "C.UTF-8", "POSIX", "ru_RU.UTF-8", "ru_RU.KOI8-R", "en_US.UTF-8", "uk_UA"}) {
     SCOPED_TRACE(single);
     EXPECT_TRUE(GlyphsSingleWidthIn(single));
   }
-  for (const char* ambiguous : {"zh_CN.UTF-8", "zh_TW.Big5", "ja_JP.UTF-8", "ja_JP.eucJP", "ko_KR.UTF-8"}) {
+  for (const char* ambiguous :
+       {"zh_CN.UTF-8", "zh_TW.Big5", "ja_JP.UTF-8", "ja_JP.eucJP", "ko_KR.UTF-8"}) {
     SCOPED_TRACE(ambiguous);
     EXPECT_FALSE(GlyphsSingleWidthIn(ambiguous));
   }

@@ -52,7 +52,8 @@ TerminfoEntry LookUpTerminfo(const std::string& term) {
 
 TerminalTraits DetectTerminalTraits() {
   const std::string term = Environment("TERM");
-  TerminalTraits traits = DecideTerminalTraits(term, Environment("COLORTERM"), LookUpTerminfo(term));
+  TerminalTraits traits =
+      DecideTerminalTraits(term, Environment("COLORTERM"), LookUpTerminfo(term));
   std::string locale = Environment("LC_ALL");
   if (locale.empty()) locale = Environment("LC_CTYPE");
   if (locale.empty()) locale = Environment("LANG");

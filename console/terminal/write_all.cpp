@@ -21,7 +21,8 @@ std::int64_t NowMilliseconds() {
 }  // namespace
 
 bool WriteAll(int fd, const char* bytes, std::size_t size, WritePatience patience) {
-  const std::int64_t deadline = patience.milliseconds < 0 ? 0 : NowMilliseconds() + patience.milliseconds;
+  const std::int64_t deadline =
+      patience.milliseconds < 0 ? 0 : NowMilliseconds() + patience.milliseconds;
   while (size > 0) {
     const ssize_t written = write(fd, bytes, size);
     if (written >= 0) {

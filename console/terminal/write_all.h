@@ -14,7 +14,7 @@
 namespace klaviatura {
 
 struct WritePatience {
-  int milliseconds = -1;             // negative: wait for room as long as it takes
+  int milliseconds = -1;               // negative: wait for room as long as it takes
   const sigset_t* waitMask = nullptr;  // null: the caller's mask
 };
 

@@ -15,7 +15,6 @@
 namespace klaviatura {
 namespace {
 
-
 void QuietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
 void SilenceLibrary() {
@@ -32,12 +31,15 @@ int SetHardware(snd_pcm_t* pcm, PeriodLayout layout) {
   snd_pcm_hw_params_alloca(&params);
   int result = snd_pcm_hw_params_any(pcm, params);
   if (result >= 0) result = snd_pcm_hw_params_set_rate_resample(pcm, params, 1);
-  if (result >= 0) result = snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED);
+  if (result >= 0)
+    result = snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED);
   if (result >= 0) result = snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16);
   if (result >= 0) result = snd_pcm_hw_params_set_channels(pcm, params, 1);
-  if (result >= 0) result = snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(kSampleRate), 0);
+  if (result >= 0)
+    result = snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(kSampleRate), 0);
   unsigned bufferMicroseconds = layout.bufferMicroseconds;
-  if (result >= 0) result = snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
+  if (result >= 0)
+    result = snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
   unsigned periods = layout.periods;
   if (result >= 0) result = snd_pcm_hw_params_set_periods_near(pcm, params, &periods, nullptr);
   if (result >= 0) result = snd_pcm_hw_params(pcm, params);
@@ -50,14 +52,16 @@ int SetSoftware(snd_pcm_t* pcm, snd_pcm_uframes_t bufferFrames, snd_pcm_uframes_
   int result = snd_pcm_sw_params_current(pcm, params);
   if (result < 0) return result;
   // Without these, the timestamps in the stream's status are wall-clock time.
-  if ((result = snd_pcm_sw_params_set_tstamp_mode(pcm, params, SND_PCM_TSTAMP_ENABLE)) < 0) return result;
-  if ((result = snd_pcm_sw_params_set_tstamp_type(pcm, params, SND_PCM_TSTAMP_TYPE_MONOTONIC)) < 0) {
+  if ((result = snd_pcm_sw_params_set_tstamp_mode(pcm, params, SND_PCM_TSTAMP_ENABLE)) < 0)
+    return result;
+  if ((result = snd_pcm_sw_params_set_tstamp_type(pcm, params, SND_PCM_TSTAMP_TYPE_MONOTONIC)) <
+      0) {
     return result;
   }
   if ((result = snd_pcm_sw_params_set_avail_min(pcm, params, periodFrames)) < 0) return result;
   // The stream starts once its buffer is full, as it would under snd_pcm_set_params.
-  if ((result = snd_pcm_sw_params_set_start_threshold(pcm, params, bufferFrames / periodFrames * periodFrames)) <
-      0) {
+  if ((result = snd_pcm_sw_params_set_start_threshold(
+           pcm, params, bufferFrames / periodFrames * periodFrames)) < 0) {
     return result;
   }
   return snd_pcm_sw_params(pcm, params);
@@ -70,8 +74,8 @@ PeriodLayout SessionLayout() {
   if (folder == nullptr || folder[0] == '\0') folder = std::getenv("XDG_RUNTIME_DIR");
   if (folder == nullptr || folder[0] == '\0') return {};
   const char* remote = std::getenv("PIPEWIRE_REMOTE");
-  const std::string socket =
-      std::string(folder) + "/" + ((remote != nullptr && remote[0] != '\0') ? remote : "pipewire-0");
+  const std::string socket = std::string(folder) + "/" +
+                             ((remote != nullptr && remote[0] != '\0') ? remote : "pipewire-0");
   struct stat found {};
   if (stat(socket.c_str(), &found) == 0 && S_ISSOCK(found.st_mode)) return kPipeWireLayout;
   return {};
@@ -148,10 +152,12 @@ int AlsaOutput::Status(DeviceStatus& status) {
   if (result < 0) return result;
   snd_htimestamp_t stamp{};
   snd_pcm_status_get_htstamp(raw, &stamp);
-  const std::int64_t stamped = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+  const std::int64_t stamped =
+      static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
   // A stream that has not started, or a plugin that keeps no stamp, gives 0 or a
   // stale time: the moment of the query is then the best there is.
-  status.nanoseconds = (stamped >= before - 20'000'000 && stamped <= after) ? stamped : (before + after) / 2;
+  status.nanoseconds =
+      (stamped >= before - 20'000'000 && stamped <= after) ? stamped : (before + after) / 2;
   status.delayFrames = snd_pcm_status_get_delay(raw);
   status.availableFrames = static_cast<std::int64_t>(snd_pcm_status_get_avail(raw));
   status.running = snd_pcm_status_get_state(raw) == SND_PCM_STATE_RUNNING;

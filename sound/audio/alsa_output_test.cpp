@@ -55,7 +55,8 @@ bool MakeSocket(const std::string& path) {
 }
 
 bool IsPipeWireLayout(const PeriodLayout& layout) {
-  return layout.bufferMicroseconds == kPipeWireLayout.bufferMicroseconds && layout.periods == kPipeWireLayout.periods;
+  return layout.bufferMicroseconds == kPipeWireLayout.bufferMicroseconds &&
+         layout.periods == kPipeWireLayout.periods;
 }
 
 // The longer buffer goes to a session whose runtime folder holds PipeWire's socket,

@@ -25,7 +25,8 @@ constexpr std::int64_t kFlushLimit = 60'000'000;
 constexpr std::int64_t kFlushLook = 5'000'000;
 
 timespec PollTimeout(std::int64_t nanoseconds) {
-  return {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
+  return {static_cast<time_t>(nanoseconds / 1'000'000'000),
+          static_cast<long>(nanoseconds % 1'000'000'000)};
 }
 
 }  // namespace
@@ -76,7 +77,8 @@ bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = 
   descriptors[0] = {shared.queue.WakeDescriptor(), POLLIN, 0};
   int count = 1;
   if (output != nullptr) {
-    count += output->PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
+    count +=
+        output->PollDescriptors(descriptors.data() + 1, static_cast<int>(descriptors.size()) - 1);
   }
   timespec timeout{};
   timespec* limit = nullptr;
@@ -171,7 +173,8 @@ AlsaSpeaker::~AlsaSpeaker() {
 }
 
 void AlsaSpeaker::BeginRun(Tick firstTick) {
-  shared_->queue.Push({SpeakerEvent::Kind::BeginRun, firstTick, 0, 0, clock_.NanosecondsOf(firstTick)});
+  shared_->queue.Push(
+      {SpeakerEvent::Kind::BeginRun, firstTick, 0, 0, clock_.NanosecondsOf(firstTick)});
 }
 
 void AlsaSpeaker::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {

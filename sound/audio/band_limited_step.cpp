@@ -37,7 +37,8 @@ std::array<double, kPoints> MakeTable() {
     const double x = 2.0 * kCutoff * t;
     const double sinc = (t == 0.0) ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
     const double ratio = t / kStepHalfWidth;
-    const double window = BesselI0(kKaiserBeta * std::sqrt(std::fmax(0.0, 1.0 - ratio * ratio))) / windowNorm;
+    const double window =
+        BesselI0(kKaiserBeta * std::sqrt(std::fmax(0.0, 1.0 - ratio * ratio))) / windowNorm;
     impulse[static_cast<std::size_t>(i)] = sinc * window;
   }
   // Trapezoidal running integral, scaled so the step ends exactly at 1; the impulse
@@ -66,7 +67,8 @@ PhaseTable MakePhaseTable() {
   PhaseTable table{};
   for (int point = 0; point < kPoints; ++point) {
     const auto value = static_cast<float>(step[static_cast<std::size_t>(point)]);
-    table[static_cast<std::size_t>(point % kPhases)][static_cast<std::size_t>(point / kPhases)] = value;
+    table[static_cast<std::size_t>(point % kPhases)][static_cast<std::size_t>(point / kPhases)] =
+        value;
     // Row kPhases repeats row 0 one tap on, so that a point's right neighbour is
     // always in the next row.
     if (point % kPhases == 0 && point > 0) {

@@ -30,7 +30,8 @@ bool DeviceClockModel::Observe(std::int64_t nanoseconds, std::int64_t writtenFra
   }
   if (points_.Full()) points_.Pop();
   points_.Push({nanoseconds, heard, delayFrames});
-  while (points_.Size() > 2 && nanoseconds - points_.Front().nanoseconds > kLongestFitNanoseconds) points_.Pop();
+  while (points_.Size() > 2 && nanoseconds - points_.Front().nanoseconds > kLongestFitNanoseconds)
+    points_.Pop();
   Fit();
   return true;
 }
@@ -46,7 +47,8 @@ void DeviceClockModel::Fit() {
   double sumT = 0.0, sumH = 0.0, sumTT = 0.0, sumTH = 0.0;
   const double count = static_cast<double>(points_.Size());
   for (std::size_t i = 0; i < points_.Size(); ++i) {
-    const double t = static_cast<double>(points_.At(i).nanoseconds - origin.nanoseconds) / kNanosecondsPerSecond;
+    const double t =
+        static_cast<double>(points_.At(i).nanoseconds - origin.nanoseconds) / kNanosecondsPerSecond;
     const double h = static_cast<double>(points_.At(i).heard - origin.heard);
     sumT += t;
     sumH += h;

@@ -39,7 +39,8 @@ TEST(DeviceClockModel, CountsOnlyTruePositionsAndFitsTheRate) {
     for (int i = 0; i < 800; ++i) {
       const std::int64_t now = i * 10 * kMillisecond;
       const double heard = static_cast<double>(now) * 48e-6 * (1.0 + row.partsPerMillion * 1e-6);
-      const std::int64_t jitter = row.jitter == 0 ? 0 : ((i * 7919) % (2 * row.jitter + 1)) - row.jitter;
+      const std::int64_t jitter =
+          row.jitter == 0 ? 0 : ((i * 7919) % (2 * row.jitter + 1)) - row.jitter;
       const auto written = static_cast<std::int64_t>(heard) + latency;
       const bool heldBack = i < row.zeroDelays;
       const std::int64_t delay = heldBack ? 0 : latency + jitter;

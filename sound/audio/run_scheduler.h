@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <span>
 
+#include "base/fixed_ring.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/tone_renderer.h"
-#include "base/fixed_ring.h"
 #include "sound/tick_clock.h"
 
 namespace klaviatura {
@@ -35,8 +35,8 @@ class RunScheduler {
   explicit RunScheduler(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
 
   // A run begins; tick `firstTick` begins at sample `anchorSample` (what lands before
-  // EarliestAnchor() begins there instead), unless entries of the run before still wait (Continuing()):
-  // then the run goes on on that run's timeline and `anchorSample` is not used.
+  // EarliestAnchor() begins there instead), unless entries of the run before still wait
+  // (Continuing()): then the run goes on on that run's timeline and `anchorSample` is not used.
   void BeginRun(Tick firstTick, std::int64_t anchorSample);
   // Whether entries of the present run still wait to be placed.
   bool Continuing() const { return !entries_.Empty(); }

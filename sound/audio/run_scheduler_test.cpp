@@ -19,7 +19,7 @@ struct Entry {
 // The intro tune's entries from tick 1 on.
 std::vector<Entry> IntroEntries(Tick first) {
   const std::pair<std::uint16_t, std::pair<Tick, Tick>> notes[] = {
-      {1319, {79, 10}}, {1397, {79, 10}}, {1568, {79, 10}},
+      {1319, {79, 10}},  {1397, {79, 10}}, {1568, {79, 10}},
       {1760, {118, 16}}, {1568, {79, 10}}, {1760, {118, 16}}};
   std::vector<Entry> entries;
   Tick tick = first;
@@ -51,7 +51,8 @@ TEST(RunScheduler, EntriesFallOnTheSamplesOfTheirTicks) {
     SCOPED_TRACE("blocks of " + std::to_string(block));
     RunScheduler scheduler;
     scheduler.BeginRun(1, 500);
-    for (const Entry& entry : IntroEntries(1)) scheduler.Sound(entry.start, entry.duration, entry.hz);
+    for (const Entry& entry : IntroEntries(1))
+      scheduler.Sound(entry.start, entry.duration, entry.hz);
     const auto samples = Render(scheduler, kLength, block);
     if (expected.empty()) expected = samples;
     EXPECT_EQ(samples, expected);
@@ -74,8 +75,10 @@ TEST(RunScheduler, ALongRunEndsExactlyWhereTheArithmeticSays) {
   constexpr Tick kLongest = 65535;
   constexpr Tick kSilences = 200;
   const Tick noteTick = 7 + kSilences * kLongest;
-  const long double exactStart = static_cast<long double>(noteTick - 7) * 98304000.0L / 1193182.0L + 123;
-  const long double exactEnd = static_cast<long double>(noteTick + 300 - 7) * 98304000.0L / 1193182.0L + 123;
+  const long double exactStart =
+      static_cast<long double>(noteTick - 7) * 98304000.0L / 1193182.0L + 123;
+  const long double exactEnd =
+      static_cast<long double>(noteTick + 300 - 7) * 98304000.0L / 1193182.0L + 123;
   const auto firstSample = static_cast<std::int64_t>(exactStart) - 2000;
 
   RunScheduler scheduler(firstSample);
@@ -85,7 +88,8 @@ TEST(RunScheduler, ALongRunEndsExactlyWhereTheArithmeticSays) {
   const auto samples = Render(scheduler, 30000, 4096);
   const auto tones = FindTones(samples, kToneAmplitude, 400);
   ASSERT_EQ(tones.size(), 1u);
-  EXPECT_NEAR(tones[0].onset + static_cast<double>(firstSample), static_cast<double>(exactStart), 0.5);
+  EXPECT_NEAR(tones[0].onset + static_cast<double>(firstSample), static_cast<double>(exactStart),
+              0.5);
   EXPECT_NEAR(tones[0].end + static_cast<double>(firstSample), static_cast<double>(exactEnd), 0.5);
 }
 
@@ -107,7 +111,8 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
     SCOPED_TRACE(row.name);
     RunScheduler scheduler;
     scheduler.BeginRun(1, 2000);
-    for (const Entry& entry : IntroEntries(1)) scheduler.Sound(entry.start, entry.duration, entry.hz);
+    for (const Entry& entry : IntroEntries(1))
+      scheduler.Sound(entry.start, entry.duration, entry.hz);
     scheduler.AdjustAnchor(row.adjustment);
     const auto tones = FindTones(Render(scheduler, 60000, 333), kToneAmplitude, 200);
     const auto entries = IntroEntries(1);
@@ -150,7 +155,8 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   timeline.Render(before);
   ASSERT_TRUE(timeline.Continuing());
   timeline.BeginRun(700, 1200);
-  for (const Entry& entry : IntroEntries(700)) timeline.Sound(entry.start, entry.duration, entry.hz);
+  for (const Entry& entry : IntroEntries(700))
+    timeline.Sound(entry.start, entry.duration, entry.hz);
   tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, 400);
   std::vector<Entry> notes;
   for (const Tick first : {Tick{1}, Tick{700}}) {

@@ -9,9 +9,9 @@ SamplePosition SamplePositionOf(std::int64_t whole, Int128 numerator, std::int64
     quotient -= 1;
     remainder += denominator;
   }
-  return {whole + static_cast<std::int64_t>(quotient),
-          static_cast<double>(static_cast<std::int64_t>(remainder)) /
-              static_cast<double>(denominator)};
+  return {
+      whole + static_cast<std::int64_t>(quotient),
+      static_cast<double>(static_cast<std::int64_t>(remainder)) / static_cast<double>(denominator)};
 }
 
 SamplePosition SampleOfTick(Tick tick, Tick anchorTick, std::int64_t anchorSample) {

@@ -29,7 +29,8 @@ struct SamplePosition {
   double Value() const { return static_cast<double>(whole) + fraction; }
 
   friend bool operator==(const SamplePosition&, const SamplePosition&) = default;
-  friend std::partial_ordering operator<=>(const SamplePosition& left, const SamplePosition& right) {
+  friend std::partial_ordering operator<=>(const SamplePosition& left,
+                                           const SamplePosition& right) {
     if (left.whole != right.whole) return left.whole <=> right.whole;
     return left.fraction <=> right.fraction;
   }

@@ -86,7 +86,8 @@ std::vector<FoundTone> FindTones(std::span<const std::int16_t> samples, double a
         tones.back().end = static_cast<double>(loud) + (a - half) / (a - b);
       }
       const double before = i == 0 ? 0.0 : std::fabs(At(samples, i - 1));
-      const double onset = i == 0 ? 0.0 : static_cast<double>(i - 1) + (half - before) / (level - before);
+      const double onset =
+          i == 0 ? 0.0 : static_cast<double>(i - 1) + (half - before) / (level - before);
       tones.push_back({onset, 0.0, 0.0});
     }
     lastLoud = index;
@@ -105,13 +106,14 @@ std::vector<FoundTone> FindTones(std::span<const std::int16_t> samples, double a
   return tones;
 }
 
-double NonHarmonicLevel(std::span<const std::int16_t> samples, std::size_t begin, std::size_t length,
-                        double hz, double sampleRate) {
+double NonHarmonicLevel(std::span<const std::int16_t> samples, std::size_t begin,
+                        std::size_t length, double hz, double sampleRate) {
   std::vector<std::complex<double>> values(length);
   for (std::size_t i = 0; i < length; ++i) {
-    const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length - 1);
-    const double window = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2.0 * x) -
-                          0.01168 * std::cos(3.0 * x);
+    const double x =
+        2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length - 1);
+    const double window =
+        0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2.0 * x) - 0.01168 * std::cos(3.0 * x);
     values[i] = At(samples, begin + i) * window;
   }
   Fft(values);

@@ -37,7 +37,7 @@ std::vector<FoundTone> FindTones(std::span<const std::int16_t> samples, double a
 // Power outside the harmonics of `hz` relative to the power of the fundamental, in
 // dB, over a Blackman-Harris-windowed stretch of `length` samples (a power of two)
 // from `begin`.
-double NonHarmonicLevel(std::span<const std::int16_t> samples, std::size_t begin, std::size_t length,
-                        double hz, double sampleRate);
+double NonHarmonicLevel(std::span<const std::int16_t> samples, std::size_t begin,
+                        std::size_t length, double hz, double sampleRate);
 
 }  // namespace klaviatura

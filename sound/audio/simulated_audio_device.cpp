@@ -7,7 +7,9 @@
 
 namespace klaviatura {
 
-bool SimulatedAudioDevice::Gone() const { return now_ >= script_.goneFrom && now_ < script_.goneUntil; }
+bool SimulatedAudioDevice::Gone() const {
+  return now_ >= script_.goneFrom && now_ < script_.goneUntil;
+}
 
 bool SimulatedAudioDevice::Frozen() const {
   return now_ >= script_.freezeFrom && now_ < script_.freezeUntil;
@@ -21,7 +23,8 @@ void SimulatedAudioDevice::Play() {
   if (state_ != State::Running || Frozen() || now_ <= from) return;
   playNanoseconds_ += now_ - from;
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
-  auto due = static_cast<std::int64_t>(std::floor(static_cast<double>(playNanoseconds_) * rate / 1e9));
+  auto due =
+      static_cast<std::int64_t>(std::floor(static_cast<double>(playNanoseconds_) * rate / 1e9));
   if (script_.quantumFrames > 0) due = (due / script_.quantumFrames + 1) * script_.quantumFrames;
   const std::int64_t take = due - takenFrames_;
   takenFrames_ = due;
@@ -35,10 +38,12 @@ void SimulatedAudioDevice::Play() {
 }
 
 std::int64_t SimulatedAudioDevice::NextRoomAt() const {
-  if (script_.quantumFrames <= 0 || state_ != State::Running) return std::numeric_limits<std::int64_t>::max();
+  if (script_.quantumFrames <= 0 || state_ != State::Running)
+    return std::numeric_limits<std::int64_t>::max();
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
   const std::int64_t nextCycleFrames = takenFrames_;
-  const auto cycleNanoseconds = static_cast<std::int64_t>(std::ceil(static_cast<double>(nextCycleFrames) * 1e9 / rate));
+  const auto cycleNanoseconds =
+      static_cast<std::int64_t>(std::ceil(static_cast<double>(nextCycleFrames) * 1e9 / rate));
   return std::max(lastPlayed_, stallEnd_) + cycleNanoseconds - playNanoseconds_;
 }
 
@@ -124,7 +129,8 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
   if (script_.jitterFrames > 0) {
     // A fixed scramble of the instant: the same run gives the same jitter.
     const auto scrambled = static_cast<std::uint64_t>(now_) * 0x9E3779B97F4A7C15ULL >> 33;
-    jitter = static_cast<std::int64_t>(scrambled % static_cast<std::uint64_t>(2 * script_.jitterFrames + 1)) -
+    jitter = static_cast<std::int64_t>(scrambled %
+                                       static_cast<std::uint64_t>(2 * script_.jitterFrames + 1)) -
              script_.jitterFrames;
   }
   status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + jitter, 1);

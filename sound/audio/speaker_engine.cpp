@@ -88,7 +88,9 @@ void SpeakerEngine::PlaceRun() {
       // the oldest waiting entries go whole, so that the new run is heard within a
       // second of its time; nothing is squeezed.
       const std::int64_t due = model_.HeardAt(runFirstTickNanoseconds_) + model_.TypicalDelay();
-      const std::int64_t late = SampleOfTick(runFirstTick_, scheduler_.AnchorTick(), scheduler_.AnchorSample()).whole - due;
+      const std::int64_t late =
+          SampleOfTick(runFirstTick_, scheduler_.AnchorTick(), scheduler_.AnchorSample()).whole -
+          due;
       if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate / 2);
     }
     return;
@@ -163,7 +165,8 @@ void SpeakerEngine::Feed(std::int64_t now) {
     }
     if (room <= 0) return;
     const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_;
-    const std::int64_t written = device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room));
+    const std::int64_t written =
+        device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room));
     if (written == -EAGAIN) {
       deviceRoom_ = 0;
       return;
@@ -232,7 +235,9 @@ void SpeakerEngine::PauseWhenIdle(std::int64_t now) {
   lastActivity_ = now;
 }
 
-std::int64_t SpeakerEngine::PeriodNanoseconds() const { return NanosecondsOfFrames(device_.PeriodFrames()); }
+std::int64_t SpeakerEngine::PeriodNanoseconds() const {
+  return NanosecondsOfFrames(device_.PeriodFrames());
+}
 
 // The engine sleeps until the next period fits by both the device's account and the
 // clock's, so it wakes about once per period. When that time came and the device

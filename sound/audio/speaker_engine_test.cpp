@@ -176,18 +176,30 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
          s.zeroDelayNanoseconds = 1500 * kMillisecond;
        })},
       {"a delay that jitters by 5 ms",
-       {{premature, 10 * kMillisecond}, {premature, 20 * kMillisecond}, {warning, 30 * kMillisecond}},
+       {{premature, 10 * kMillisecond},
+        {premature, 20 * kMillisecond},
+        {warning, 30 * kMillisecond}},
        Script([](SimulatedDeviceScript& s) {
          s.jitterFrames = 240;
          s.serverLatencyFrames = 480;
        })},
       {"a slow drift of 100 ppm over a long run",
-       {{premature, 10 * kMillisecond}, {premature, 0}, {premature, 0}, {premature, 0}, {premature, 0}},
-       Script([](SimulatedDeviceScript& s) { s.partsPerMillion = 100.0; }), 0,
+       {{premature, 10 * kMillisecond},
+        {premature, 0},
+        {premature, 0},
+        {premature, 0},
+        {premature, 0}},
+       Script([](SimulatedDeviceScript& s) { s.partsPerMillion = 100.0; }),
+       0,
        static_cast<double>(RunScheduler::kMostAdjustmentPerSilence)},
       {"an underrun in the middle of a tune",
        {{warning, 10 * kMillisecond}},
-       {}, 0, 0.0, 700 * kMillisecond, 760 * kMillisecond, true},
+       {},
+       0,
+       0.0,
+       700 * kMillisecond,
+       760 * kMillisecond,
+       true},
       {"a server that freezes for three seconds",
        {{warning, 10 * kMillisecond}, {intro, 4 * kSecond}},
        Script([](SimulatedDeviceScript& s) {
@@ -205,12 +217,18 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       {"a server that takes whole cycles of 256 frames",
        {{premature, 10 * kMillisecond}, {warning, 20 * kMillisecond}, {intro, kSecond}},
        Script([](SimulatedDeviceScript& s) { s.quantumFrames = 256; })},
-      {"a device that cannot pause", {{click, 10 * kMillisecond}, {intro, kSecond}},
+      {"a device that cannot pause",
+       {{click, 10 * kMillisecond}, {intro, kSecond}},
        Script([](SimulatedDeviceScript& s) { s.canPause = false; })},
       {"a stall so long that the next run would come seconds late",
        {{premature, 10 * kMillisecond}, {click, 0}},
-       Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 2500 * kMillisecond; }), 1, 0.0, -1, -1,
-       false, true},
+       Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 2500 * kMillisecond; }),
+       1,
+       0.0,
+       -1,
+       -1,
+       false,
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -239,7 +257,8 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
         bool known = false;
         for (std::size_t run = 0; run < row.firstWholeRun; ++run) {
           for (const Note& note : plan.runs[run]) {
-            known = known || std::fabs(tones[i].end - tones[i].onset - SamplesOf(note.duration)) <= 0.5;
+            known =
+                known || std::fabs(tones[i].end - tones[i].onset - SamplesOf(note.duration)) <= 0.5;
           }
         }
         EXPECT_TRUE(known) << "note " << i + 1 << " was cut";
@@ -276,7 +295,8 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       // within what is left for the next silences.
       const double drift = lastOffset * row.script.partsPerMillion * 1e-6;
       EXPECT_NEAR(lastMoved, drift,
-                  static_cast<double>(SpeakerEngine::kDriftDeadband + RunScheduler::kMostAdjustmentPerSilence));
+                  static_cast<double>(SpeakerEngine::kDriftDeadband +
+                                      RunScheduler::kMostAdjustmentPerSilence));
       EXPECT_GT(std::fabs(lastMoved), 0.0);
     }
   }

@@ -5,8 +5,7 @@
 
 namespace klaviatura {
 
-SpeakerEventQueue::SpeakerEventQueue()
-    : wakeDescriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+SpeakerEventQueue::SpeakerEventQueue() : wakeDescriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SpeakerEventQueue::~SpeakerEventQueue() {
   if (wakeDescriptor_ >= 0) close(wakeDescriptor_);

@@ -8,7 +8,8 @@ namespace {
 TEST(SpeakerEventQueue, KeepsOrderAndReportsWhatAFullRingDropped) {
   SpeakerEventQueue queue;
   const auto capacity = static_cast<Tick>(SpeakerEventQueue::kCapacity);
-  for (Tick tick = 0; tick < capacity + 5; ++tick) queue.Push({SpeakerEvent::Kind::Sound, tick, 1, 440, 0});
+  for (Tick tick = 0; tick < capacity + 5; ++tick)
+    queue.Push({SpeakerEvent::Kind::Sound, tick, 1, 440, 0});
   EXPECT_TRUE(queue.TakeLoss());
   EXPECT_FALSE(queue.TakeLoss());
   SpeakerEvent event;

@@ -108,8 +108,8 @@ void ToneRenderer::Render(std::span<std::int16_t> out) {
     double input = settledLevel_;
     for (std::size_t i = 0; i < edges_.Size(); ++i) {
       const Edge& edge = edges_.At(i);
-      input += edge.height *
-               BandLimitedStep(static_cast<double>(n - edge.at.whole) - edge.at.fraction);
+      input +=
+          edge.height * BandLimitedStep(static_cast<double>(n - edge.at.whole) - edge.at.fraction);
     }
     const double output = input - previousInput_ + kDcPole * previousOutput_;
     previousInput_ = input;

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <span>
 
-#include "sound/audio/sample_position.h"
 #include "base/fixed_ring.h"
+#include "sound/audio/sample_position.h"
 
 namespace klaviatura {
 

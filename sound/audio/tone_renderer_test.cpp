@@ -34,7 +34,7 @@ TEST(ToneRenderer, EdgesLieOnTheirExactPositions) {
     std::uint16_t hz;
   };
   const Row rows[] = {
-      {100.0, 65},   {100.25, 65},  {100.5, 440},  {100.9, 440},
+      {100.0, 65},    {100.25, 65},   {100.5, 440},  {100.9, 440},
       {100.33, 2093}, {100.75, 2093}, {100.1, 7902}, {100.6, 7902},
   };
   for (const Row& row : rows) {
@@ -69,8 +69,8 @@ TEST(ToneRenderer, EdgesLieOnTheirExactPositions) {
 
 TEST(ToneRenderer, EachNoteHasItsFrequency) {
   // The notes of the trainer's tunes, and the ends of the range.
-  const std::uint16_t notes[] = {65, 73, 87, 523, 587, 659, 699, 784, 831, 880,
-                                 1047, 1319, 1397, 1568, 1760, 1976, 4186, 7902};
+  const std::uint16_t notes[] = {65,  73,   87,   523,  587,  659,  699,  784,  831,
+                                 880, 1047, 1319, 1397, 1568, 1760, 1976, 4186, 7902};
   for (const std::uint16_t hz : notes) {
     SCOPED_TRACE(std::to_string(hz) + " Hz");
     const auto samples = RenderNote({0, 0.0}, {48000, 0.0}, hz, 48100);
@@ -94,7 +94,8 @@ TEST(ToneRenderer, AliasesStaySixtyDecibelsBelowTheNote) {
 TEST(ToneRenderer, LevelAndSilence) {
   const auto samples = RenderNote({1000, 0.0}, {25000, 0.0}, 440, 30000);
   int peak = 0;
-  for (const std::int16_t sample : samples) peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  for (const std::int16_t sample : samples)
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
   // About -12 dBFS at the peaks.
   EXPECT_NEAR(20.0 * std::log10(peak / 32768.0), -12.0, 1.0);
   // Silent before the note, and settled back to nothing after it.
@@ -169,9 +170,14 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
     int volumePercent;
     double scale;
   };
-  const Row rows[] = {{100, 1.0}, {50, 0.5}, {25, 0.25}, {1, 0.01}, {0, 0.0},
+  const Row rows[] = {{100, 1.0},
+                      {50, 0.5},
+                      {25, 0.25},
+                      {1, 0.01},
+                      {0, 0.0},
                       // Out of range: clamped.
-                      {150, 1.0}, {-5, 0.0}};
+                      {150, 1.0},
+                      {-5, 0.0}};
   const auto render = [](double amplitude) {
     ToneRenderer renderer(0, amplitude);
     renderer.Add({100, 0.3}, 1319);

@@ -37,8 +37,9 @@ std::int64_t WritePacer::WakeTime(std::int64_t nanoseconds, std::int64_t deviceR
   // A chunk larger than the buffer could never be allowed.
   const std::int64_t chunk = std::min(chunkFrames, bufferFrames_);
   // The device's room grows as it plays.
-  const std::int64_t deviceTime =
-      deviceRoomFrames >= chunk ? nanoseconds : nanoseconds + NanosecondsOfFrames(chunk - deviceRoomFrames);
+  const std::int64_t deviceTime = deviceRoomFrames >= chunk
+                                      ? nanoseconds
+                                      : nanoseconds + NanosecondsOfFrames(chunk - deviceRoomFrames);
   if (Room(nanoseconds) >= chunk) return deviceTime;
   // Room is short, so the stream is ahead of real time: the chunk fits once real
   // time has played `elapsed` frames with Allowed(elapsed) >= needed. The estimate

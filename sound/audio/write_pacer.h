@@ -41,7 +41,8 @@ class WritePacer {
   // The first instant at which `chunkFrames` may be written, when the device said at
   // `nanoseconds` that it had room for `deviceRoomFrames`: no earlier than
   // `nanoseconds`, and `nanoseconds` itself when the chunk fits at once.
-  std::int64_t WakeTime(std::int64_t nanoseconds, std::int64_t deviceRoomFrames, std::int64_t chunkFrames) const;
+  std::int64_t WakeTime(std::int64_t nanoseconds, std::int64_t deviceRoomFrames,
+                        std::int64_t chunkFrames) const;
 
  private:
   // Frames that real time has played from the start to `nanoseconds`.

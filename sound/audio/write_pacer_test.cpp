@@ -16,7 +16,8 @@ constexpr std::int64_t kChunk = 360;
 constexpr std::int64_t kSecond = 1'000'000'000;
 
 std::int64_t FramesIn(std::int64_t nanoseconds, double speed) {
-  return static_cast<std::int64_t>(std::floor(static_cast<double>(nanoseconds) * speed * kSampleRate / kSecond));
+  return static_cast<std::int64_t>(
+      std::floor(static_cast<double>(nanoseconds) * speed * kSampleRate / kSecond));
 }
 
 struct Outcome {

@@ -80,7 +80,7 @@ struct Note {
   Tick sounding;
   Tick silent;
 };
-const Note kIntroNotes[] = {{1319, 79, 10}, {1397, 79, 10}, {1568, 79, 10},
+const Note kIntroNotes[] = {{1319, 79, 10},  {1397, 79, 10}, {1568, 79, 10},
                             {1760, 118, 16}, {1568, 79, 10}, {1760, 118, 16}};
 
 void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
@@ -97,8 +97,9 @@ void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
     SCOPED_TRACE("note " + std::to_string(i + 1));
     const Note& note = kIntroNotes[i];
     // The steady part: away from the edges, where a server's resampler may ring.
-    const double steadyHz =
-        FrequencyBetween(recording, tones[i].onset + 480.0, tones[i].end - 480.0, kToneAmplitude / 2) * 48000.0;
+    const double steadyHz = FrequencyBetween(recording, tones[i].onset + 480.0,
+                                             tones[i].end - 480.0, kToneAmplitude / 2) *
+                            48000.0;
     EXPECT_NEAR(steadyHz, note.hz, 1.0);
     EXPECT_NEAR(tones[i].end - tones[i].onset, SamplesOf(note.sounding), kTolerance);
     if (i + 1 < tones.size()) {

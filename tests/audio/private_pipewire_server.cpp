@@ -44,7 +44,8 @@ bool PrivatePipeWireServer::Installed(Route route) {
   const bool programs = OnPath("pipewire") && OnPath("wireplumber") && OnPath("pipewire-pulse") &&
                         OnPath("dbus-daemon") && OnPath("parec") && OnPath("pactl");
   if (route == Route::Pulse) return programs;
-  return programs && access((kPluginFolder + "/libasound_module_pcm_pipewire.so").c_str(), R_OK) == 0;
+  return programs &&
+         access((kPluginFolder + "/libasound_module_pcm_pipewire.so").c_str(), R_OK) == 0;
 }
 
 PrivatePipeWireServer::PrivatePipeWireServer(Route route) {
@@ -60,12 +61,15 @@ PrivatePipeWireServer::PrivatePipeWireServer(Route route) {
     // conf.d files are loaded after everything else and would route "default" to
     // the pulse plugin again. "pulse" stays, for recorders.
     WriteFile(folder + "/asound.conf",
-              "pcm_type.pipewire { lib \"" + kPluginFolder + "/libasound_module_pcm_pipewire.so\" }\n"
-              "ctl_type.pipewire { lib \"" + kPluginFolder + "/libasound_module_ctl_pipewire.so\" }\n"
-              "pcm.!default { type pipewire playback_node \"-1\" capture_node \"-1\" }\n"
-              "ctl.!default { type pipewire }\n"
-              "pcm.pulse { type pulse }\n"
-              "ctl.pulse { type pulse }\n");
+              "pcm_type.pipewire { lib \"" + kPluginFolder +
+                  "/libasound_module_pcm_pipewire.so\" }\n"
+                  "ctl_type.pipewire { lib \"" +
+                  kPluginFolder +
+                  "/libasound_module_ctl_pipewire.so\" }\n"
+                  "pcm.!default { type pipewire playback_node \"-1\" capture_node \"-1\" }\n"
+                  "ctl.!default { type pipewire }\n"
+                  "pcm.pulse { type pulse }\n"
+                  "ctl.pulse { type pulse }\n");
     setenv("ALSA_CONFIG_PATH", (folder + "/asound.conf").c_str(), 1);
   }
 }
@@ -81,8 +85,10 @@ PrivatePipeWireServer::~PrivatePipeWireServer() {
 
 bool PrivatePipeWireServer::Start(SessionManager manager) {
   const std::string& folder = folder_.Path();
-  bus_ = Spawn({"dbus-daemon", "--session", "--address=unix:path=" + folder + "/bus", "--nofork", "--nopidfile"});
-  if (bus_ <= 0 || !WaitFor([&] { return SocketAnswers(folder + "/bus"); }, std::chrono::seconds(10))) {
+  bus_ = Spawn({"dbus-daemon", "--session", "--address=unix:path=" + folder + "/bus", "--nofork",
+                "--nopidfile"});
+  if (bus_ <= 0 ||
+      !WaitFor([&] { return SocketAnswers(folder + "/bus"); }, std::chrono::seconds(10))) {
     return false;
   }
   pipewire_ = Spawn({"pipewire"});
@@ -102,8 +108,11 @@ bool PrivatePipeWireServer::Start(SessionManager manager) {
   if (manager == SessionManager::None) return true;
   // The session manager has made the sink the default once pipewire-pulse says so.
   const std::string scratch = folder + "/info";
-  return WaitFor([&] { return OutputOf({"pactl", "info"}, scratch).find("Default Sink: cap") != std::string::npos; },
-                 std::chrono::seconds(10));
+  return WaitFor(
+      [&] {
+        return OutputOf({"pactl", "info"}, scratch).find("Default Sink: cap") != std::string::npos;
+      },
+      std::chrono::seconds(10));
 }
 
 }  // namespace klaviatura

@@ -33,13 +33,16 @@ bool PrivatePulseServer::Start(KeeperStream keeper) {
   if (server_ <= 0) return false;
   if (!WaitFor([&] { return SocketAnswers(socketPath_); }, std::chrono::seconds(10))) return false;
   if (keeper == KeeperStream::None) return true;
-  keeper_ = Spawn({"pacat", "--playback", "--latency-msec=10", "--raw", "--rate=48000", "--channels=1",
-                   "--format=s16le", "/dev/zero"});
+  keeper_ = Spawn({"pacat", "--playback", "--latency-msec=10", "--raw", "--rate=48000",
+                   "--channels=1", "--format=s16le", "/dev/zero"});
   if (keeper_ <= 0) return false;
   // Ready once the keeper's stream is connected.
   const std::string streams = folder_.Path() + "/sink-inputs";
-  return WaitFor([&] { return !OutputOf({"pactl", "list", "short", "sink-inputs"}, streams).empty(); },
-                 std::chrono::seconds(10));
+  return WaitFor(
+      [&] {
+        return !OutputOf({"pactl", "list", "short", "sink-inputs"}, streams).empty();
+      },
+      std::chrono::seconds(10));
 }
 
 void PrivatePulseServer::Kill() {

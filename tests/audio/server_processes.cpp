@@ -64,7 +64,8 @@ bool SocketAnswers(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const bool connected = connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool connected =
+      connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(descriptor);
   return connected;
 }
@@ -101,7 +102,8 @@ ScratchFolder::~ScratchFolder() {
 
 std::vector<std::int16_t> ReadSamples(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
@@ -112,8 +114,8 @@ std::vector<std::int16_t> ReadSamples(const std::string& path) {
 namespace klaviatura {
 
 bool MonitorRecorder::Start() {
-  pid_ = Spawn({"parec", "-d", "cap.monitor", "--latency-msec=5", "--raw", "--rate=48000", "--channels=1",
-                "--format=s16le"},
+  pid_ = Spawn({"parec", "-d", "cap.monitor", "--latency-msec=5", "--raw", "--rate=48000",
+                "--channels=1", "--format=s16le"},
                path_);
   if (pid_ <= 0) return false;
   return WaitFor(

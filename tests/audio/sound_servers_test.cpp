@@ -69,7 +69,8 @@ std::vector<Note> NotesOf(const char* tune) {
 }
 
 // Every tune in `tunes`, played one after another, found whole in `recording`.
-void ExpectTunes(const std::vector<std::int16_t>& recording, const std::vector<const char*>& tunes) {
+void ExpectTunes(const std::vector<std::int16_t>& recording,
+                 const std::vector<const char*>& tunes) {
   const auto tones = FindTones(recording, kToneAmplitude, 200);
   std::string found;
   for (const FoundTone& tone : tones) {
@@ -89,7 +90,8 @@ void ExpectTunes(const std::vector<std::int16_t>& recording, const std::vector<c
       const FoundTone& tone = tones[next];
       // The steady part: away from the edges, where a server's resampler may ring.
       const double steadyHz =
-          FrequencyBetween(recording, tone.onset + 480.0, tone.end - 480.0, kToneAmplitude / 2) * 48000.0;
+          FrequencyBetween(recording, tone.onset + 480.0, tone.end - 480.0, kToneAmplitude / 2) *
+          48000.0;
       EXPECT_NEAR(steadyHz, notes[i].hz, 1.0);
       EXPECT_NEAR(tone.end - tone.onset, SamplesOf(notes[i].duration), kTolerance);
       EXPECT_NEAR(tone.onset - first, SamplesOf(notes[i].start), kTolerance);
@@ -103,7 +105,8 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
       [&] {
         const auto samples = recorder.Samples();
         const auto tones = FindTones(samples, kToneAmplitude, 200);
-        return tones.size() >= count && static_cast<double>(samples.size()) - tones.back().end > 24000.0;
+        return tones.size() >= count &&
+               static_cast<double>(samples.size()) - tones.back().end > 24000.0;
       },
       30s);
 }
@@ -166,9 +169,11 @@ TEST_P(PipeWireRoutes, EveryTuneWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PipeWireRoutes,
-                         testing::Values(PrivatePipeWireServer::Route::Pulse, PrivatePipeWireServer::Route::Native),
+                         testing::Values(PrivatePipeWireServer::Route::Pulse,
+                                         PrivatePipeWireServer::Route::Native),
                          [](const auto& route) {
-                           return route.param == PrivatePipeWireServer::Route::Pulse ? "Pulse" : "Native";
+                           return route.param == PrivatePipeWireServer::Route::Pulse ? "Pulse"
+                                                                                     : "Native";
                          });
 
 // Runs the probe program and returns how long it took from writing "end" to its exit,
@@ -209,7 +214,8 @@ std::chrono::milliseconds EndOfProbe(std::chrono::seconds limit) {
     }
     std::this_thread::sleep_for(1ms);
   }
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - ended);
   if (!exited) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -234,9 +240,11 @@ TEST(SoundServers, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
       EXPECT_LT(took, 1s);
     }
   }
-  for (const auto route : {PrivatePipeWireServer::Route::Pulse, PrivatePipeWireServer::Route::Native}) {
-    SCOPED_TRACE(route == PrivatePipeWireServer::Route::Pulse ? "PipeWire without a session manager, pulse route"
-                                                             : "PipeWire without a session manager, native route");
+  for (const auto route :
+       {PrivatePipeWireServer::Route::Pulse, PrivatePipeWireServer::Route::Native}) {
+    SCOPED_TRACE(route == PrivatePipeWireServer::Route::Pulse
+                     ? "PipeWire without a session manager, pulse route"
+                     : "PipeWire without a session manager, native route");
     if (!PrivatePipeWireServer::Installed(route)) continue;
     PrivatePipeWireServer server(route);
     ASSERT_TRUE(server.Start(PrivatePipeWireServer::SessionManager::None));

@@ -109,13 +109,14 @@ TEST(BurstFault, TenThousandKeysWhileATunePlaysAreJudgedInOrder) {
   const bool judged = process->ReadUntil(
       [&] {
         const TerminalEmulator& screen = process->Screen();
-        return PanelText(screen, 6) == burst.lastTarget && PanelText(screen, 11) == burst.lastTypedShown &&
-               screen.BellCount() >= burst.bells;
+        return PanelText(screen, 6) == burst.lastTarget &&
+               PanelText(screen, 11) == burst.lastTypedShown && screen.BellCount() >= burst.bells;
       },
       Milliseconds{120'000});
   ASSERT_TRUE(judged) << "bells " << process->Screen().BellCount() << " of " << burst.bells
                       << ", waiting for \"" << burst.lastTyped << "\" of \"" << burst.lastTarget
-                      << "\"\n" << process->Screen().ScreenText();
+                      << "\"\n"
+                      << process->Screen().ScreenText();
   process->ReadUntilQuiet(Milliseconds{300});
   EXPECT_EQ(process->Screen().BellCount(), burst.bells);
   EXPECT_EQ(TypedPartLength(process->Screen(), 6), CharacterCount(burst.lastTypedShown))

@@ -84,7 +84,8 @@ DetachedRun RunDetached(const std::string& input, InputKind kind) {
         output.fd = -1;
         --open;
       } else {
-        (output.fd == outputPipe[0] ? run.output : run.errors).append(buffer, static_cast<std::size_t>(got));
+        (output.fd == outputPipe[0] ? run.output : run.errors)
+            .append(buffer, static_cast<std::size_t>(got));
       }
     }
   }
@@ -121,7 +122,8 @@ TEST(DetachedFault, RunsOnRedirectedInputWithoutATerminal) {
     SCOPED_TRACE(c.name);
     const DetachedRun run = RunDetached(c.input, c.kind);
     ASSERT_TRUE(run.status.has_value()) << "did not end by itself";
-    EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0) << "status " << *run.status;
+    EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0)
+        << "status " << *run.status;
     EXPECT_EQ(run.output, "") << "standard output is for the fatal error report only";
     EXPECT_EQ(run.errors, "");
   }

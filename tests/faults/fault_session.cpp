@@ -73,7 +73,8 @@ void ExpectTerminalRestored(PtyProcess& process) {
 
 std::string Utf8FromCp866(std::string_view cp866Bytes) {
   std::string text;
-  for (const char byte : cp866Bytes) AppendUtf8(text, Cp866ToUnicode(static_cast<unsigned char>(byte)));
+  for (const char byte : cp866Bytes)
+    AppendUtf8(text, Cp866ToUnicode(static_cast<unsigned char>(byte)));
   return text;
 }
 

@@ -32,8 +32,8 @@ class Locales {
   // Compiles ru_RU in `charmap`; false when the locale sources are not installed.
   bool Make(const std::string& name, const std::string& charmap) const {
     if (folder_.empty()) return false;
-    const std::string command = "localedef -i ru_RU -f " + charmap + " '" + folder_ + "/" + name +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i ru_RU -f " + charmap + " '" + folder_ + "/" + name + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
   }
   const std::string& Folder() const { return folder_; }
@@ -56,10 +56,11 @@ TEST(LocaleCharset, TheScreenAndTheRussianKeysInAnEightBitCharacterSet) {
   const Locales locales;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
-    if (!locales.Make(c.locale, c.charmap)) GTEST_SKIP() << "cannot compile the locale " << c.locale;
+    if (!locales.Make(c.locale, c.charmap))
+      GTEST_SKIP() << "cannot compile the locale " << c.locale;
     const std::string command = std::string("exec /usr/bin/luit -encoding '") + c.luitEncoding +
-                                "' -- /usr/bin/env LOCPATH='" + locales.Folder() + "' LANG=" + c.locale +
-                                " LC_ALL= " + ProgramPath();
+                                "' -- /usr/bin/env LOCPATH='" + locales.Folder() +
+                                "' LANG=" + c.locale + " LC_ALL= " + ProgramPath();
     PtyProcess process(PtyOptions{{"/bin/sh", "-c", command}, {}, {}});
     ASSERT_TRUE(process.ReadUntil([&] { return Shows(process.Screen(), 20, kPausePrompt); }))
         << process.Screen().ScreenText();

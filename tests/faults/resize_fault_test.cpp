@@ -44,7 +44,8 @@ TEST(ResizeFault, ASmallTerminalShowsTheNoticeAndLosesNoKey) {
   ASSERT_TRUE(AwaitTyped(*process, "Школ")) << process->Screen().ScreenText();
   process->ReadUntilQuiet(Milliseconds{100});
   EXPECT_TRUE(expected == process->Screen().Snapshot())
-      << "expected:\n" << reference->Screen().ScreenText() << "shown:\n"
+      << "expected:\n"
+      << reference->Screen().ScreenText() << "shown:\n"
       << process->Screen().ScreenText();
   EXPECT_EQ(TypedPartLength(process->Screen(), 6), 4);
 

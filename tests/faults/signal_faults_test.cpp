@@ -19,21 +19,11 @@ TEST(SignalFaults, EveryWayOutRestoresTheTerminalAndKeepsTheScreen) {
     bool crash;  // ends by the signal itself, after restoring
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},
-      {"SIGINT", SIGINT, false},
-      {"SIGQUIT", SIGQUIT, false},
-      {"SIGUSR1", SIGUSR1, false},
-      {"SIGUSR2", SIGUSR2, false},
-      {"SIGALRM", SIGALRM, false},
-      {"SIGVTALRM", SIGVTALRM, false},
-      {"SIGPROF", SIGPROF, false},
-      {"SIGPWR", SIGPWR, false},
-      {"SIGSTKFLT", SIGSTKFLT, false},
-      {"SIGSEGV", SIGSEGV, true},
-      {"SIGTRAP", SIGTRAP, true},
-      {"SIGSYS", SIGSYS, true},
-      {"SIGXCPU", SIGXCPU, true},
+      {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},       {"SIGINT", SIGINT, false},
+      {"SIGQUIT", SIGQUIT, false}, {"SIGUSR1", SIGUSR1, false},     {"SIGUSR2", SIGUSR2, false},
+      {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},
+      {"SIGPWR", SIGPWR, false},   {"SIGSTKFLT", SIGSTKFLT, false}, {"SIGSEGV", SIGSEGV, true},
+      {"SIGTRAP", SIGTRAP, true},  {"SIGSYS", SIGSYS, true},        {"SIGXCPU", SIGXCPU, true},
       {"SIGXFSZ", SIGXFSZ, true},
   };
   for (const Case& c : cases) {
@@ -73,12 +63,14 @@ TEST(SignalFaults, AnEndSignalIsActedOnWhileTheTerminalTakesNoOutput) {
   while (process->MainThreadSystemCall() != SYS_ppoll && SteadyClock::now() < deadline) {
     process->ReadOnce(Milliseconds{5});
   }
-  ASSERT_EQ(process->MainThreadSystemCall(), SYS_ppoll) << "the update never waited for the terminal";
+  ASSERT_EQ(process->MainThreadSystemCall(), SYS_ppoll)
+      << "the update never waited for the terminal";
   process->Signal(SIGTERM);
   const auto status = process->WaitForExit();
   ASSERT_TRUE(status.has_value()) << "still running, blocked on its write";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-  EXPECT_TRUE(SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings()));
+  EXPECT_TRUE(
+      SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings()));
   process->ResumeOutput();
 }
 

@@ -27,7 +27,8 @@ bool ExitedWithZero(const std::optional<int>& status) {
 
 // Title, SPACE, the first exercise, ESC: the keys reach the trainer and it ends well.
 void ExpectAWholeShortSession(PtyProcess& process) {
-  ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process); })) << process.Screen().ScreenText();
+  ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process); }))
+      << process.Screen().ScreenText();
   ASSERT_TRUE(EnterFirstExercise(process)) << process.Screen().ScreenText();
   ASSERT_TRUE(process.Write("\x1b"));
   EXPECT_TRUE(ExitedWithZero(process.WaitForExit()));
@@ -48,7 +49,8 @@ TEST(StartFaults, ClosedStandardDescriptorsAreNotTakenForTheProgramsOwn) {
 // audio device without its own, and nothing a library says reaches the screen.
 TEST(StartFaults, WithSixDescriptorsTheTrainerRunsAndTheScreenStaysClean) {
   auto process = StartThroughShell(std::string("ulimit -n 6 && exec ") + ProgramPath());
-  ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); })) << process->Screen().ScreenText();
+  ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); }))
+      << process->Screen().ScreenText();
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(process->Screen().RowText(row).find("ALSA"), std::string::npos) << row;
   }
@@ -68,7 +70,8 @@ TEST(StartFaults, WithoutAThreadTheTrainerRunsSilent) {
                   "--regid=65534 --clear-groups -- ") +
       ProgramPath());
   if (!process->ReadUntil([&] { return ShowsTitle(*process); })) {
-    GTEST_SKIP() << "the program could not be run as nobody here: " << process->Screen().ScreenText();
+    GTEST_SKIP() << "the program could not be run as nobody here: "
+                 << process->Screen().ScreenText();
   }
   ExpectAWholeShortSession(*process);
 }
@@ -82,8 +85,8 @@ TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
   int titles = 0;
   for (int kibibytes = 6000; kibibytes <= 12000 && titles < 3; kibibytes += 200) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kibibytes));
-    auto process = StartThroughShell("ulimit -v " + std::to_string(kibibytes) + " && exec " +
-                                     ProgramPath());
+    auto process =
+        StartThroughShell("ulimit -v " + std::to_string(kibibytes) + " && exec " + ProgramPath());
     ASSERT_TRUE(process->ReadUntil([&] {
       return !process->Alive() || ShowsTitle(*process) ||
              Shows(process->Screen(), 4, "Hit any key to return to system");
@@ -109,7 +112,8 @@ TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
     const auto status = process->WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 127)
-        << "status " << *status << "\n" << process->Screen().ScreenText();
+        << "status " << *status << "\n"
+        << process->Screen().ScreenText();
   }
   EXPECT_GT(reports, 0) << "no limit gave the report";
   EXPECT_GT(titles, 0) << "no limit let the trainer run";
@@ -121,7 +125,8 @@ TEST(StartFaults, ATerminalWithoutCursorAddressingGetsOneLineAndStatusOne) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
   EXPECT_EQ(process->Output().find('\x1b'), std::string::npos) << "something was drawn";
-  EXPECT_TRUE(Shows(process->Screen(), 1, "needs a full-screen terminal")) << process->Screen().ScreenText();
+  EXPECT_TRUE(Shows(process->Screen(), 1, "needs a full-screen terminal"))
+      << process->Screen().ScreenText();
   EXPECT_EQ(process->Screen().RowText(2), "");
 }
 

@@ -28,7 +28,9 @@ class KeyTiming : public ::testing::Test {
     ASSERT_TRUE(EnterFirstExercise(*process_)) << process_->Screen().ScreenText();
   }
 
-  bool Shows(int row, std::string_view text) { return testing::Shows(process_->Screen(), row, text); }
+  bool Shows(int row, std::string_view text) {
+    return testing::Shows(process_->Screen(), row, text);
+  }
   bool AwaitShown(int row, std::string_view text) {
     return process_->ReadUntil([&] { return Shows(row, text); });
   }
@@ -44,7 +46,8 @@ TEST_F(KeyTiming, EscEscDuringThePrematureEnterTuneLeaves) {
   Pause(Milliseconds{200});
   ASSERT_TRUE(process_->Write("\x1b"));
   const std::optional<int> status = process_->WaitForExit(Milliseconds{30'000});
-  ASSERT_TRUE(status.has_value()) << "the trainer did not leave\n" << process_->Screen().ScreenText();
+  ASSERT_TRUE(status.has_value()) << "the trainer did not leave\n"
+                                  << process_->Screen().ScreenText();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   ExpectTerminalRestored(*process_);
 }
@@ -62,7 +65,8 @@ TEST_F(KeyTiming, ASplitArrowAfterAWrongKeyIsOneErrorAndDoesNotQuit) {
   ASSERT_TRUE(AwaitTyped(*process_, "Ш")) << process_->Screen().ScreenText();
   EXPECT_FALSE(Shows(kMessageRow, kRepeatMessage)) << "four errors so far";
   ASSERT_TRUE(process_->Write(kWrongKey));
-  EXPECT_TRUE(AwaitShown(kMessageRow, kRepeatMessage)) << "the fifth error\n" << process_->Screen().ScreenText();
+  EXPECT_TRUE(AwaitShown(kMessageRow, kRepeatMessage)) << "the fifth error\n"
+                                                       << process_->Screen().ScreenText();
   EXPECT_TRUE(process_->Alive());
 }
 
@@ -90,7 +94,8 @@ TEST_F(KeyTiming, AFloodOfRandomBytesDoesNotKeepEscFromLeaving) {
   Pause(Milliseconds{200});
   ASSERT_TRUE(process_->Write("\x1b"));
   const std::optional<int> status = process_->WaitForExit(Milliseconds{60'000});
-  ASSERT_TRUE(status.has_value()) << "the trainer did not leave\n" << process_->Screen().ScreenText();
+  ASSERT_TRUE(status.has_value()) << "the trainer did not leave\n"
+                                  << process_->Screen().ScreenText();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 

@@ -36,7 +36,8 @@ constexpr Milliseconds kPatience{20000};
 
 std::size_t Count(std::string_view text, std::string_view part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -67,38 +68,51 @@ std::unique_ptr<PtyProcess> StartTrainer(const std::vector<std::string>& options
   return process;
 }
 
-std::string Shown(const PtyProcess& process) { return const_cast<PtyProcess&>(process).Screen().ScreenText(); }
+std::string Shown(const PtyProcess& process) {
+  return const_cast<PtyProcess&>(process).Screen().ScreenText();
+}
 
 TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   auto process = StartTrainer({"--layout-switch"}, {30, 80}, false);
   PtyProcess& pupil = *process;
-  EXPECT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, LayoutCaption(Layout::kLatin, kFunctionSwitchKey)); }, kPatience))
+  EXPECT_TRUE(pupil.ReadUntil(
+      [&] { return RowHas(pupil, 26, LayoutCaption(Layout::kLatin, kFunctionSwitchKey)); },
+      kPatience))
       << Shown(pupil);
   EXPECT_NE(pupil.Output().find(kLatinTitle), std::string::npos);
 
   ASSERT_TRUE(pupil.Write(" "));
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 6, "Школа"); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 6, "Школа"); }, kPatience))
+      << Shown(pupil);
 
   // Forgetting to switch: a Latin letter where a Russian one is expected.
   ASSERT_TRUE(pupil.Write("I"));
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 19, kWrongAlphabetHint); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 19, kWrongAlphabetHint); }, kPatience))
+      << Shown(pupil);
 
   ASSERT_TRUE(pupil.Write(kF9));
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil(
+      [&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); },
+      kPatience))
+      << Shown(pupil);
   EXPECT_NE(pupil.Output().find(kRussianTitle), std::string::npos);
 
   // Ш к о л а on the keys of I r j k f.
   ASSERT_TRUE(pupil.Write("Irjkf"));
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 11, "Школа"); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 11, "Школа"); }, kPatience))
+      << Shown(pupil);
   ASSERT_TRUE(pupil.Write("\r"));
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 17, "Школа") && RowHas(pupil, 20, kPausePrompt); },
-                              kPatience))
+  ASSERT_TRUE(pupil.ReadUntil(
+      [&] { return RowHas(pupil, 17, "Школа") && RowHas(pupil, 20, kPausePrompt); }, kPatience))
       << Shown(pupil);
 
   // A window made smaller loses row 26; made taller again, it shows the state again.
   pupil.Resize({25, 80});
   pupil.Resize({30, 80});
-  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); }, kPatience)) << Shown(pupil);
+  ASSERT_TRUE(pupil.ReadUntil(
+      [&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); },
+      kPatience))
+      << Shown(pupil);
 
   ASSERT_TRUE(pupil.Write("\x1b"));
   const std::optional<int> status = pupil.WaitForExit(kPatience);
@@ -107,7 +121,8 @@ TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   EXPECT_EQ(pupil.Screen().RowText(26), "") << "row 26 is cleared at the end";
   const std::string& output = pupil.Output();
   EXPECT_EQ(Count(output, kTitleSaved), 1u);
-  EXPECT_GT(output.rfind(kTitleRestored), output.rfind(kRussianTitle)) << "the user's title comes back last";
+  EXPECT_GT(output.rfind(kTitleRestored), output.rfind(kRussianTitle))
+      << "the user's title comes back last";
   EXPECT_EQ(output.find(kFlagsPushed), std::string::npos) << "no protocol on a terminal without it";
 }
 
@@ -115,7 +130,8 @@ TEST(LayoutSwitchEndToEnd, WithoutTheOptionNothingIsAskedOrShown) {
   auto process = StartTrainer({}, {30, 80}, true);
   ASSERT_TRUE(process->Write("\x1b"));
   ASSERT_TRUE(process->WaitForExit(kPatience));
-  for (std::string_view bytes : {std::string_view("\x1b[?u"), kFlagsPushed, kTitleSaved, std::string_view("\x1b]2;")}) {
+  for (std::string_view bytes :
+       {std::string_view("\x1b[?u"), kFlagsPushed, kTitleSaved, std::string_view("\x1b]2;")}) {
     EXPECT_EQ(process->Output().find(bytes), std::string::npos) << "written without the option";
   }
   EXPECT_EQ(process->Screen().RowText(26), "");
@@ -142,11 +158,14 @@ TEST(LayoutSwitchEndToEnd, ProtocolFlagsGivenBackOnEveryWayOut) {
          ASSERT_TRUE(AwaitCondition(process, [&] {
            return process.Stopped() && process.Screen().KeyboardProtocolDepth() == 0;
          })) << "stopped with the flags still pushed";
-         EXPECT_EQ(Count(process.Output(), kTitleRestored), 1u) << "the title given back at the stop";
+         EXPECT_EQ(Count(process.Output(), kTitleRestored), 1u)
+             << "the title given back at the stop";
          process.Signal(SIGCONT);
-         ASSERT_TRUE(AwaitCondition(process, [&] { return process.Screen().KeyboardProtocolDepth() == 1; }))
-             << "the flags not pushed again on the continue";
-         ASSERT_TRUE(AwaitCondition(process, [&] { return Count(process.Output(), kTitleSaved) == 2; }));
+         ASSERT_TRUE(AwaitCondition(process, [&] {
+           return process.Screen().KeyboardProtocolDepth() == 1;
+         })) << "the flags not pushed again on the continue";
+         ASSERT_TRUE(
+             AwaitCondition(process, [&] { return Count(process.Output(), kTitleSaved) == 2; }));
          pressEsc(process);
        },
        true},
@@ -159,7 +178,8 @@ TEST(LayoutSwitchEndToEnd, ProtocolFlagsGivenBackOnEveryWayOut) {
         << "the flags were not pushed";
     // Right Ctrl alone, the default switch key where the protocol speaks.
     ASSERT_TRUE(pupil.Write(kRightCtrlAlone));
-    ASSERT_TRUE(AwaitCondition(pupil, [&] { return pupil.Output().find(kRussianTitle) != std::string::npos; }));
+    ASSERT_TRUE(AwaitCondition(
+        pupil, [&] { return pupil.Output().find(kRussianTitle) != std::string::npos; }));
     way.leave(pupil);
     const std::optional<int> status = pupil.WaitForExit(kPatience);
     ASSERT_TRUE(status);

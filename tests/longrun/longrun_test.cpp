@@ -113,12 +113,15 @@ TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
         << "heap at warm-up " << warmHeap << " bytes, largest after " << largestHeap;
     EXPECT_LE(endResident - warmResident, 1024) << "resident kB grew from " << warmResident;
   }
-  std::printf("%lld keys: %lld passes of the list, %lld exercises completed, %lld restarts, "
-              "%lld errors clicked, %lld bells, %lld ticks; heap %lld bytes at warm-up, largest %lld after\n",
-              static_cast<long long>(walk.keys), static_cast<long long>(walk.listRestarts),
-              static_cast<long long>(walk.exercisesCompleted), static_cast<long long>(walk.restarts),
-              static_cast<long long>(walk.errors), static_cast<long long>(walk.bells), static_cast<long long>(first.finalTick),
-              static_cast<long long>(warmHeap), static_cast<long long>(largestHeap));
+  std::printf(
+      "%lld keys: %lld passes of the list, %lld exercises completed, %lld restarts, "
+      "%lld errors clicked, %lld bells, %lld ticks; heap %lld bytes at warm-up, largest %lld "
+      "after\n",
+      static_cast<long long>(walk.keys), static_cast<long long>(walk.listRestarts),
+      static_cast<long long>(walk.exercisesCompleted), static_cast<long long>(walk.restarts),
+      static_cast<long long>(walk.errors), static_cast<long long>(walk.bells),
+      static_cast<long long>(first.finalTick), static_cast<long long>(warmHeap),
+      static_cast<long long>(largestHeap));
 }
 
 }  // namespace

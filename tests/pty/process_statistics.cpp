@@ -81,7 +81,8 @@ ProcessStatistics ReadProcessStatistics(pid_t pid) {
       const std::string task = base + "/task/" + entry->d_name + "/status";
       statistics.voluntarySwitches += StatusField(task, "voluntary_ctxt_switches");
       statistics.involuntarySwitches += StatusField(task, "nonvoluntary_ctxt_switches");
-      taskCpuSeconds += SchedulerRuntimeMilliseconds(base + "/task/" + entry->d_name + "/sched") / 1000;
+      taskCpuSeconds +=
+          SchedulerRuntimeMilliseconds(base + "/task/" + entry->d_name + "/sched") / 1000;
       ++statistics.threads;
     }
     closedir(tasks);

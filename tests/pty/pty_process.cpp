@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,8 +54,7 @@ bool ReadAll(int fd, void* data, std::size_t size, SteadyClock::time_point deadl
 // In the forked child: become a session leader on the terminal, then run the program
 // in a foreground process group of its own and report its pid and wait status.
 [[noreturn]] void RunSessionLeader(int slave, int master, int statusWrite,
-                                   const std::vector<char*>& argv,
-                                   const std::vector<char*>& envp) {
+                                   const std::vector<char*>& argv, const std::vector<char*>& envp) {
   close(master);
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
@@ -150,8 +149,10 @@ void PtyProcess::Consume(const char* bytes, std::size_t count) {
   // Replies are a few bytes; a full input queue only delays them.
   for (int attempt = 0; done < replies.size() && attempt < 1000; ++attempt) {
     const ssize_t written = write(master_, replies.data() + done, replies.size() - done);
-    if (written > 0) done += static_cast<std::size_t>(written);
-    else usleep(1000);
+    if (written > 0)
+      done += static_cast<std::size_t>(written);
+    else
+      usleep(1000);
   }
 }
 

@@ -80,7 +80,8 @@ void TerminalEmulator::Feed(std::string_view bytes) {
   joined.resize(joined.size() - tail);
   for (const auto& [mode, state] : modeAnswers_) {
     const std::string query = "\x1b[?" + std::to_string(mode) + "$p";
-    for (std::size_t at = joined.find(query); at != std::string::npos; at = joined.find(query, at)) {
+    for (std::size_t at = joined.find(query); at != std::string::npos;
+         at = joined.find(query, at)) {
       joined.erase(at, query.size());
       ownReplies_ += "\x1b[?" + std::to_string(mode) + ';' + std::to_string(state) + "$y";
     }
@@ -186,11 +187,13 @@ void TerminalEmulator::KeyboardProtocolSequence(char finalByte) {
   if (!speaksKeyboardProtocol_ || finalByte != 'u') return;
   const int number = scanParameters_.empty() ? -1 : std::stoi(scanParameters_);
   if (keyboardStackMarker_ == '?') {
-    ownReplies_ += "\x1b[?" + std::to_string(keyboardFlags_.empty() ? 0 : keyboardFlags_.back()) + "u";
+    ownReplies_ +=
+        "\x1b[?" + std::to_string(keyboardFlags_.empty() ? 0 : keyboardFlags_.back()) + "u";
   } else if (keyboardStackMarker_ == '>') {
     keyboardFlags_.push_back(std::max(number, 0));
   } else {
-    for (int popped = 0; popped < std::max(number, 1) && !keyboardFlags_.empty(); ++popped) keyboardFlags_.pop_back();
+    for (int popped = 0; popped < std::max(number, 1) && !keyboardFlags_.empty(); ++popped)
+      keyboardFlags_.pop_back();
   }
 }
 
@@ -226,7 +229,8 @@ void TerminalEmulator::ScanPrivateModes(std::string_view bytes) {
           while (start <= scanParameters_.size()) {
             std::size_t end = scanParameters_.find(';', start);
             if (end == std::string::npos) end = scanParameters_.size();
-            if (end > start) privateModes_[std::stoi(scanParameters_.substr(start, end - start))] = byte == 'h';
+            if (end > start)
+              privateModes_[std::stoi(scanParameters_.substr(start, end - start))] = byte == 'h';
             start = end + 1;
           }
         }

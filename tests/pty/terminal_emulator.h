@@ -120,7 +120,13 @@ class TerminalEmulator {
   std::map<int, int> modeAnswers_;
   std::string ownReplies_;
   // The private-mode scanner's place inside a sequence split across two feeds.
-  enum class ScanState { Ground, Escape, Csi, PrivateCsi, KeyboardStackCsi } scanState_ = ScanState::Ground;
+  enum class ScanState {
+    Ground,
+    Escape,
+    Csi,
+    PrivateCsi,
+    KeyboardStackCsi
+  } scanState_ = ScanState::Ground;
   std::string scanParameters_;
   char keyboardStackMarker_ = 0;  // '>' push, '<' pop
   bool speaksKeyboardProtocol_ = false;

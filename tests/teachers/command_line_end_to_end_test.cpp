@@ -45,9 +45,10 @@ TEST(CommandLineEndToEnd, ErrorsExitWithStatusTwoAndTheUsageLine) {
 TEST(CommandLineEndToEnd, ABadListIsListedWholeBeforeAnythingIsDrawn) {
   const ScratchFolder folder;
   const std::string list = folder.Write("class5.txt", "# lesson 1\nok\n Straße\nQ1\n");
-  const std::string expected = list + ":3: character 'ß' (U+00DF) at column 6 is not in code page 866\n" +
-                               list + ":3: text begins with a blank\n" + list +
-                               ":4: \"Q1\" cannot be an exercise text: the trainer takes it for the list's end\n";
+  const std::string expected =
+      list + ":3: character 'ß' (U+00DF) at column 6 is not in code page 866\n" + list +
+      ":3: text begins with a blank\n" + list +
+      ":4: \"Q1\" cannot be an exercise text: the trainer takes it for the list's end\n";
   for (const char* option : {"--exercises", "--check-exercises"}) {
     SCOPED_TRACE(option);
     const ProgramRun run = RunToEnd(Program({option, list}));
@@ -81,7 +82,8 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeAListIsRefusedUnread) {
 
 TEST(CommandLineEndToEnd, AGoodListIsSummedUpInOneLine) {
   const ScratchFolder folder;
-  const std::string list = folder.Write("class5.txt", "\xEF\xBB\xBFШкола\r\nзвоНок\r\nQ\r\nEnglish\r\n");
+  const std::string list =
+      folder.Write("class5.txt", "\xEF\xBB\xBFШкола\r\nзвоНок\r\nQ\r\nEnglish\r\n");
   const ProgramRun run = RunToEnd(Program({"--check-exercises", list}));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.output, list + ": 3 texts in 2 groups, the longest 7 characters\n");
@@ -91,7 +93,8 @@ TEST(CommandLineEndToEnd, AGoodListIsSummedUpInOneLine) {
 TEST(CommandLineEndToEnd, TheInstalledExampleListPasses) {
   const ProgramRun run = RunToEnd(Program({"--check-exercises", KLAVIATURA_EXAMPLE_LIST}));
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
-  EXPECT_TRUE(run.output.ends_with(": 10 texts in 3 groups, the longest 26 characters\n")) << run.output;
+  EXPECT_TRUE(run.output.ends_with(": 10 texts in 3 groups, the longest 26 characters\n"))
+      << run.output;
 }
 
 // Every option that --help lists has its paragraph in the manual page.

@@ -19,7 +19,8 @@ void ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
   std::string* sinks[2] = {&output, &errors};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, 60000) <= 0) throw std::runtime_error("the program wrote nothing for a minute");
+    if (poll(fds, 2, 60000) <= 0)
+      throw std::runtime_error("the program wrote nothing for a minute");
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];

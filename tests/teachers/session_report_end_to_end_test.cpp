@@ -45,8 +45,10 @@ bool ExitedWithZero(const std::optional<int>& status) {
 
 // The report of one session: its header with the end, then the lines that follow.
 void ExpectReport(const std::string& report, const std::string& end, const std::string& body) {
-  const std::regex header("=== Сеанс \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, длительность "
-                          "(\\d+ (ч|мин|с) ?)+, конец: " + end + " ===\n");
+  const std::regex header(
+      "=== Сеанс \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, длительность "
+      "(\\d+ (ч|мин|с) ?)+, конец: " +
+      end + " ===\n");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(report, found, header, std::regex_constants::match_continuous))
       << report;
@@ -91,11 +93,11 @@ TEST(SessionReportEndToEnd, AfterTheEndOfRedirectedInput) {
   const std::string keys = folder.Write("keys", " a1b\r  1c");  // to the second group, "c" typed
   const std::string report = folder.Path("report.txt");
   // The screen on the pseudo-terminal, the keys from a file.
-  PtyProcess process(PtyOptions{
-      {"/bin/sh", "-c", "exec \"$0\" --exercises \"$1\" --report \"$2\" < \"$3\"", kProgram, list,
-       report, keys},
-      {},
-      {}});
+  PtyProcess process(
+      PtyOptions{{"/bin/sh", "-c", "exec \"$0\" --exercises \"$1\" --report \"$2\" < \"$3\"",
+                  kProgram, list, report, keys},
+                 {},
+                 {}});
   EXPECT_TRUE(ExitedWithZero(process.WaitForExit(kPatience)));
 
   const std::string content = ScratchFolder::Read(report);
@@ -129,8 +131,8 @@ TEST(SessionReportEndToEnd, AWriteErrorIsSaidAfterTheScreenIsRestored) {
   EXPECT_TRUE(ExitedWithZero(process.WaitForExit(kPatience)));
 
   const std::string& output = process.Output();
-  const std::size_t message =
-      output.find("klaviatura: cannot write the report to " + report + ": No such file or directory");
+  const std::size_t message = output.find("klaviatura: cannot write the report to " + report +
+                                          ": No such file or directory");
   ASSERT_NE(message, std::string::npos) << output;
   const std::size_t cursorShown = output.rfind("\x1b[?25h");
   ASSERT_NE(cursorShown, std::string::npos);

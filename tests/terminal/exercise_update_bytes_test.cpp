@@ -34,7 +34,8 @@ class MeasuringDisplay final : public Display {
   void Present(const ScreenModel& screen) override {
     ScreenFrame frame;
     for (int row = 1; row <= kScreenRows; ++row) {
-      for (int column = 1; column <= kScreenColumns; ++column) frame.At(row, column) = screen.At(row, column);
+      for (int column = 1; column <= kScreenColumns; ++column)
+        frame.At(row, column) = screen.At(row, column);
     }
     frame.cursorRow = screen.CursorRow();
     frame.cursorColumn = screen.CursorColumn();
@@ -66,12 +67,13 @@ TEST(ExerciseUpdateBytes, EveryAcceptedKeyCostsAtMostSixtyBytes) {
   // The longest exercise text: 60 characters, most of them Russian (two bytes each).
   const std::string_view target = ExerciseList()[66 - 1];
   ASSERT_EQ(target.size(), 60u);
-  const Mode modes[] = {{"24-bit", ColourMode::kDirect, BrightStyle::kBrightCodes},
-                        {"256", ColourMode::kIndexed256, BrightStyle::kBrightCodes},
-                        {"16", ColourMode::kAnsi16, BrightStyle::kBold},
-                        {"24-bit, one-column glyphs", ColourMode::kDirect, BrightStyle::kBrightCodes, true},
-                        {"256, one-column glyphs", ColourMode::kIndexed256, BrightStyle::kBrightCodes, true},
-                        {"16, one-column glyphs", ColourMode::kAnsi16, BrightStyle::kBold, true}};
+  const Mode modes[] = {
+      {"24-bit", ColourMode::kDirect, BrightStyle::kBrightCodes},
+      {"256", ColourMode::kIndexed256, BrightStyle::kBrightCodes},
+      {"16", ColourMode::kAnsi16, BrightStyle::kBold},
+      {"24-bit, one-column glyphs", ColourMode::kDirect, BrightStyle::kBrightCodes, true},
+      {"256, one-column glyphs", ColourMode::kIndexed256, BrightStyle::kBrightCodes, true},
+      {"16, one-column glyphs", ColourMode::kAnsi16, BrightStyle::kBold, true}};
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
     VirtualClock clock;
@@ -101,8 +103,8 @@ TEST(ExerciseUpdateBytes, EveryAcceptedKeyCostsAtMostSixtyBytes) {
       EXPECT_LE(bytes[key], 60u);
     }
     const std::size_t total = std::accumulate(bytes.begin() + 1, bytes.end(), std::size_t{0});
-    std::printf("[ figures  ] %s: accepted keys cost %.1f bytes on average, %zu at most\n", mode.name,
-                static_cast<double>(total) / static_cast<double>(target.size()),
+    std::printf("[ figures  ] %s: accepted keys cost %.1f bytes on average, %zu at most\n",
+                mode.name, static_cast<double>(total) / static_cast<double>(target.size()),
                 *std::max_element(bytes.begin() + 1, bytes.end()));
   }
 }

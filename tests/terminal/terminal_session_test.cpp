@@ -59,11 +59,14 @@ bool ExitedWithZero(const std::optional<int>& status) {
 TEST(TerminalSessionEndToEnd, KeysThenEscEndsNormally) {
   const termios pristine = PristineSettings();
   PtyProcess process(Driver());
-  ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process); })) << process.Screen().ScreenText();
+  ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process); }))
+      << process.Screen().ScreenText();
   // Raw mode: the signal and flow-control keys arrive as keys (Ctrl+C 3 shows as its
   // glyph; Ctrl+\ 28 is written as the control code that moves the cursor right).
   EXPECT_FALSE(process.Screen().CursorVisible());
-  ASSERT_TRUE(process.Write("ab\x03\x1a\x1c\x13\x11" "cd"));
+  ASSERT_TRUE(
+      process.Write("ab\x03\x1a\x1c\x13\x11"
+                    "cd"));
   ASSERT_TRUE(process.ReadUntil([&] { return process.Screen().RowText(11) == "ab♥→ ‼◄cd"; }))
       << process.Screen().RowText(11);
   ASSERT_TRUE(process.Write("\x1b"));
@@ -153,12 +156,14 @@ TEST(TerminalSessionEndToEnd, SmallWindowShowsNoticeAndLosesNoKey) {
   PtyProcess process(Driver());
   ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process); }));
   process.Resize({20, 60});
-  ASSERT_TRUE(process.ReadUntil([&] { return process.Screen().RowText(1).starts_with("Увеличьте"); }))
-      << process.Screen().ScreenText();
+  ASSERT_TRUE(process.ReadUntil([&] {
+    return process.Screen().RowText(1).starts_with("Увеличьте");
+  })) << process.Screen().ScreenText();
   ASSERT_TRUE(process.Write("q"));  // typed while the window is too small
   process.Resize({25, 80});
-  ASSERT_TRUE(process.ReadUntil([&] { return ShowsTitle(process) && process.Screen().RowText(11) == "q"; }))
-      << process.Screen().ScreenText();
+  ASSERT_TRUE(process.ReadUntil([&] {
+    return ShowsTitle(process) && process.Screen().RowText(11) == "q";
+  })) << process.Screen().ScreenText();
   ASSERT_TRUE(process.Write("\x1b"));
   EXPECT_TRUE(ExitedWithZero(process.WaitForExit()));
   ExpectRestored(process, pristine);
@@ -170,7 +175,8 @@ TEST(TerminalSessionEndToEnd, FatalErrorReportWaitsForAKey) {
   ASSERT_TRUE(process.ReadUntil([&] {
     return process.Screen().RowText(14) == "Hit any key to return to system";
   })) << process.Screen().ScreenText();
-  EXPECT_EQ(process.Screen().RowText(12).substr(0, 42), "Illegal function call in module CONSOLE  a");
+  EXPECT_EQ(process.Screen().RowText(12).substr(0, 42),
+            "Illegal function call in module CONSOLE  a");
   EXPECT_TRUE(process.Alive());
   // A key that comes before the pause has ended is discarded: type until one counts.
   std::optional<int> status;
@@ -186,7 +192,8 @@ TEST(TerminalSessionEndToEnd, FatalErrorReportWaitsForAKey) {
 // Keys from a file: its end ends the program, which still restores the terminal.
 TEST(TerminalSessionEndToEnd, EndOfRedirectedInputRestores) {
   const termios pristine = PristineSettings();
-  PtyProcess process(PtyOptions{{"/bin/sh", "-c", std::string("printf xy | exec ") + kDriver}, {}, {}});
+  PtyProcess process(
+      PtyOptions{{"/bin/sh", "-c", std::string("printf xy | exec ") + kDriver}, {}, {}});
   const auto status = process.WaitForExit();
   EXPECT_TRUE(ExitedWithZero(status));
   ExpectRestored(process, pristine);

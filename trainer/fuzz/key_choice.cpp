@@ -4,9 +4,9 @@ namespace klaviatura::testing {
 namespace {
 
 // Extended codes the Console hands out (a sample over the table's ranges).
-constexpr int kExtendedCodes[] = {3,  15, 16, 25, 30, 38, 44, 50, 59, 68, 71,  72,  73,  75,
-                                  77, 79, 80, 81, 82, 83, 84, 93, 94, 113, 114, 119, 120, 132,
-                                  133, 134, 140};
+constexpr int kExtendedCodes[] = {3,  15,  16,  25,  30,  38,  44,  50,  59, 68, 71,
+                                  72, 73,  75,  77,  79,  80,  81,  82,  83, 84, 93,
+                                  94, 113, 114, 119, 120, 132, 133, 134, 140};
 
 KeyMix::value_type Total(const KeyMix& mix) {
   KeyMix::value_type total = 0;
@@ -27,7 +27,8 @@ std::optional<std::uint8_t> SeededByteStream::Next() {
   return static_cast<std::uint8_t>(generator_() & 0xFFu);
 }
 
-std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix, const KeyString& rightKey) {
+std::optional<ChosenKey> ChooseKey(ByteStream& bytes, const KeyMix& mix,
+                                   const KeyString& rightKey) {
   const auto first = bytes.Next();
   const auto second = bytes.Next();
   if (!first || !second) return std::nullopt;

@@ -75,7 +75,7 @@ class SeededByteStream final : public ByteStream {
 };
 
 struct ChosenKey {
-  KeyString key;       // empty for a pause
+  KeyString key;        // empty for a pause
   Tick pauseTicks = 0;  // how long a pause lasts
 };
 

@@ -71,7 +71,8 @@ std::uint64_t OracleRun::RowHash(int row) {
 void OracleRun::FoldScreen() {
   const ScreenModel& screen = console_.Screen();
   for (int row = 1; row <= kScreenRows; ++row) screenHash_ = Mix(screenHash_, RowHash(row));
-  screenHash_ = Mix(screenHash_, static_cast<std::uint64_t>(screen.CursorRow() * 100 + screen.CursorColumn()));
+  screenHash_ = Mix(screenHash_,
+                    static_cast<std::uint64_t>(screen.CursorRow() * 100 + screen.CursorColumn()));
 }
 
 KeyString OracleRun::ChoosingKeySource::NextKey() {

@@ -47,8 +47,8 @@ TEST(OracleRun, AllRightKeysWalkTheWholeListAndTheNextPass) {
   EXPECT_EQ(figures.counts.restarts, 0);
   EXPECT_EQ(figures.counts.bells, 0);
   EXPECT_GE(figures.counts.exercisesCompleted, 102 + 13);
-  EXPECT_EQ(figures.counts.groupEnds, 5 * figures.counts.listRestarts +
-                                          (figures.counts.groupEnds % 5));
+  EXPECT_EQ(figures.counts.groupEnds,
+            5 * figures.counts.listRestarts + (figures.counts.groupEnds % 5));
 }
 
 TEST(OracleRun, TheSameStreamGivesTheSameRun) {

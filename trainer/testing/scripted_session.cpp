@@ -15,7 +15,9 @@ void ScriptedSession::Record() {
   if (recorded_.empty() || recorded_.back() != screen) recorded_.push_back(std::move(screen));
 }
 
-std::size_t ScriptedSession::Press(const KeyString& key, Tick arrival) { return keys_.Press(key, arrival); }
+std::size_t ScriptedSession::Press(const KeyString& key, Tick arrival) {
+  return keys_.Press(key, arrival);
+}
 
 std::size_t ScriptedSession::Press(int code, Tick arrival) {
   return keys_.Press(Cp866Text::FromCode(code), arrival);

@@ -87,7 +87,9 @@ class ScriptedSession {
   // Taken pictures; a picture that was not asked for (or not reached) is a test fault
   // and throws std::out_of_range.
   const ScreenDump& ScreenAtTick(Tick tick) const { return atTick_.at(tick).value(); }
-  const ScreenDump& ScreenBeforeKey(std::size_t keyIndex) const { return beforeKey_.at(keyIndex).value(); }
+  const ScreenDump& ScreenBeforeKey(std::size_t keyIndex) const {
+    return beforeKey_.at(keyIndex).value();
+  }
   ScreenDump Screen() const { return DumpScreen(console_.Screen()); }
   // With RecordEveryScreen: the screens at every wait and before every key, each
   // only once in a row, then the final screen.

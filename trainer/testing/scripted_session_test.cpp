@@ -25,8 +25,8 @@ TEST(ScriptedSession, KeysArriveAtTheirTicksAndWaitInOrder) {
   });
   EXPECT_EQ(end, SessionEnd::InputExhausted);
   // An empty poll moves the clock on to the next key; the poll after it takes the key.
-  EXPECT_EQ(polled, (std::vector<KeyString>{Cp866Text(), Cp866Text("a"), Cp866Text("b"), Cp866Text(),
-                                            Cp866Text("c")}));
+  EXPECT_EQ(polled, (std::vector<KeyString>{Cp866Text(), Cp866Text("a"), Cp866Text("b"),
+                                            Cp866Text(), Cp866Text("c")}));
   EXPECT_EQ(ticks, (std::vector<Tick>{500, 500, 500, 900, 900}));
   EXPECT_EQ(session.Keys().EmptyPolls(), 2u);
 }
@@ -45,7 +45,8 @@ TEST(ScriptedSession, ACaptureShowsTheEndOfItsTick) {
     console.PollKey();
   });
   EXPECT_EQ(session.ScreenAtTick(68).glyphs[0].substr(0, 12), U"before      ");
-  EXPECT_EQ(session.ScreenAtTick(69).glyphs[0].substr(0, 12), U"before after") << "what tick 69 did";
+  EXPECT_EQ(session.ScreenAtTick(69).glyphs[0].substr(0, 12), U"before after")
+      << "what tick 69 did";
   EXPECT_EQ(session.ScreenAtTick(100'000), session.Screen()) << "past the end: the final screen";
   EXPECT_EQ(session.Clock().Now(), 5000);
   EXPECT_THROW(static_cast<void>(session.ScreenAtTick(1)), std::out_of_range) << "never asked for";

@@ -111,6 +111,9 @@ void Play(AlsaSpeaker::Shared& shared) {
     woken = Sleep(shared, wake, engine.AwaitingRoom() ? &output : nullptr);
   }
   // The player's last word (the cut of StopTunes, as a rule) is let play a moment.
+  // The stop left the queue's wake set: cleared, the flush below sleeps between its
+  // looks instead of spinning at the thread's real-time priority.
+  shared.queue.ClearWake();
   HandleEvents(shared, engine);
   const std::int64_t deadline = MonotonicNanoseconds() + kFlushLimit;
   while (MonotonicNanoseconds() < deadline && !engine.Drained()) {

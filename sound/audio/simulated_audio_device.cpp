@@ -18,9 +18,13 @@ bool SimulatedAudioDevice::Frozen() const {
 bool SimulatedAudioDevice::Stalled() const { return state_ == State::Running && now_ < stallEnd_; }
 
 void SimulatedAudioDevice::Play() {
-  const std::int64_t from = std::max(lastPlayed_, stallEnd_);
+  std::int64_t from = std::max(lastPlayed_, stallEnd_);
+  const bool thawed = from < script_.freezeUntil && now_ >= script_.freezeUntil;
+  // Nothing was taken while the server was frozen: it takes on from the thaw.
+  if (thawed) from = std::max(from, script_.freezeUntil);
   lastPlayed_ = std::max(lastPlayed_, now_);
   if (state_ != State::Running || Frozen() || now_ <= from) return;
+  if (thawed) Started(from);
   playNanoseconds_ += now_ - from;
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
   auto due =
@@ -47,11 +51,33 @@ std::int64_t SimulatedAudioDevice::NextRoomAt() const {
   return std::max(lastPlayed_, stallEnd_) + cycleNanoseconds - playNanoseconds_;
 }
 
+std::int64_t SimulatedAudioDevice::CallReturnsAt(std::int64_t begun, bool opening) const {
+  const std::int64_t takes = opening ? script_.openNanoseconds : 0;
+  const bool frozenMeanwhile = begun < script_.freezeUntil && begun + takes >= script_.freezeFrom;
+  if (!frozenMeanwhile) return begun + takes;
+  if (script_.freezeUntil > std::numeric_limits<std::int64_t>::max() - takes) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return std::max(begun, script_.freezeUntil) + takes;
+}
+
+void SimulatedAudioDevice::Started(std::int64_t nanoseconds) {
+  starts_.push_back({written_.size() - static_cast<std::size_t>(queued_), nanoseconds});
+}
+
+std::int64_t SimulatedAudioDevice::TakenAt(std::size_t index) const {
+  for (auto start = starts_.rbegin(); start != starts_.rend(); ++start) {
+    if (start->index > index) continue;
+    return start->nanoseconds + static_cast<std::int64_t>(index - start->index) *
+                                    1'000'000'000 / 48000;
+  }
+  return -1;
+}
+
 int SimulatedAudioDevice::Open(ConfigReload) {
   if (Gone()) return -ENOENT;
   state_ = State::Prepared;
   queued_ = 0;
-  openings_.push_back(written_.size());
   return 0;
 }
 
@@ -81,6 +107,7 @@ std::int64_t SimulatedAudioDevice::Write(const std::int16_t* samples, std::int64
     takenFrames_ = 0;
     stallEnd_ = everStarted_ ? now_ : now_ + script_.startStallNanoseconds;
     everStarted_ = true;
+    Started(stallEnd_);
   }
   return taken;
 }
@@ -111,6 +138,7 @@ int SimulatedAudioDevice::Resume() {
   if (state_ != State::Paused) return 0;
   state_ = State::Running;
   lastPlayed_ = now_;
+  Started(now_);
   return 0;
 }
 

@@ -30,7 +30,10 @@ struct SimulatedDeviceScript {
   std::int64_t serverLatencyFrames = 0;
   // The reported delay is off by up to this many frames, either way.
   std::int64_t jitterFrames = 0;
-  // A frozen server: nothing is taken, nothing changes.
+  // How long opening and preparing the stream takes.
+  std::int64_t openNanoseconds = 0;
+  // A frozen server: nothing is taken, nothing changes, and an open or a close made
+  // meanwhile comes back only once it is over (never, for a freeze without end).
   std::int64_t freezeFrom = -1;
   std::int64_t freezeUntil = -1;
   // A server gone: every call fails, and so does opening.
@@ -59,10 +62,14 @@ class SimulatedAudioDevice final : public AudioDevice {
   int Resume() override;
   int Status(DeviceStatus& status) override;
 
+  // When an open (or a close) begun at `begun` comes back.
+  std::int64_t CallReturnsAt(std::int64_t begun, bool opening) const;
+
   // Every sample written, over every opening, in order.
   const std::vector<std::int16_t>& Written() const { return written_; }
-  // Where in Written() each opening's samples begin.
-  const std::vector<std::size_t>& Openings() const { return openings_; }
+  // When the sample at `index` in Written() was taken for playing, as far as the
+  // device's own account goes (its clock's rate aside); -1 if never.
+  std::int64_t TakenAt(std::size_t index) const;
   int Underruns() const { return underruns_; }
   int Pauses() const { return pauses_; }
   bool Running() const { return state_ == State::Running; }
@@ -90,8 +97,16 @@ class SimulatedAudioDevice final : public AudioDevice {
   // Playing time since the stream started, and the frames it took, for exact rates.
   std::int64_t playNanoseconds_ = 0;
   std::int64_t takenFrames_ = 0;
+  // Marks the device's moments of starting to take samples: from the sample at
+  // `index` in written_ on, at `nanoseconds`.
+  struct Start {
+    std::size_t index;
+    std::int64_t nanoseconds;
+  };
+  void Started(std::int64_t nanoseconds);
+
   std::vector<std::int16_t> written_;
-  std::vector<std::size_t> openings_;
+  std::vector<Start> starts_;
   int underruns_ = 0;
   int pauses_ = 0;
 };

@@ -1,8 +1,8 @@
 // The tune player through the program's speaker into real sound servers, each
 // started privately for the test: a fresh PulseAudio (which holds a new stream back
-// until its next 2-second mark), PipeWire on both of its routes, and servers that
-// never ready a stream (frozen, or without a session manager), from which the
-// program must still part at once.
+// until its next 2-second mark), one frozen for a while, PipeWire on both of its
+// routes, and servers that never ready a stream (frozen, or without a session
+// manager), from which the program must still part at once.
 //
 // What arrives at the sink's monitor is judged note by note on the steady part of
 // each: its pitch, its sounding length and the step from its onset to the next one's
@@ -140,6 +140,28 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
   player.WaitTuneIdle();
   std::this_thread::sleep_until(started + 4s);
   player.PlayTune(tunes[3]);
+  player.WaitTuneIdle();
+  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+  ExpectTunes(server.StopRecording(), tunes);
+}
+
+// A server frozen when the program starts holds its first open for longer than the
+// speaker waits: the open is left to its thread, and once the server thaws a fresh
+// one is made, so the next tune sounds whole.
+TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  PrivatePulseServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.StartRecording());
+  server.Freeze();
+  MonotonicTickClock clock;
+  AlsaSpeaker speaker(clock);
+  TunePlayer player(clock, speaker);
+  // The length of the freeze, longer than the speaker waits for an open.
+  std::this_thread::sleep_for(3s);
+  server.Thaw();
+  const std::vector<const char*> tunes = {kWarning};
+  player.PlayTune(tunes[0]);
   player.WaitTuneIdle();
   ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
   ExpectTunes(server.StopRecording(), tunes);

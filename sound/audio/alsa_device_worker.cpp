@@ -37,8 +37,9 @@ void Work(AlsaDeviceWorker::Shared& shared, Job job, ConfigReload reload) {
     // Still busy while it closes: nobody else touches the device meanwhile.
     if (abandoned && opened) shared.device->Close();
     std::lock_guard lock(shared.mutex);
-    shared.last = abandoned ? DeviceWorker::Report::Idle
-                            : (opened ? DeviceWorker::Report::Opened : DeviceWorker::Report::Failed);
+    shared.last = abandoned
+                      ? DeviceWorker::Report::Idle
+                      : (opened ? DeviceWorker::Report::Opened : DeviceWorker::Report::Failed);
     shared.busy = false;
   } else {
     shared.device->Close();
@@ -51,8 +52,7 @@ void Work(AlsaDeviceWorker::Shared& shared, Job job, ConfigReload reload) {
 
 // The thread inherits the audio thread's scheduling, and so does the sound library's
 // own thread that an open starts from it.
-void Launch(const std::shared_ptr<AlsaDeviceWorker::Shared>& shared, Job job,
-            ConfigReload reload) {
+void Launch(const std::shared_ptr<AlsaDeviceWorker::Shared>& shared, Job job, ConfigReload reload) {
   {
     std::lock_guard lock(shared->mutex);
     shared->busy = true;

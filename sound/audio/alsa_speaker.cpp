@@ -96,8 +96,8 @@ bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = 
 
 void Play(const std::shared_ptr<AlsaSpeaker::Shared>& owner) {
   AlsaSpeaker::Shared& shared = *owner;
-  auto output =
-      std::make_shared<AlsaOutput>(AudioDeviceName(), shared.options.layout.value_or(SessionLayout()));
+  auto output = std::make_shared<AlsaOutput>(AudioDeviceName(),
+                                             shared.options.layout.value_or(SessionLayout()));
   // The worker's threads wake this one when a call comes back; they keep the queue
   // alive for as long as they may.
   AlsaDeviceWorker worker(output, [owner] { owner->queue.Wake(); });

@@ -68,8 +68,8 @@ void SimulatedAudioDevice::Started(std::int64_t nanoseconds) {
 std::int64_t SimulatedAudioDevice::TakenAt(std::size_t index) const {
   for (auto start = starts_.rbegin(); start != starts_.rend(); ++start) {
     if (start->index > index) continue;
-    return start->nanoseconds + static_cast<std::int64_t>(index - start->index) *
-                                    1'000'000'000 / 48000;
+    return start->nanoseconds +
+           static_cast<std::int64_t>(index - start->index) * 1'000'000'000 / 48000;
   }
   return -1;
 }

@@ -137,8 +137,8 @@ void SpeakerEngine::SkipHopelesslyLate(std::int64_t now) {
   const std::int64_t dueAt = NanosecondsAt(scheduler_.FirstWaitingTick());
   std::int64_t late = 0;
   if (!scheduler_.Anchored()) {
-    late = static_cast<std::int64_t>(static_cast<Int128>(now - dueAt) * kSampleRate /
-                                     1'000'000'000);
+    late =
+        static_cast<std::int64_t>(static_cast<Int128>(now - dueAt) * kSampleRate / 1'000'000'000);
   } else if (state_ == State::Running && model_.Moving()) {
     late = scheduler_.FirstWaitingSample() - (model_.HeardAt(dueAt) + model_.TypicalDelay());
   }

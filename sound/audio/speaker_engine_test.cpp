@@ -146,10 +146,14 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
     // thread's clock moves on (the back-off of a closed device).
     now = std::max(until, now + 1);
   }
-  Outcome outcome{device.Written(), {},
-                  device.Underruns(), device.Pauses(),
-                  rate, worker.OpensBegun(),
-                  worker.Abandoned(), worker.CallsOutOfTurn()};
+  Outcome outcome{device.Written(),
+                  {},
+                  device.Underruns(),
+                  device.Pauses(),
+                  rate,
+                  worker.OpensBegun(),
+                  worker.Abandoned(),
+                  worker.CallsOutOfTurn()};
   for (std::size_t i = 0; i < outcome.written.size(); ++i) {
     outcome.takenAt.push_back(device.TakenAt(i));
   }
@@ -279,10 +283,10 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       {.name = "an open that comes back after three seconds: the tune held meanwhile loses "
                "only its hopelessly late start",
        .tunes = {{premature, 10 * kMillisecond}, {warning, kSecond}},
-       .script = Script([](SimulatedDeviceScript& s) { 
+       .script = Script([](SimulatedDeviceScript& s) {
          s.freezeFrom = 0;
          s.freezeUntil = 3 * kSecond;
-        }),
+       }),
        .firstWholeRun = 1,
        .expectSkipped = true,
        .mostOpens = 2},
@@ -296,8 +300,7 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       // Hopelessly late in the middle of a run, with no new run to notice it.
       {.name = "a start stall of three seconds under one long tune",
        .tunes = {{premature, 10 * kMillisecond}},
-       .script =
-           Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 3 * kSecond; }),
+       .script = Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 3 * kSecond; }),
        .firstWholeRun = 1,
        .expectSkipped = true},
       {.name = "the thread held up for 2.5 s in the middle of a long tune",

@@ -63,6 +63,15 @@ class SimulatedAudioDevice final : public AudioDevice {
   const std::vector<std::int16_t>& Written() const { return written_; }
   // Where in Written() each opening's samples begin.
   const std::vector<std::size_t>& Openings() const { return openings_; }
+  // Where the device was in its samples at an instant: Written()[sample] was the
+  // next to be heard at `nanoseconds`.
+  struct PlayPoint {
+    std::int64_t nanoseconds;
+    std::int64_t sample;
+  };
+  // One point for every look at the device while it played, in order.
+  const std::vector<PlayPoint>& Played() const { return played_; }
+  int StatusReads() const { return statusReads_; }
   int Underruns() const { return underruns_; }
   int Pauses() const { return pauses_; }
   bool Running() const { return state_ == State::Running; }
@@ -92,6 +101,8 @@ class SimulatedAudioDevice final : public AudioDevice {
   std::int64_t takenFrames_ = 0;
   std::vector<std::int16_t> written_;
   std::vector<std::size_t> openings_;
+  std::vector<PlayPoint> played_;
+  int statusReads_ = 0;
   int underruns_ = 0;
   int pauses_ = 0;
 };

@@ -40,6 +40,9 @@ class DeviceClockModel {
   bool Observe(std::int64_t nanoseconds, std::int64_t writtenFrames, std::int64_t delayFrames);
 
   bool Moving() const { return moving_; }
+  // Whether the stream moves and enough observations are held for the median: more
+  // of them then change little, and a few a second keep the model up to date.
+  bool Settled() const { return moving_ && points_.Size() >= kMedianPoints; }
   // The sample heard at `nanoseconds`; only when Moving().
   std::int64_t HeardAt(std::int64_t nanoseconds) const;
   // The delay the device usually reports, the median of the latest observations.

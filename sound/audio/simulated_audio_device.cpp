@@ -38,6 +38,7 @@ void SimulatedAudioDevice::Play() {
     ++underruns_;
   } else {
     queued_ -= take;
+    played_.push_back({now_, static_cast<std::int64_t>(written_.size()) - queued_});
   }
 }
 
@@ -143,6 +144,7 @@ int SimulatedAudioDevice::Resume() {
 }
 
 int SimulatedAudioDevice::Status(DeviceStatus& status) {
+  ++statusReads_;
   if (Gone()) return -EIO;
   Play();
   status.nanoseconds = now_;

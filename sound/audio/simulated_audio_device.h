@@ -70,6 +70,15 @@ class SimulatedAudioDevice final : public AudioDevice {
   // When the sample at `index` in Written() was taken for playing, as far as the
   // device's own account goes (its clock's rate aside); -1 if never.
   std::int64_t TakenAt(std::size_t index) const;
+  // Where the device was in its samples at an instant: Written()[sample] was the
+  // next to be heard at `nanoseconds`.
+  struct PlayPoint {
+    std::int64_t nanoseconds;
+    std::int64_t sample;
+  };
+  // One point for every look at the device while it played, in order.
+  const std::vector<PlayPoint>& Played() const { return played_; }
+  int StatusReads() const { return statusReads_; }
   int Underruns() const { return underruns_; }
   int Pauses() const { return pauses_; }
   bool Running() const { return state_ == State::Running; }
@@ -107,6 +116,8 @@ class SimulatedAudioDevice final : public AudioDevice {
 
   std::vector<std::int16_t> written_;
   std::vector<Start> starts_;
+  std::vector<PlayPoint> played_;
+  int statusReads_ = 0;
   int underruns_ = 0;
   int pauses_ = 0;
 };

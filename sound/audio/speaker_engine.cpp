@@ -195,9 +195,14 @@ std::int64_t SpeakerEngine::Step(std::int64_t now) {
   if (state_ == State::Opening) return openAskedAt_ + kOpenWait;
   if (state_ == State::Ready || state_ == State::Paused) return kNever;
   if (runAudible_ && !scheduler_.Anchored() && scheduler_.Waiting()) PlaceRun();
-  Feed(now);
+  DeviceStatus status;
+  const bool observed = ReadStatus(now, status);
+  const std::int64_t writtenBefore = WrittenFrames();
+  recovered_ = false;
+  Feed(now, observed ? status.availableFrames : kUnknownRoom);
   if (state_ != State::Running) return kNever;
-  Observe();
+  // A status from before a recovery says nothing of the stream after it.
+  if (observed && !recovered_) Observe(status, WrittenFrames() - writtenBefore);
   TakeUpDrift();
   const std::int64_t stallLimit = everMoved_ ? kStallLimit : kStartStallLimit;
   if (now - lastProgress_ > stallLimit) {
@@ -209,14 +214,15 @@ std::int64_t SpeakerEngine::Step(std::int64_t now) {
   return NextWake(now);
 }
 
-void SpeakerEngine::Feed(std::int64_t now) {
+void SpeakerEngine::Feed(std::int64_t now, std::int64_t knownRoom) {
   // At most a buffer's worth at a time, and never further ahead of real time than
   // the pacer allows: a device that never blocks (ALSA's null device) would
   // otherwise keep the thread busy for ever.
   int recoveries = 0;
   const std::int64_t chunk = device_.PeriodFrames();
   for (std::int64_t fed = 0; fed < device_.BufferFrames();) {
-    const std::int64_t available = device_.Available();
+    const std::int64_t available = knownRoom != kUnknownRoom ? knownRoom : device_.Available();
+    knownRoom = kUnknownRoom;
     if (available < 0) {
       if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(available), now)) return;
       continue;
@@ -261,16 +267,25 @@ bool SpeakerEngine::Recover(int error, std::int64_t now) {
     return false;
   }
   model_.Reset();
+  recovered_ = true;
   const std::int64_t available = device_.Available();
   pacer_.Start(now, available < 0 ? 0 : device_.BufferFrames() - available);
   roomDue_ = 0;
   return true;
 }
 
-void SpeakerEngine::Observe() {
-  DeviceStatus status;
-  if (device_.Status(status) < 0 || !status.running) return;
-  if (model_.Observe(status.nanoseconds, WrittenFrames(), status.delayFrames) && model_.Moving()) {
+bool SpeakerEngine::ReadStatus(std::int64_t now, DeviceStatus& status) {
+  if (model_.Settled() && now - lastObserved_ < kObserveInterval) return false;
+  lastObserved_ = now;
+  return device_.Status(status) >= 0 && status.running;
+}
+
+// The status was read before this step wrote `writtenSince`: the delay it gave is
+// counted as it stands after the writing, as the stream's usual fill is what a run
+// is placed behind.
+void SpeakerEngine::Observe(const DeviceStatus& status, std::int64_t writtenSince) {
+  const std::int64_t delay = status.delayFrames > 0 ? status.delayFrames + writtenSince : 0;
+  if (model_.Observe(status.nanoseconds, WrittenFrames(), delay) && model_.Moving()) {
     everMoved_ = true;
   }
 }

@@ -35,6 +35,11 @@
 //   millisecond at a time once it adds up to more than kDriftDeadband samples.
 // - The stream is paused when nothing has happened for kIdleLinger and nothing is
 //   to sound; BeginRun, Sound and Cut each count as something happening.
+// - The device's status is read at most once a step, before anything is written
+//   (through a sound server's plugin a write wakes the library's own thread, and a
+//   status read just after it waits for that thread), and, once the clock model has
+//   settled, at most once per kObserveInterval: each read costs the sound library
+//   locks and system calls, and the model needs only a few points a second.
 // - A stream that takes nothing for kStallLimit (kStartStallLimit before it was ever
 //   seen moving) is given up, as one whose every call fails is.
 #pragma once
@@ -66,10 +71,13 @@ class SpeakerEngine {
   static constexpr std::int64_t kHopelesslyLate = 2 * kSampleRate;
   // Silence ahead of the first run on a new stream.
   static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
+  // How often the device's status is read once the clock model has settled.
+  static constexpr std::int64_t kObserveInterval = 50'000'000;
   // Underruns recovered in one go before the stream is given up as broken.
   static constexpr int kMostRecoveries = 3;
 
   enum class State { Closed, Opening, Ready, Running, Paused };
+  static constexpr std::int64_t kUnknownRoom = -1;
 
   // Asks `worker` to open `device` at `now`.
   SpeakerEngine(AudioDevice& device, DeviceWorker& worker, int volumePercent, std::int64_t now);
@@ -114,9 +122,13 @@ class SpeakerEngine {
   void PlaceRun();
   void Lose(std::int64_t now);
   void StartStream(std::int64_t now);
-  void Feed(std::int64_t now);
+  // `knownRoom` is the device's room as a status read in this step gave it, or
+  // kUnknownRoom.
+  void Feed(std::int64_t now, std::int64_t knownRoom);
   bool Recover(int error, std::int64_t now);
-  void Observe();
+  // Reads the status when one is due; whether it was read from a running stream.
+  bool ReadStatus(std::int64_t now, DeviceStatus& status);
+  void Observe(const DeviceStatus& status, std::int64_t writtenSince);
   void TakeUpDrift();
   void PauseWhenIdle(std::int64_t now);
   std::int64_t NextWake(std::int64_t now);
@@ -151,6 +163,10 @@ class SpeakerEngine {
   std::int64_t lastActivity_ = 0;
   std::int64_t lastProgress_ = 0;
   bool everMoved_ = false;
+  // When the status was last read.
+  std::int64_t lastObserved_ = 0;
+  // Whether this step recovered the stream from an underrun.
+  bool recovered_ = false;
 };
 
 }  // namespace klaviatura

@@ -94,6 +94,8 @@ struct Outcome {
   int opensBegun = 0;
   int opensAbandoned = 0;
   int workerCallsOutOfTurn = 0;
+  std::vector<SimulatedAudioDevice::PlayPoint> played;
+  int statusReads = 0;
 };
 
 // Steps the engine as its thread would: at the times it asks for and whenever an
@@ -153,7 +155,9 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
                   rate,
                   worker.OpensBegun(),
                   worker.Abandoned(),
-                  worker.CallsOutOfTurn()};
+                  worker.CallsOutOfTurn(),
+                  device.Played(),
+                  device.StatusReads()};
   for (std::size_t i = 0; i < outcome.written.size(); ++i) {
     outcome.takenAt.push_back(device.TakenAt(i));
   }
@@ -400,6 +404,62 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       EXPECT_GT(std::fabs(lastMoved), 0.0);
     }
   }
+}
+
+// The monotonic time at which written sample `sample` was heard, between the two
+// looks at the device around it.
+double HeardAt(const std::vector<SimulatedAudioDevice::PlayPoint>& played, double sample) {
+  for (std::size_t i = 1; i < played.size(); ++i) {
+    const auto& before = played[i - 1];
+    const auto& after = played[i];
+    if (static_cast<double>(after.sample) < sample || after.sample == before.sample) continue;
+    const double share = (sample - static_cast<double>(before.sample)) /
+                         static_cast<double>(after.sample - before.sample);
+    return static_cast<double>(before.nanoseconds) +
+           share * static_cast<double>(after.nanoseconds - before.nanoseconds);
+  }
+  return -1.0;
+}
+
+// On a stream that keeps running, every run after the first is heard the same time
+// after its first tick, however the ticks fall on the stream's periods: each is
+// placed behind the stream's usual fill, never where the writing happens to be.
+TEST(SpeakerEngine, RunsOnARunningStreamAllComeTheSameTimeAfterTheirTicks) {
+  const Plan plan = MakePlan({{"L15N6N3", 10 * kMillisecond},
+                              {"o4l11FFFG", 43 * kMillisecond},
+                              {"L15N6N3", 101 * kMillisecond},
+                              {"o4l11FGF", 67 * kMillisecond},
+                              {"L15N6N3", 89 * kMillisecond}});
+  const Outcome outcome = Simulate(plan, {}, -1, -1);
+  // Only after the last run: the stream never stopped between them.
+  ASSERT_EQ(outcome.pauses, 1);
+  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+  std::size_t first = 0;
+  std::vector<double> latencies;
+  for (const std::vector<Note>& run : plan.runs) {
+    ASSERT_LT(first, tones.size());
+    latencies.push_back(HeardAt(outcome.played, tones[first].onset) -
+                        static_cast<double>(NanosecondsOfTicksRounded(run.front().start)));
+    first += run.size();
+  }
+  for (std::size_t run = 2; run < latencies.size(); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    EXPECT_NEAR(latencies[run], latencies[1], 2e9 / 48000.0);
+  }
+}
+
+// Each status read costs a sound server's plugin locks and system calls: once the
+// stream is seen moving, the engine reads it a few times a second, not every period.
+TEST(SpeakerEngine, ReadsTheDeviceStatusAFewTimesASecondOnceTheStreamMoves) {
+  const char* premature = "O3l5C.EG.ED.G.CEFG.FC.";
+  const Plan plan = MakePlan({{premature, 10 * kMillisecond}, {premature, 0}, {premature, 0}});
+  const Outcome outcome = Simulate(plan, {}, -1, -1);
+  const double seconds = static_cast<double>(plan.end) / 1e9;
+  // What it takes to see the stream move, then one read per kObserveInterval.
+  const double allowed =
+      40.0 + seconds * 1e9 / static_cast<double>(SpeakerEngine::kObserveInterval);
+  EXPECT_LE(outcome.statusReads, allowed);
+  EXPECT_GT(outcome.statusReads, 0);
 }
 
 }  // namespace

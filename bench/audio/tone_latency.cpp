@@ -28,12 +28,12 @@
 
 #include "bench/audio/bench_server.h"
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
+#include "sound/audio/tune_notes.h"
 #include "sound/monotonic_tick_clock.h"
-#include "sound/recording_speaker.h"
 #include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
 
 namespace klaviatura {
 namespace {
@@ -125,23 +125,6 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The silences between the notes of `tune`, in ticks, from the player itself.
-std::vector<Tick> SilencesOf(const char* tune) {
-  VirtualClock clock;
-  RecordingSpeaker speaker;
-  TunePlayer player(clock, speaker);
-  player.PlayTune(tune);
-  player.WaitTuneIdle();
-  std::vector<Tick> silences;
-  Tick soundEnd = -1;
-  for (const SoundSpan& span : speaker.Spans()) {
-    if (span.hz == 0) continue;
-    if (soundEnd >= 0) silences.push_back(span.start - soundEnd);
-    soundEnd = span.start + span.duration;
-  }
-  return silences;
-}
-
 int Main(int tunes, const std::string& serverName, const std::string& layout) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
@@ -191,10 +174,10 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
       const double heard = recorder.NanosecondsOfFrame(tones[i].onset);
       if (heard <= tickTime - 5e6) continue;
       latencies.push_back((heard - tickTime) / 1e6);
-      const std::vector<Tick> silences = SilencesOf(kTunes[t % 3]);
+      const std::vector<Tick> silences = SilencesBetween(NotesOfTune(kTunes[t % 3]));
       for (std::size_t k = 0; k < silences.size() && i + k + 1 < tones.size(); ++k) {
         const double heardSilence = tones[i + k + 1].onset - tones[i + k].end;
-        const double wanted = static_cast<double>(silences[k]) * 98304000.0 / 1193182.0;
+        const double wanted = SampleOfTick(silences[k], 0, 0).Value();
         const double error = std::fabs(heardSilence - wanted) / 48.0;
         if (error > 1.0) {
           std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1,

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sound/audio/sample_position.h"
+
 namespace klaviatura {
 
 bool SimulatedAudioDevice::Gone() const {
@@ -163,7 +165,14 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
                                        static_cast<std::uint64_t>(2 * script_.jitterFrames + 1)) -
              script_.jitterFrames;
   }
-  status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + jitter, 1);
+  std::int64_t settling = 0;
+  if (script_.settlingNanoseconds > 0) {
+    const std::int64_t since = std::min(now_ - stallEnd_, script_.settlingNanoseconds);
+    settling = static_cast<std::int64_t>(static_cast<Int128>(script_.settlingDelayFrames) * since /
+                                         script_.settlingNanoseconds);
+  }
+  status.delayFrames =
+      std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + settling + jitter, 1);
   status.availableFrames = script_.bufferFrames - queued_;
   return 0;
 }

@@ -2,7 +2,7 @@
 // at its own clock's rate from the moment its buffer first fills, keeps every sample
 // written to it, and behaves, when its script says so, as the sound servers seen in
 // the field do: a new stream held back for a while with "delay 0" reported meanwhile
-// and after, a delay that jitters, a clock that drifts, a server that freezes, one
+// and after, a delay that settles for seconds after that, a delay that jitters, a clock that drifts, a server that freezes, one
 // that disappears and comes back, and a device that cannot pause.
 //
 // Time is the test's: the device reads the instant through the reference it is given,
@@ -28,6 +28,11 @@ struct SimulatedDeviceScript {
   std::int64_t zeroDelayNanoseconds = 0;
   // What the server holds beyond the stream's buffer.
   std::int64_t serverLatencyFrames = 0;
+  // From the stall's end, the reported delay grows by this many frames, evenly over
+  // settlingNanoseconds, while what is heard keeps its pace: a server's account of a
+  // new stream settling.
+  std::int64_t settlingDelayFrames = 0;
+  std::int64_t settlingNanoseconds = 0;
   // The reported delay is off by up to this many frames, either way.
   std::int64_t jitterFrames = 0;
   // How long opening and preparing the stream takes.

@@ -215,6 +215,18 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
          s.startStallNanoseconds = 600 * kMillisecond;
          s.zeroDelayNanoseconds = 1500 * kMillisecond;
        })},
+      {"a start stall, then a delay that grows by 8 ms over six seconds",
+       {{intro, 10 * kMillisecond},
+        {click, 5 * kMillisecond},
+        {warning, 300 * kMillisecond},
+        {warning, 0}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 800 * kMillisecond;
+         s.zeroDelayNanoseconds = 200 * kMillisecond;
+         s.serverLatencyFrames = 300;
+         s.settlingDelayFrames = 400;
+         s.settlingNanoseconds = 6 * kSecond;
+       })},
       {"a delay that jitters by 5 ms",
        {{premature, 10 * kMillisecond},
         {premature, 20 * kMillisecond},

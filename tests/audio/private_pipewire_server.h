@@ -48,7 +48,16 @@ class PrivatePipeWireServer {
   pid_t pipewire_ = -1;
   pid_t manager_ = -1;
   pid_t pulse_ = -1;
-  MonitorRecorder recorder_{folder_.Path()};
+  // PipeWire runs its whole graph in cycles as short as the smallest latency any of
+  // its streams asks for, rounded down to a power of two. A recorder asking 5 ms made
+  // them 256 frames (5.3 ms) whatever the program's stream asked, and every stream
+  // whose thread is woken that much late misses its cycle (a busy or virtual machine
+  // stalls even real-time threads for 3-15 ms now and then): 256 samples of silence
+  // in the recording, or in what the program plays. Asking for far more than the
+  // program's stream leaves the cycle to the program, as on a desktop where it plays
+  // alone.
+  static constexpr int kRecorderLatencyMilliseconds = 50;
+  MonitorRecorder recorder_{folder_.Path(), kRecorderLatencyMilliseconds};
 };
 
 }  // namespace klaviatura

@@ -114,9 +114,10 @@ std::vector<std::int16_t> ReadSamples(const std::string& path) {
 namespace klaviatura {
 
 bool MonitorRecorder::Start() {
-  pid_ = Spawn({"parec", "-d", "cap.monitor", "--latency-msec=5", "--raw", "--rate=48000",
-                "--channels=1", "--format=s16le"},
-               path_);
+  pid_ =
+      Spawn({"parec", "-d", "cap.monitor", "--latency-msec=" + std::to_string(latencyMilliseconds_),
+             "--raw", "--rate=48000", "--channels=1", "--format=s16le"},
+            path_);
   if (pid_ <= 0) return false;
   return WaitFor(
       [&] {

@@ -53,10 +53,12 @@ std::vector<std::int16_t> ReadSamples(const std::string& path);
 namespace klaviatura {
 
 // A recorder of the sink "cap"'s monitor through the pulse protocol (PulseAudio's, or
-// pipewire-pulse's), to a file in `folder`.
+// pipewire-pulse's), to a file in `folder`, asking the server for
+// `latencyMilliseconds` of latency.
 class MonitorRecorder {
  public:
-  explicit MonitorRecorder(std::string folder) : path_(std::move(folder) + "/recording.raw") {}
+  explicit MonitorRecorder(std::string folder, int latencyMilliseconds = 5)
+      : path_(std::move(folder) + "/recording.raw"), latencyMilliseconds_(latencyMilliseconds) {}
   ~MonitorRecorder() { StopProcess(pid_, SIGTERM); }
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -70,6 +72,7 @@ class MonitorRecorder {
 
  private:
   std::string path_;
+  int latencyMilliseconds_;
   pid_t pid_ = -1;
 };
 

@@ -16,24 +16,22 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bench/audio/bench_server.h"
+#include "bench/audio/timed_monitor_recorder.h"
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
+#include "sound/audio/tune_notes.h"
 #include "sound/monotonic_tick_clock.h"
-#include "sound/recording_speaker.h"
 #include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
 
 namespace klaviatura {
 namespace {
@@ -42,82 +40,6 @@ using namespace std::chrono_literals;
 
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
-// Records the monitor and keeps, for each read, where the stream said it was, so a
-// recorded frame can be given its monotonic time.
-class MonitorRecorder {
- public:
-  bool Open() {
-    if (snd_pcm_open(&pcm_, "pulse", SND_PCM_STREAM_CAPTURE, 0) < 0) return false;
-    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 48000, 1,
-                           10000) < 0) {
-      return false;
-    }
-    snd_pcm_sw_params_t* params = nullptr;
-    snd_pcm_sw_params_alloca(&params);
-    snd_pcm_sw_params_current(pcm_, params);
-    snd_pcm_sw_params_set_tstamp_mode(pcm_, params, SND_PCM_TSTAMP_ENABLE);
-    snd_pcm_sw_params_set_tstamp_type(pcm_, params, SND_PCM_TSTAMP_TYPE_MONOTONIC);
-    snd_pcm_sw_params(pcm_, params);
-    thread_ = std::thread([this] { Run(); });
-    return true;
-  }
-  ~MonitorRecorder() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (pcm_ != nullptr) snd_pcm_close(pcm_);
-  }
-  // The monotonic time of frame `frame`, from the median of the stream's accounts
-  // given within half a second of it (a new stream's first accounts are off while
-  // it gets going).
-  double NanosecondsOfFrame(double frame) {
-    std::lock_guard lock(mutex_);
-    std::vector<double> origins;
-    for (const auto& [at, origin] : origins_) {
-      if (std::fabs(at - frame) < 24000.0) origins.push_back(origin);
-    }
-    if (origins.empty()) return 0.0;
-    std::nth_element(origins.begin(), origins.begin() + static_cast<long>(origins.size() / 2),
-                     origins.end());
-    return origins[origins.size() / 2] + frame * 1e9 / 48000.0;
-  }
-  std::vector<std::int16_t> Samples() {
-    std::lock_guard lock(mutex_);
-    return samples_;
-  }
-
- private:
-  void Run() {
-    std::vector<std::int16_t> block(240);
-    while (!stopping_) {
-      const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, block.data(), block.size());
-      if (got < 0) {
-        snd_pcm_recover(pcm_, static_cast<int>(got), 1);
-        continue;
-      }
-      snd_pcm_status_t* status = nullptr;
-      snd_pcm_status_alloca(&status);
-      std::lock_guard lock(mutex_);
-      samples_.insert(samples_.end(), block.begin(), block.begin() + got);
-      if (snd_pcm_status(pcm_, status) < 0) continue;
-      snd_htimestamp_t stamp{};
-      snd_pcm_status_get_htstamp(status, &stamp);
-      // The frame being recorded at the stamp is the next to read plus the delay.
-      const double frame = static_cast<double>(samples_.size()) +
-                           static_cast<double>(snd_pcm_status_get_delay(status));
-      const double at =
-          static_cast<double>(stamp.tv_sec) * 1e9 + static_cast<double>(stamp.tv_nsec);
-      if (at > 0) origins_.emplace_back(frame, at - frame * 1e9 / 48000.0);
-    }
-  }
-
-  snd_pcm_t* pcm_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::vector<std::int16_t> samples_;
-  std::vector<std::pair<double, double>> origins_;
-};
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -125,29 +47,12 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The silences between the notes of `tune`, in ticks, from the player itself.
-std::vector<Tick> SilencesOf(const char* tune) {
-  VirtualClock clock;
-  RecordingSpeaker speaker;
-  TunePlayer player(clock, speaker);
-  player.PlayTune(tune);
-  player.WaitTuneIdle();
-  std::vector<Tick> silences;
-  Tick soundEnd = -1;
-  for (const SoundSpan& span : speaker.Spans()) {
-    if (span.hz == 0) continue;
-    if (soundEnd >= 0) silences.push_back(span.start - soundEnd);
-    soundEnd = span.start + span.duration;
-  }
-  return silences;
-}
-
 int Main(int tunes, const std::string& serverName, const std::string& layout) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
   if (!server.Start(serverName)) return 1;
   setenv("PULSE_SOURCE", "cap.monitor", 1);
-  MonitorRecorder recorder;
+  TimedMonitorRecorder recorder;
   MonotonicTickClock clock;
   AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
@@ -191,10 +96,10 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
       const double heard = recorder.NanosecondsOfFrame(tones[i].onset);
       if (heard <= tickTime - 5e6) continue;
       latencies.push_back((heard - tickTime) / 1e6);
-      const std::vector<Tick> silences = SilencesOf(kTunes[t % 3]);
+      const std::vector<Tick> silences = SilencesBetween(NotesOfTune(kTunes[t % 3]));
       for (std::size_t k = 0; k < silences.size() && i + k + 1 < tones.size(); ++k) {
         const double heardSilence = tones[i + k + 1].onset - tones[i + k].end;
-        const double wanted = static_cast<double>(silences[k]) * 98304000.0 / 1193182.0;
+        const double wanted = SampleOfTick(silences[k], 0, 0).Value();
         const double error = std::fabs(heardSilence - wanted) / 48.0;
         if (error > 1.0) {
           std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1,

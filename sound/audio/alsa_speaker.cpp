@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/monotonic_time.h"
+#include "sound/audio/alsa_device_worker.h"
 #include "sound/audio/alsa_output.h"
 #include "sound/audio/speaker_engine.h"
 #include "sound/audio/speaker_event_queue.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr std::int64_t kFlushLimit = 60'000'000;
 // How often the end of the program looks whether the sound has been heard.
 constexpr std::int64_t kFlushLook = 5'000'000;
+// The longest the end of the program waits for the device to close.
+constexpr std::int64_t kCloseLimit = 30'000'000;
 
 timespec PollTimeout(std::int64_t nanoseconds) {
   return {static_cast<time_t>(nanoseconds / 1'000'000'000),
@@ -91,10 +94,14 @@ bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = 
   return descriptors[0].revents != 0;
 }
 
-void Play(AlsaSpeaker::Shared& shared) {
-  AlsaOutput output(AudioDeviceName(), shared.options.layout.value_or(SessionLayout()));
-  SpeakerEngine engine(output, shared.options.volumePercent, MonotonicNanoseconds());
-  shared.open.store(engine.DeviceOpen());
+void Play(const std::shared_ptr<AlsaSpeaker::Shared>& owner) {
+  AlsaSpeaker::Shared& shared = *owner;
+  auto output = std::make_shared<AlsaOutput>(AudioDeviceName(),
+                                             shared.options.layout.value_or(SessionLayout()));
+  // The worker's threads wake this one when a call comes back; they keep the queue
+  // alive for as long as they may.
+  AlsaDeviceWorker worker(output, [owner] { owner->queue.Wake(); });
+  SpeakerEngine engine(*output, worker, shared.options.volumePercent, MonotonicNanoseconds());
   // Events are looked for only when the queue woke the thread: it does so whenever
   // an event arrives in an empty queue, so an event pushed after the wait ended
   // wakes the next wait at once.
@@ -106,9 +113,12 @@ void Play(AlsaSpeaker::Shared& shared) {
     }
     const std::int64_t wake = engine.Step(MonotonicNanoseconds());
     shared.open.store(engine.DeviceOpen());
-    shared.periodFrames.store(output.PeriodFrames());
-    shared.bufferFrames.store(output.BufferFrames());
-    woken = Sleep(shared, wake, engine.AwaitingRoom() ? &output : nullptr);
+    // The device is the worker's while it is not open: its sizes are read only then.
+    if (engine.DeviceOpen()) {
+      shared.periodFrames.store(output->PeriodFrames());
+      shared.bufferFrames.store(output->BufferFrames());
+    }
+    woken = Sleep(shared, wake, engine.AwaitingRoom() ? output.get() : nullptr);
   }
   // The player's last word (the cut of StopTunes, as a rule) is let play a moment.
   // The stop left the queue's wake set: cleared, the flush below sleeps between its
@@ -120,8 +130,15 @@ void Play(AlsaSpeaker::Shared& shared) {
     engine.Step(MonotonicNanoseconds());
     Sleep(shared, MonotonicNanoseconds() + kFlushLook);
   }
-  output.Close();
+  // The close may block as an open may: it is waited for a moment, then left to its
+  // thread, as an open under way is at once.
+  engine.Finish();
   shared.open.store(false);
+  const std::int64_t closeDeadline = MonotonicNanoseconds() + kCloseLimit;
+  while (worker.Poll() == DeviceWorker::Report::Busy && MonotonicNanoseconds() < closeDeadline) {
+    shared.queue.ClearWake();
+    Sleep(shared, std::min(closeDeadline, MonotonicNanoseconds() + kFlushLook));
+  }
 }
 
 // The stream holds 15 to 25 ms: on a busy machine a thread of ordinary priority misses its
@@ -140,7 +157,7 @@ void Run(const std::shared_ptr<AlsaSpeaker::Shared>& shared) {
   pthread_setname_np(pthread_self(), "speaker");
   AskForRealTime();
   try {
-    Play(*shared);
+    Play(shared);
   } catch (...) {
     // Whatever failed here, the program goes on without sound: events still
     // arrive, fill the ring and are dropped, and nothing waits for this thread.

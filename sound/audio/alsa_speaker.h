@@ -5,13 +5,15 @@
 // Contract:
 // - BeginRun, Sound and Cut hand their event to the audio thread and return at once;
 //   they never wait for the device, never fail and never change the player's timing.
-// - The audio thread opens the device itself, so construction costs the program
-//   nothing, and it writes nothing before the first run. What it decides (where a run
-//   goes, drift, pausing, giving a device up and trying again) is SpeakerEngine's;
-//   the thread only sleeps, hands over events and the time, and calls the device.
+// - The device is opened and closed on threads of AlsaDeviceWorker's, so neither
+//   construction nor the audio thread ever waits for a sound server; the audio
+//   thread writes nothing before the first run. What it decides (when to open and
+//   how long to wait, where a run goes, drift, pausing, giving a device up and
+//   trying again) is SpeakerEngine's; the thread only sleeps, hands over events and
+//   the time, and calls the device.
 // - Destruction lets what was written be heard for a moment, and waits for the audio
 //   thread at most kExitWait in all: a device call that never returns (a frozen
-//   sound server, one without a session manager) leaves the thread behind, and the
+//   sound server, one without a session manager) leaves its thread behind, and the
 //   program ends without it.
 // - `volumePercent` (0..100) scales the sound; 0 is silence with every timing kept.
 // - Nothing is ever printed.

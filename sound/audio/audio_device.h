@@ -2,6 +2,10 @@
 // mono signed 16-bit samples, non-blocking. ALSA is one implementation; a simulated
 // device in virtual time is another, for the tests. Every call reports failure as a
 // negative errno and decides nothing.
+//
+// Opening and closing may block for ever inside a sound server's library (a frozen
+// server, one without a session manager): the engine never makes those calls itself
+// but asks a DeviceWorker to make them away from its thread.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +32,7 @@ class AudioDevice {
 
   // Opens and prepares the stream; nothing sounds until frames are written. Reload
   // first drops cached configuration that may describe a sound server that has
-  // gone. 0 or a negative errno.
+  // gone. 0 or a negative errno. Either may block: only a DeviceWorker calls them.
   virtual int Open(ConfigReload reload) = 0;
   virtual void Close() = 0;
 
@@ -49,6 +53,34 @@ class AudioDevice {
   // Lets a paused stream go on; 0 or a negative errno.
   virtual int Resume() = 0;
   virtual int Status(DeviceStatus& status) = 0;
+};
+
+// Makes the device's calls that may block (Open, Close) one at a time, away from the
+// engine's thread, and tells the engine how they went when it asks. While the worker
+// is Busy the device is not the engine's; once it says Opened, the device is the
+// engine's alone until the engine hands it back with BeginClose.
+class DeviceWorker {
+ public:
+  enum class Report {
+    // Nothing under way; the last open, if any, came to nothing or was closed.
+    Idle,
+    // An open or a close is under way, or an abandoned open has not come back.
+    Busy,
+    Opened,
+    // The last open failed; as Idle otherwise.
+    Failed,
+  };
+
+  virtual ~DeviceWorker() = default;
+
+  // Begins to open the device; only when the worker is Idle or Failed.
+  virtual void BeginOpen(ConfigReload reload) = 0;
+  // Begins to close the device the engine holds; only when the worker said Opened.
+  virtual void BeginClose() = 0;
+  // The engine waits no longer for the open under way: the worker goes on alone,
+  // closes whatever it opens, and stays Busy until it has come back.
+  virtual void Abandon() = 0;
+  virtual Report Poll() = 0;
 };
 
 }  // namespace klaviatura

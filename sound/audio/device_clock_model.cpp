@@ -43,20 +43,34 @@ void DeviceClockModel::Fit() {
     return;
   }
   // Least squares of heard samples on time, both taken from the first point.
+  // The delay is fitted the same way, to see whether it stayed put.
   const Point origin = points_.Front();
-  double sumT = 0.0, sumH = 0.0, sumTT = 0.0, sumTH = 0.0;
+  double sumT = 0.0, sumH = 0.0, sumD = 0.0, sumTT = 0.0, sumTH = 0.0, sumTD = 0.0;
   const double count = static_cast<double>(points_.Size());
   for (std::size_t i = 0; i < points_.Size(); ++i) {
     const double t =
         static_cast<double>(points_.At(i).nanoseconds - origin.nanoseconds) / kNanosecondsPerSecond;
     const double h = static_cast<double>(points_.At(i).heard - origin.heard);
+    const double d = static_cast<double>(points_.At(i).delay - origin.delay);
     sumT += t;
     sumH += h;
+    sumD += d;
     sumTT += t * t;
     sumTH += t * h;
+    sumTD += t * d;
   }
   const double denominator = count * sumTT - sumT * sumT;
   if (denominator <= 0.0) return;
+  // A stream kept full has the same delay whatever its clock does, so a delay that
+  // moves is a server changing its own account of the stream (PulseAudio's settles
+  // by a few hundred frames over the first seconds after a fresh sink lets a new
+  // stream go); the heard sample moves with it, and its slope is no clock rate.
+  const double delayChange = (count * sumTD - sumT * sumD) / denominator *
+                             static_cast<double>(span) / kNanosecondsPerSecond;
+  if (std::fabs(delayChange) > static_cast<double>(kSteadyDelayFrames)) {
+    partsPerMillion_ = 0.0;
+    return;
+  }
   const double framesPerSecond = (count * sumTH - sumT * sumH) / denominator;
   const double partsPerMillion = (framesPerSecond / static_cast<double>(kSampleRate) - 1.0) * 1e6;
   partsPerMillion_ = std::clamp(partsPerMillion, -kMostPartsPerMillion, kMostPartsPerMillion);

@@ -13,8 +13,8 @@
 // what each says at the fitted rate, so a delay that jitters by milliseconds from one
 // status to the next (PipeWire's does) moves it by far less. The rate is a least
 // squares fit over the observations of the last several seconds, and is given only
-// once they span long enough for jitter to average out; it is bounded by what a
-// sound card's clock can be off.
+// once they span long enough for jitter to average out and while the delay stays
+// put over them; it is bounded by what a sound card's clock can be off.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,8 @@ class DeviceClockModel {
   static constexpr std::int64_t kLongestFitNanoseconds = 10'000'000'000;
   // The most a sound card's clock is taken to be off, in parts per million.
   static constexpr double kMostPartsPerMillion = 1000.0;
+  // The most the fitted delay may change over the fit for its rate to count.
+  static constexpr std::int64_t kSteadyDelayFrames = 48;
 
   // The stream started anew (opened, resumed, recovered): what was seen no longer holds.
   void Reset();

@@ -7,14 +7,58 @@
 namespace klaviatura {
 
 RunScheduler::RunScheduler(std::int64_t firstSample, double amplitude)
-    : renderer_(firstSample, amplitude) {}
+    : amplitude_(amplitude), renderer_(firstSample, amplitude) {}
 
-void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
+void RunScheduler::BeginRun(Tick firstTick) {
   if (Continuing()) return;
+  anchored_ = false;
   anchorTick_ = firstTick;
-  anchorSample_ = anchorSample;
   pendingAdjustment_ = 0;
   appliedAdjustment_ = 0;
+}
+
+void RunScheduler::Anchor(std::int64_t anchorSample) {
+  if (anchored_) return;
+  anchored_ = true;
+  // Entries skipped before the run was anchored are gone already.
+  if (!entries_.Empty()) anchorTick_ = entries_.Front().start;
+  anchorSample_ = anchorSample;
+}
+
+void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
+  BeginRun(firstTick);
+  Anchor(anchorSample);
+}
+
+void RunScheduler::Restart() {
+  renderer_ = ToneRenderer(0, amplitude_);
+  if (anchored_) {
+    entries_.Clear();
+    anchored_ = false;
+  }
+  pendingAdjustment_ = 0;
+  appliedAdjustment_ = 0;
+}
+
+const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    const Entry& entry = entries_.At(i);
+    if (!entry.placed && !entry.skipped) return &entry;
+  }
+  return nullptr;
+}
+
+std::int64_t RunScheduler::FirstWaitingSample() const {
+  std::int64_t skipped = 0;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.skipped) {
+      skipped += LengthOf(entry);
+    } else if (!entry.placed) {
+      return PositionOf(entry.start).whole - skipped;
+    }
+  }
+  return renderer_.NextSample();
 }
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
@@ -25,6 +69,7 @@ bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
 }
 
 void RunScheduler::Cut(Tick tick) {
+  // Nothing of an unanchored run has reached the output: only its entries change.
   // Entries that begin from the cut on go; the one sounding across it ends there.
   while (!entries_.Empty()) {
     Entry& last = entries_.Back();
@@ -34,7 +79,7 @@ void RunScheduler::Cut(Tick tick) {
     }
     entries_.PopBack();
   }
-  renderer_.Cut(PositionOf(tick));
+  if (anchored_) renderer_.Cut(PositionOf(tick));
 }
 
 void RunScheduler::AdjustAnchor(std::int64_t samples) { pendingAdjustment_ += samples; }
@@ -44,11 +89,12 @@ std::int64_t RunScheduler::SkipWaiting(std::int64_t samples) {
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     Entry& entry = entries_.At(i);
     if (entry.placed || entry.skipped) continue;
-    const std::int64_t length = LengthOf(entry);
-    if (skipped + length > samples) break;
+    if (skipped >= samples) break;
     entry.skipped = true;
-    skipped += length;
+    skipped += LengthOf(entry);
   }
+  // Nothing of an unanchored run has a place yet: what is skipped simply goes.
+  while (!anchored_ && !entries_.Empty() && entries_.Front().skipped) entries_.Pop();
   return skipped;
 }
 
@@ -59,6 +105,7 @@ void RunScheduler::Clear() {
 }
 
 void RunScheduler::PlaceBefore(std::int64_t limit) {
+  if (!anchored_) return;
   const SamplePosition end{limit, 0.0};
   while (!entries_.Empty()) {
     Entry& entry = entries_.Front();

@@ -1,9 +1,11 @@
 // The speaker's entries, in ticks, turned into the renderer's segments, in samples,
 // on one timeline of the device's samples.
 //
-// A run is anchored at BeginRun: its first tick begins at a given sample, and every
+// A run is anchored on the timeline: its first tick begins at a given sample, and every
 // later tick k of the run at SampleOfTick(k, firstTick, anchorSample), so each entry
-// lasts its ticks to the sample and nothing drifts within the run. A run that begins
+// lasts its ticks to the sample and nothing drifts within the run. A run may begin
+// before it can be anchored (no device is open yet): its entries wait, in ticks, and
+// the output stays silent until Anchor() places it. A run that begins
 // while entries of the one before still wait continues that run's timeline instead:
 // the waiting entries are neither moved nor dropped, and the new run keeps the tick
 // distance the player gave it. Entries are kept in ticks and turned into samples only
@@ -34,25 +36,40 @@ class RunScheduler {
 
   explicit RunScheduler(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
 
-  // A run begins; tick `firstTick` begins at sample `anchorSample` (what lands before
-  // EarliestAnchor() begins there instead), unless entries of the run before still wait
-  // (Continuing()): then the run goes on on that run's timeline and `anchorSample` is not used.
+  // A run begins, not yet anchored, unless entries of the run before still wait
+  // (Continuing()): then the run goes on on that run's timeline, anchored or not.
+  void BeginRun(Tick firstTick);
+  // An unanchored run is placed: its first waiting entry (the run's first tick, if
+  // none waits yet) begins at sample `anchorSample`; what lands before
+  // EarliestAnchor() begins there instead.
+  void Anchor(std::int64_t anchorSample);
+  // BeginRun, then Anchor unless the run continues the timeline.
   void BeginRun(Tick firstTick, std::int64_t anchorSample);
+  bool Anchored() const { return anchored_; }
   // Whether entries of the present run still wait to be placed.
   bool Continuing() const { return !entries_.Empty(); }
+  // The first entry that waits to be placed and is not skipped, if any.
+  bool Waiting() const { return FirstWaiting() != nullptr; }
+  Tick FirstWaitingTick() const { return FirstWaiting()->start; }
+  // The sample that entry will begin on, once the skipped entries before it are gone;
+  // only when Anchored().
+  std::int64_t FirstWaitingSample() const;
   // Returns false when the entry could not be kept (the ring is full).
   bool Sound(Tick startTick, Tick durationTicks, std::uint16_t hz);
   void Cut(Tick tick);
 
   void AdjustAnchor(std::int64_t samples);
   // A timeline hopelessly behind: waiting entries that have not begun to sound are
-  // skipped whole, oldest first, as long as what is skipped comes to at most
-  // `samples`; what follows them moves up by their length. Returns the samples
-  // skipped.
+  // skipped whole, oldest first, as few as come to at least `samples`; what follows
+  // them moves up by their length, and each entry kept keeps its own. Returns the
+  // samples skipped.
   std::int64_t SkipWaiting(std::int64_t samples);
   // Everything waiting is dropped and the output falls silent from the horizon on:
   // the device was lost.
   void Clear();
+  // A new device: the timeline starts again at sample 0, silent. Entries of an
+  // unanchored run go on waiting; an anchored timeline's are dropped with it.
+  void Restart();
 
   void Render(std::span<std::int16_t> out);
 
@@ -79,6 +96,7 @@ class RunScheduler {
     bool skipped = false;
   };
 
+  const Entry* FirstWaiting() const;
   std::int64_t LengthOf(const Entry& entry) const {
     return PositionOf(entry.end).whole - PositionOf(entry.start).whole;
   }
@@ -88,7 +106,9 @@ class RunScheduler {
     return SampleOfTick(tick, anchorTick_, anchorSample_);
   }
 
+  double amplitude_;
   ToneRenderer renderer_;
+  bool anchored_ = false;
   Tick anchorTick_ = 0;
   std::int64_t anchorSample_ = 0;
   std::int64_t pendingAdjustment_ = 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sound/audio/sample_position.h"
+
 namespace klaviatura {
 
 bool SimulatedAudioDevice::Gone() const {
@@ -18,9 +20,13 @@ bool SimulatedAudioDevice::Frozen() const {
 bool SimulatedAudioDevice::Stalled() const { return state_ == State::Running && now_ < stallEnd_; }
 
 void SimulatedAudioDevice::Play() {
-  const std::int64_t from = std::max(lastPlayed_, stallEnd_);
+  std::int64_t from = std::max(lastPlayed_, stallEnd_);
+  const bool thawed = from < script_.freezeUntil && now_ >= script_.freezeUntil;
+  // Nothing was taken while the server was frozen: it takes on from the thaw.
+  if (thawed) from = std::max(from, script_.freezeUntil);
   lastPlayed_ = std::max(lastPlayed_, now_);
   if (state_ != State::Running || Frozen() || now_ <= from) return;
+  if (thawed) Started(from);
   playNanoseconds_ += now_ - from;
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
   auto due =
@@ -48,11 +54,33 @@ std::int64_t SimulatedAudioDevice::NextRoomAt() const {
   return std::max(lastPlayed_, stallEnd_) + cycleNanoseconds - playNanoseconds_;
 }
 
+std::int64_t SimulatedAudioDevice::CallReturnsAt(std::int64_t begun, bool opening) const {
+  const std::int64_t takes = opening ? script_.openNanoseconds : 0;
+  const bool frozenMeanwhile = begun < script_.freezeUntil && begun + takes >= script_.freezeFrom;
+  if (!frozenMeanwhile) return begun + takes;
+  if (script_.freezeUntil > std::numeric_limits<std::int64_t>::max() - takes) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return std::max(begun, script_.freezeUntil) + takes;
+}
+
+void SimulatedAudioDevice::Started(std::int64_t nanoseconds) {
+  starts_.push_back({written_.size() - static_cast<std::size_t>(queued_), nanoseconds});
+}
+
+std::int64_t SimulatedAudioDevice::TakenAt(std::size_t index) const {
+  for (auto start = starts_.rbegin(); start != starts_.rend(); ++start) {
+    if (start->index > index) continue;
+    return start->nanoseconds +
+           static_cast<std::int64_t>(index - start->index) * 1'000'000'000 / 48000;
+  }
+  return -1;
+}
+
 int SimulatedAudioDevice::Open(ConfigReload) {
   if (Gone()) return -ENOENT;
   state_ = State::Prepared;
   queued_ = 0;
-  openings_.push_back(written_.size());
   return 0;
 }
 
@@ -82,6 +110,7 @@ std::int64_t SimulatedAudioDevice::Write(const std::int16_t* samples, std::int64
     takenFrames_ = 0;
     stallEnd_ = everStarted_ ? now_ : now_ + script_.startStallNanoseconds;
     everStarted_ = true;
+    Started(stallEnd_);
   }
   return taken;
 }
@@ -112,6 +141,7 @@ int SimulatedAudioDevice::Resume() {
   if (state_ != State::Paused) return 0;
   state_ = State::Running;
   lastPlayed_ = now_;
+  Started(now_);
   return 0;
 }
 
@@ -135,7 +165,14 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
                                        static_cast<std::uint64_t>(2 * script_.jitterFrames + 1)) -
              script_.jitterFrames;
   }
-  status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + jitter, 1);
+  std::int64_t settling = 0;
+  if (script_.settlingNanoseconds > 0) {
+    const std::int64_t since = std::min(now_ - stallEnd_, script_.settlingNanoseconds);
+    settling = static_cast<std::int64_t>(static_cast<Int128>(script_.settlingDelayFrames) * since /
+                                         script_.settlingNanoseconds);
+  }
+  status.delayFrames =
+      std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + settling + jitter, 1);
   status.availableFrames = script_.bufferFrames - queued_;
   return 0;
 }

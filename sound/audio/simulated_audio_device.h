@@ -2,7 +2,7 @@
 // at its own clock's rate from the moment its buffer first fills, keeps every sample
 // written to it, and behaves, when its script says so, as the sound servers seen in
 // the field do: a new stream held back for a while with "delay 0" reported meanwhile
-// and after, a delay that jitters, a clock that drifts, a server that freezes, one
+// and after, a delay that settles for seconds after that, a delay that jitters, a clock that drifts, a server that freezes, one
 // that disappears and comes back, and a device that cannot pause.
 //
 // Time is the test's: the device reads the instant through the reference it is given,
@@ -28,9 +28,17 @@ struct SimulatedDeviceScript {
   std::int64_t zeroDelayNanoseconds = 0;
   // What the server holds beyond the stream's buffer.
   std::int64_t serverLatencyFrames = 0;
+  // From the stall's end, the reported delay grows by this many frames, evenly over
+  // settlingNanoseconds, while what is heard keeps its pace: a server's account of a
+  // new stream settling.
+  std::int64_t settlingDelayFrames = 0;
+  std::int64_t settlingNanoseconds = 0;
   // The reported delay is off by up to this many frames, either way.
   std::int64_t jitterFrames = 0;
-  // A frozen server: nothing is taken, nothing changes.
+  // How long opening and preparing the stream takes.
+  std::int64_t openNanoseconds = 0;
+  // A frozen server: nothing is taken, nothing changes, and an open or a close made
+  // meanwhile comes back only once it is over (never, for a freeze without end).
   std::int64_t freezeFrom = -1;
   std::int64_t freezeUntil = -1;
   // A server gone: every call fails, and so does opening.
@@ -59,10 +67,14 @@ class SimulatedAudioDevice final : public AudioDevice {
   int Resume() override;
   int Status(DeviceStatus& status) override;
 
+  // When an open (or a close) begun at `begun` comes back.
+  std::int64_t CallReturnsAt(std::int64_t begun, bool opening) const;
+
   // Every sample written, over every opening, in order.
   const std::vector<std::int16_t>& Written() const { return written_; }
-  // Where in Written() each opening's samples begin.
-  const std::vector<std::size_t>& Openings() const { return openings_; }
+  // When the sample at `index` in Written() was taken for playing, as far as the
+  // device's own account goes (its clock's rate aside); -1 if never.
+  std::int64_t TakenAt(std::size_t index) const;
   // Where the device was in its samples at an instant: Written()[sample] was the
   // next to be heard at `nanoseconds`.
   struct PlayPoint {
@@ -99,8 +111,16 @@ class SimulatedAudioDevice final : public AudioDevice {
   // Playing time since the stream started, and the frames it took, for exact rates.
   std::int64_t playNanoseconds_ = 0;
   std::int64_t takenFrames_ = 0;
+  // Marks the device's moments of starting to take samples: from the sample at
+  // `index` in written_ on, at `nanoseconds`.
+  struct Start {
+    std::size_t index;
+    std::int64_t nanoseconds;
+  };
+  void Started(std::int64_t nanoseconds);
+
   std::vector<std::int16_t> written_;
-  std::vector<std::size_t> openings_;
+  std::vector<Start> starts_;
   std::vector<PlayPoint> played_;
   int statusReads_ = 0;
   int underruns_ = 0;

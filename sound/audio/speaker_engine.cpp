@@ -6,6 +6,7 @@
 
 #include "sound/audio/band_limited_step.h"
 #include "sound/audio/tone_renderer.h"
+#include "sound/tick_time.h"
 
 namespace klaviatura {
 namespace {
@@ -16,37 +17,84 @@ std::int64_t NanosecondsOfFrames(std::int64_t frames) {
 
 }  // namespace
 
-SpeakerEngine::SpeakerEngine(AudioDevice& device, int volumePercent, std::int64_t now)
-    : device_(device), amplitude_(ToneAmplitudeAt(volumePercent)), scheduler_(0, amplitude_) {
-  TryOpen(now);
+SpeakerEngine::SpeakerEngine(AudioDevice& device, DeviceWorker& worker, int volumePercent,
+                             std::int64_t now)
+    : device_(device),
+      worker_(worker),
+      amplitude_(ToneAmplitudeAt(volumePercent)),
+      scheduler_(0, amplitude_) {
+  AskOpen(now);
 }
 
-void SpeakerEngine::TryOpen(std::int64_t now) {
+void SpeakerEngine::AskOpen(std::int64_t now) {
   const ConfigReload reload = attempted_ ? ConfigReload::Reload : ConfigReload::Keep;
   attempted_ = true;
-  if (device_.Open(reload) < 0) {
-    nextAttempt_ = now + backOff_;
-    backOff_ = std::min(backOff_ * 2, kLongestBackOff);
-    return;
+  worker_.BeginOpen(reload);
+  state_ = State::Opening;
+  openAskedAt_ = now;
+}
+
+void SpeakerEngine::AwaitOpen(std::int64_t now) {
+  switch (worker_.Poll()) {
+    case DeviceWorker::Report::Opened:
+      TakeOpened(now);
+      return;
+    case DeviceWorker::Report::Busy:
+      if (now - openAskedAt_ < kOpenWait) return;
+      // Whatever the worker opens from now on, it closes itself.
+      worker_.Abandon();
+      break;
+    case DeviceWorker::Report::Idle:
+    case DeviceWorker::Report::Failed:
+      break;
   }
+  state_ = State::Closed;
+  BackOff(now);
+}
+
+void SpeakerEngine::TakeOpened(std::int64_t now) {
   backOff_ = kFirstBackOff;
   state_ = State::Ready;
-  scheduler_ = RunScheduler(0, amplitude_);
+  scheduler_.Restart();
   buffer_.assign(static_cast<std::size_t>(device_.PeriodFrames()), 0);
   bufferedFrames_ = 0;
   pacer_ = WritePacer(device_.BufferFrames());
   model_.Reset();
   everMoved_ = false;
+  // A run that began while the device was opening starts the stream now.
+  if (runAudible_ && scheduler_.Waiting()) StartStream(now);
+}
+
+// A device is wanted while a run has entries waiting to sound.
+std::int64_t SpeakerEngine::OpenWhenWanted(std::int64_t now) {
+  if (!runAudible_ || !scheduler_.Waiting()) return kNever;
+  if (now < nextAttempt_) return nextAttempt_;
+  // An abandoned open or a close not yet back: the worker's return wakes the thread.
+  if (worker_.Poll() == DeviceWorker::Report::Busy) return kNever;
+  AskOpen(now);
+  return openAskedAt_ + kOpenWait;
+}
+
+void SpeakerEngine::BackOff(std::int64_t now) {
+  nextAttempt_ = now + backOff_;
+  backOff_ = std::min(backOff_ * 2, kLongestBackOff);
 }
 
 void SpeakerEngine::Lose(std::int64_t now) {
-  device_.Close();
+  worker_.BeginClose();
   state_ = State::Closed;
   runAudible_ = false;
+  scheduler_.Clear();
   bufferedFrames_ = 0;
   model_.Reset();
-  nextAttempt_ = now + backOff_;
-  backOff_ = std::min(backOff_ * 2, kLongestBackOff);
+  BackOff(now);
+}
+
+void SpeakerEngine::Finish() {
+  if (state_ == State::Opening) worker_.Abandon();
+  if (DeviceOpen()) worker_.BeginClose();
+  state_ = State::Closed;
+  runAudible_ = false;
 }
 
 void SpeakerEngine::StartStream(std::int64_t now) {
@@ -67,34 +115,40 @@ void SpeakerEngine::StartStream(std::int64_t now) {
 
 void SpeakerEngine::BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, std::int64_t now) {
   lastActivity_ = now;
-  runAudible_ = false;
-  runPlaced_ = false;
-  if (state_ == State::Closed && now >= nextAttempt_) TryOpen(now);
-  if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
-  if (state_ != State::Running) return;
   runAudible_ = true;
   runFirstTick_ = firstTick;
   runFirstTickNanoseconds_ = firstTickNanoseconds;
+  runBegun_ = false;
+  if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
 }
 
-// The run is placed when its first entry arrives, not when it begins: the thread may
-// have written on in between, and a run placed before that would lose its start.
-void SpeakerEngine::PlaceRun() {
-  runPlaced_ = true;
-  if (scheduler_.Continuing()) {
-    scheduler_.BeginRun(runFirstTick_, 0);
-    if (model_.Moving()) {
-      // Behind by more than a second (a server held the stream back that long):
-      // the oldest waiting entries go whole, so that the new run is heard within a
-      // second of its time; nothing is squeezed.
-      const std::int64_t due = model_.HeardAt(runFirstTickNanoseconds_) + model_.TypicalDelay();
-      const std::int64_t late =
-          SampleOfTick(runFirstTick_, scheduler_.AnchorTick(), scheduler_.AnchorSample()).whole -
-          due;
-      if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate / 2);
-    }
-    return;
+std::int64_t SpeakerEngine::NanosecondsAt(Tick tick) const {
+  const Tick ticks = tick - runFirstTick_;
+  return runFirstTickNanoseconds_ +
+         (ticks >= 0 ? NanosecondsOfTicksRounded(ticks) : -NanosecondsOfTicksRounded(-ticks));
+}
+
+// The lateness of the first entry still to sound: with no place for it yet, how long
+// ago its tick was, since it would begin about now; on a moving stream, how far its
+// sample lies beyond the one the device clock says is due at its tick. While a stream
+// has not been seen moving nothing can be told, and nothing is skipped.
+void SpeakerEngine::SkipHopelesslyLate(std::int64_t now) {
+  if (!runAudible_ || !scheduler_.Waiting()) return;
+  const std::int64_t dueAt = NanosecondsAt(scheduler_.FirstWaitingTick());
+  std::int64_t late = 0;
+  if (!scheduler_.Anchored()) {
+    late =
+        static_cast<std::int64_t>(static_cast<Int128>(now - dueAt) * kSampleRate / 1'000'000'000);
+  } else if (state_ == State::Running && model_.Moving()) {
+    late = scheduler_.FirstWaitingSample() - (model_.HeardAt(dueAt) + model_.TypicalDelay());
   }
+  if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate);
+}
+
+// The run is placed when its first entry is there and the stream runs, not when it
+// begins: the thread may have written on in between, and a run placed before that
+// would lose its start.
+void SpeakerEngine::PlaceRun() {
   std::int64_t anchor = scheduler_.EarliestAnchor();
   if (WrittenFrames() == 0) {
     // A sound server may lose the first few milliseconds of a new stream (PulseAudio
@@ -104,22 +158,28 @@ void SpeakerEngine::PlaceRun() {
   if (model_.Moving()) {
     // The same latency for every run on a moving stream, what the device usually
     // holds, where the stream's fill allows it.
-    const std::int64_t latency = model_.TypicalDelay();
-    anchor = std::max(anchor, model_.HeardAt(runFirstTickNanoseconds_) + latency);
+    const std::int64_t due = NanosecondsAt(scheduler_.FirstWaitingTick());
+    anchor = std::max(anchor, model_.HeardAt(due) + model_.TypicalDelay());
   }
-  scheduler_.BeginRun(runFirstTick_, anchor);
+  scheduler_.Anchor(anchor);
 }
 
 void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now) {
   lastActivity_ = now;
   if (!runAudible_) return;
-  if (!runPlaced_) PlaceRun();
+  if (!runBegun_) {
+    // Whether the run continues the timeline is told by its first entry, not by its
+    // beginning: an entry of the run before that was still waiting then may have
+    // been written since, and a run continuing behind it would begin too late.
+    scheduler_.BeginRun(runFirstTick_);
+    runBegun_ = true;
+  }
   if (!scheduler_.Sound(startTick, durationTicks, hz)) EventsLost();
 }
 
 void SpeakerEngine::Cut(Tick tick, std::int64_t now) {
   lastActivity_ = now;
-  if (runAudible_ && runPlaced_) scheduler_.Cut(tick);
+  if (runAudible_ && runBegun_) scheduler_.Cut(tick);
 }
 
 void SpeakerEngine::EventsLost() {
@@ -129,7 +189,12 @@ void SpeakerEngine::EventsLost() {
 
 std::int64_t SpeakerEngine::Step(std::int64_t now) {
   awaitingRoom_ = false;
-  if (state_ == State::Closed || state_ == State::Ready || state_ == State::Paused) return kNever;
+  if (state_ == State::Opening) AwaitOpen(now);
+  SkipHopelesslyLate(now);
+  if (state_ == State::Closed) return OpenWhenWanted(now);
+  if (state_ == State::Opening) return openAskedAt_ + kOpenWait;
+  if (state_ == State::Ready || state_ == State::Paused) return kNever;
+  if (runAudible_ && !scheduler_.Anchored() && scheduler_.Waiting()) PlaceRun();
   DeviceStatus status;
   const bool observed = ReadStatus(now, status);
   const std::int64_t writtenBefore = WrittenFrames();

@@ -8,10 +8,18 @@
 // against a simulated device in virtual time.
 //
 // The rules:
-// - The device is opened when the engine is made, and nothing is written until the
-//   first run begins: no stream of silence before there is something to play.
-//   Without a device, or after losing one, it is tried again when a run begins, at
-//   most as often as a growing back-off allows.
+// - The device is opened and closed by a DeviceWorker, never on the engine's own
+//   thread: either call may block for ever inside a sound server's library. The open
+//   is asked for when the engine is made; nothing is written until the first run
+//   begins, so there is no stream of silence before there is something to play. An
+//   open that has not come back within kOpenWait is abandoned to the worker, and the
+//   engine goes on as without a device. Without one, or after losing one, it asks
+//   again while a run waits to sound, at most as often as a growing back-off allows,
+//   and only once the worker is back: against a frozen server one worker waits,
+//   never one per attempt.
+// - Meanwhile the engine goes on taking the speaker's events: a run that begins with
+//   no device open keeps its entries in ticks and is placed whole once a device
+//   opens, as a late start.
 // - All that is written is one timeline of samples. A run is placed on it at the
 //   sample that the device clock says is heard at the run's first tick, plus the
 //   stream's latency, or on the first sample still free if that is later. While the
@@ -20,6 +28,9 @@
 //   sample: what is written waits in the stream as a whole, so a late start is a
 //   one-off latency, never a change of rhythm. A run that begins while the one before
 //   still has entries waiting continues its timeline.
+// - Whenever the entries still to sound are more than kHopelesslyLate behind their
+//   ticks (by the device clock, or, with no device, by the present time), the oldest
+//   of them are skipped whole until the rest are within it; nothing kept is squeezed.
 // - The device clock's drift is a fitted rate, taken up in silences half a
 //   millisecond at a time once it adds up to more than kDriftDeadband samples.
 // - The stream is paused when nothing has happened for kIdleLinger and nothing is
@@ -54,9 +65,10 @@ class SpeakerEngine {
   static constexpr std::int64_t kStallLimit = 1'000'000'000;
   static constexpr std::int64_t kStartStallLimit = 4'000'000'000;
   static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
-  // A timeline further behind the device clock than this when a run begins skips
-  // waiting entries whole to catch up.
-  static constexpr std::int64_t kHopelesslyLate = kSampleRate;
+  // The longest the engine waits for an open before it leaves it to the worker.
+  static constexpr std::int64_t kOpenWait = 2'000'000'000;
+  // Entries further behind their ticks than this, in samples, are skipped whole.
+  static constexpr std::int64_t kHopelesslyLate = 2 * kSampleRate;
   // Silence ahead of the first run on a new stream.
   static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
   // How often the device's status is read once the clock model has settled.
@@ -64,11 +76,11 @@ class SpeakerEngine {
   // Underruns recovered in one go before the stream is given up as broken.
   static constexpr int kMostRecoveries = 3;
 
-  enum class State { Closed, Ready, Running, Paused };
+  enum class State { Closed, Opening, Ready, Running, Paused };
   static constexpr std::int64_t kUnknownRoom = -1;
 
-  // Opens the device at `now`.
-  SpeakerEngine(AudioDevice& device, int volumePercent, std::int64_t now);
+  // Asks `worker` to open `device` at `now`.
+  SpeakerEngine(AudioDevice& device, DeviceWorker& worker, int volumePercent, std::int64_t now);
 
   // The speaker's events, with the time they are handled at. `firstTickNanoseconds`
   // is the monotonic time of the run's first tick.
@@ -88,15 +100,25 @@ class SpeakerEngine {
 
   // Whether everything written has been heard, or cannot be any more.
   bool Drained();
+  // The end: the device goes back to the worker to be closed, and an open under way
+  // is abandoned.
+  void Finish();
 
   State CurrentState() const { return state_; }
-  bool DeviceOpen() const { return state_ != State::Closed; }
+  bool DeviceOpen() const { return state_ != State::Closed && state_ != State::Opening; }
   // Frames written since the device was opened.
   std::int64_t WrittenFrames() const { return scheduler_.NextSample() - bufferedFrames_; }
   const DeviceClockModel& Model() const { return model_; }
 
  private:
-  void TryOpen(std::int64_t now);
+  void AskOpen(std::int64_t now);
+  void AwaitOpen(std::int64_t now);
+  void TakeOpened(std::int64_t now);
+  std::int64_t OpenWhenWanted(std::int64_t now);
+  void BackOff(std::int64_t now);
+  void SkipHopelesslyLate(std::int64_t now);
+  // The monotonic time of `tick`, by the latest run's first tick.
+  std::int64_t NanosecondsAt(Tick tick) const;
   void PlaceRun();
   void Lose(std::int64_t now);
   void StartStream(std::int64_t now);
@@ -113,9 +135,11 @@ class SpeakerEngine {
   std::int64_t PeriodNanoseconds() const;
 
   AudioDevice& device_;
+  DeviceWorker& worker_;
   double amplitude_;
   State state_ = State::Closed;
   bool attempted_ = false;
+  std::int64_t openAskedAt_ = 0;
   std::int64_t nextAttempt_ = 0;
   std::int64_t backOff_ = kFirstBackOff;
 
@@ -132,7 +156,8 @@ class SpeakerEngine {
   bool awaitingRoom_ = false;
 
   bool runAudible_ = false;
-  bool runPlaced_ = false;
+  // Whether the scheduler knows of the present run: it is told with the first entry.
+  bool runBegun_ = false;
   Tick runFirstTick_ = 0;
   std::int64_t runFirstTickNanoseconds_ = 0;
   std::int64_t lastActivity_ = 0;

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/simulated_audio_device.h"
+#include "sound/audio/simulated_device_worker.h"
 #include "sound/recording_speaker.h"
 #include "sound/tick_time.h"
 #include "sound/tune_player.h"
@@ -44,6 +46,8 @@ struct Plan {
   };
   std::vector<Event> events;
   std::vector<std::vector<Note>> runs;
+  // The longest entry, note or silence, of any run.
+  Tick longestEntry = 0;
   std::int64_t end = 0;
 };
 
@@ -67,6 +71,9 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
       plan.runs.emplace_back();
     } else {
       plan.events.push_back({runStart + kMillisecond, event});
+      if (event.kind == RecordedEventKind::Sound) {
+        plan.longestEntry = std::max(plan.longestEntry, event.duration);
+      }
       if (event.kind == RecordedEventKind::Sound && event.hz != 0) {
         plan.runs.back().push_back({event.tick, event.duration, event.hz});
       }
@@ -78,10 +85,15 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
 
 struct Outcome {
   std::vector<std::int16_t> written;
+  // When each written sample was taken for playing.
+  std::vector<std::int64_t> takenAt;
   int underruns = 0;
   int pauses = 0;
   // The device clock's rate as last fitted.
   double partsPerMillion = 0.0;
+  int opensBegun = 0;
+  int opensAbandoned = 0;
+  int workerCallsOutOfTurn = 0;
   std::vector<SimulatedAudioDevice::PlayPoint> played;
   int statusReads = 0;
 };
@@ -92,9 +104,11 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
                  std::int64_t heldUntil) {
   std::int64_t now = 0;
   SimulatedAudioDevice device(now, script);
-  SpeakerEngine engine(device, 100, now);
+  SimulatedDeviceWorker worker(now, device);
+  SpeakerEngine engine(device, worker, 100, now);
   std::size_t next = 0;
   std::int64_t wake = SpeakerEngine::kNever;
+  int wokenForCall = 0;
   double rate = 0.0;
   while (now < plan.end) {
     const bool held = now >= heldFrom && now < heldUntil;
@@ -122,13 +136,32 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
     }
     std::int64_t until = std::min(wake, plan.end);
     if (next < plan.events.size()) until = std::min(until, plan.events[next].at);
+    // And once when the worker comes back from a call, as its wake would.
+    const std::int64_t back = worker.NextReturnAt();
+    if (back != SimulatedDeviceWorker::kNever && worker.CallsBegun() != wokenForCall &&
+        std::max(back, now + 1) <= until) {
+      until = std::max(back, now + 1);
+      wokenForCall = worker.CallsBegun();
+    }
     if (held) until = std::max(until, heldUntil);
     // A silent engine still looks at the present now and then, as a sleeping
     // thread's clock moves on (the back-off of a closed device).
     now = std::max(until, now + 1);
   }
-  return {device.Written(), device.Underruns(),  device.Pauses(), rate,
-          device.Played(),  device.StatusReads()};
+  Outcome outcome{device.Written(),
+                  {},
+                  device.Underruns(),
+                  device.Pauses(),
+                  rate,
+                  worker.OpensBegun(),
+                  worker.Abandoned(),
+                  worker.CallsOutOfTurn(),
+                  device.Played(),
+                  device.StatusReads()};
+  for (std::size_t i = 0; i < outcome.written.size(); ++i) {
+    outcome.takenAt.push_back(device.TakenAt(i));
+  }
+  return outcome;
 }
 
 double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
@@ -147,6 +180,10 @@ struct Row {
   bool expectUnderrun = false;
   // Notes of the runs before firstWholeRun that must have been skipped whole.
   bool expectSkipped = false;
+  // Nothing may reach the device at all.
+  bool expectSilence = false;
+  // How many opens the engine may ask for (0: any number).
+  int mostOpens = 0;
 };
 
 SimulatedDeviceScript Script(void (*change)(SimulatedDeviceScript&)) {
@@ -177,6 +214,18 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        Script([](SimulatedDeviceScript& s) {
          s.startStallNanoseconds = 600 * kMillisecond;
          s.zeroDelayNanoseconds = 1500 * kMillisecond;
+       })},
+      {"a start stall, then a delay that grows by 8 ms over six seconds",
+       {{intro, 10 * kMillisecond},
+        {click, 5 * kMillisecond},
+        {warning, 300 * kMillisecond},
+        {warning, 0}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 800 * kMillisecond;
+         s.zeroDelayNanoseconds = 200 * kMillisecond;
+         s.serverLatencyFrames = 300;
+         s.settlingDelayFrames = 400;
+         s.settlingNanoseconds = 6 * kSecond;
        })},
       {"a delay that jitters by 5 ms",
        {{premature, 10 * kMillisecond},
@@ -232,12 +281,66 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        -1,
        false,
        true},
+
+      // Opening happens on the worker; the engine goes on meanwhile.
+      {.name = "a slow open: the first tune waits for it and is heard whole",
+       .tunes = {{intro, 10 * kMillisecond}, {warning, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) { s.openNanoseconds = 300 * kMillisecond; }),
+       .mostOpens = 1},
+      {.name = "an open that never comes back: one worker waits, nothing else is tried",
+       .tunes = {{intro, 10 * kMillisecond}, {warning, 3 * kSecond}, {click, 3 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 0;
+         s.freezeUntil = std::numeric_limits<std::int64_t>::max();
+       }),
+       .firstWholeRun = 3,
+       .expectSilence = true,
+       .mostOpens = 1},
+      {.name = "an open that comes back after three seconds: the tune held meanwhile loses "
+               "only its hopelessly late start",
+       .tunes = {{premature, 10 * kMillisecond}, {warning, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 0;
+         s.freezeUntil = 3 * kSecond;
+       }),
+       .firstWholeRun = 1,
+       .expectSkipped = true,
+       .mostOpens = 2},
+      {.name = "a tune played while the server is frozen is heard whole after the thaw",
+       .tunes = {{click, 10 * kMillisecond}, {intro, 1500 * kMillisecond}, {warning, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 500 * kMillisecond;
+         s.freezeUntil = 3500 * kMillisecond;
+       })},
+
+      // Hopelessly late in the middle of a run, with no new run to notice it.
+      {.name = "a start stall of three seconds under one long tune",
+       .tunes = {{premature, 10 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 3 * kSecond; }),
+       .firstWholeRun = 1,
+       .expectSkipped = true},
+      {.name = "the thread held up for 2.5 s in the middle of a long tune",
+       .tunes = {{premature, 10 * kMillisecond}, {click, 500 * kMillisecond}},
+       .script = {},
+       .firstWholeRun = 1,
+       .heldFrom = kSecond,
+       .heldUntil = 3500 * kMillisecond,
+       .expectUnderrun = true,
+       .expectSkipped = true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Plan plan = MakePlan(row.tunes);
     const Outcome outcome = Simulate(plan, row.script, row.heldFrom, row.heldUntil);
     EXPECT_EQ(outcome.underruns > 0, row.expectUnderrun);
+    EXPECT_EQ(outcome.workerCallsOutOfTurn, 0);
+    if (row.mostOpens > 0) {
+      EXPECT_LE(outcome.opensBegun, row.mostOpens);
+    }
+    if (row.expectSilence) {
+      EXPECT_TRUE(std::all_of(outcome.written.begin(), outcome.written.end(),
+                              [](std::int16_t sample) { return sample == 0; }));
+    }
 
     // The notes heard, and the notes of the runs that must be heard whole, last.
     const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
@@ -266,6 +369,16 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
         }
         EXPECT_TRUE(known) << "note " << i + 1 << " was cut";
       }
+      // The rest of them comes as late as may be, and no later: the last one is heard
+      // within kHopelesslyLate of its tick, less at most the longest entry skipped.
+      ASSERT_GT(skip, 0u);
+      const Note& last = plan.runs[row.firstWholeRun - 1].back();
+      const double heard =
+          static_cast<double>(outcome.takenAt[static_cast<std::size_t>(tones[skip - 1].onset)]);
+      const double late = heard - static_cast<double>(NanosecondsOfTicksRounded(last.start));
+      const double hopeless = static_cast<double>(SpeakerEngine::kHopelesslyLate) * 1e9 / 48000.0;
+      EXPECT_LE(late, hopeless + 30.0 * kMillisecond);
+      EXPECT_GE(late, hopeless - static_cast<double>(NanosecondsOfTicksRounded(plan.longestEntry)));
     }
     double firstOnset = 0.0;
     double lastMoved = 0.0;

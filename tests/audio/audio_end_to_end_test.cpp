@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/monotonic_tick_clock.h"
@@ -31,7 +32,7 @@ constexpr const char* kIntroTune = "O4L13EFGA.GA.";
 constexpr const char* kWarningTune = "o4l11FFFGFECCCGGABA";
 
 // Sample count of `ticks` player ticks.
-double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
 
 // Everything written to standard error while it lives goes to a file instead.
 class StandardErrorCapture {

@@ -1,8 +1,8 @@
 // The tune player through the program's speaker into real sound servers, each
 // started privately for the test: a fresh PulseAudio (which holds a new stream back
-// until its next 2-second mark), PipeWire on both of its routes, and servers that
-// never ready a stream (frozen, or without a session manager), from which the
-// program must still part at once.
+// until its next 2-second mark), one frozen for a while, PipeWire on both of its
+// routes, and servers that never ready a stream (frozen, or without a session
+// manager), from which the program must still part at once.
 //
 // What arrives at the sink's monitor is judged note by note on the steady part of
 // each: its pitch, its sounding length and the step from its onset to the next one's
@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
+#include "sound/audio/tune_notes.h"
 #include "sound/monotonic_tick_clock.h"
-#include "sound/recording_speaker.h"
 #include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 
@@ -44,28 +44,12 @@ constexpr const char* kWarning = "o4l11FFFGFECCCGGABA";
 // 2 ms, in samples.
 constexpr double kTolerance = 96.0;
 
-double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
 
-struct Note {
-  Tick start;  // from the first note of its tune
-  Tick duration;
-  std::uint16_t hz;
-};
-
-// The notes a tune sounds, from the player itself on the virtual clock.
-std::vector<Note> NotesOf(const char* tune) {
-  VirtualClock clock;
-  RecordingSpeaker speaker;
-  TunePlayer player(clock, speaker);
-  player.PlayTune(tune);
-  player.WaitTuneIdle();
-  std::vector<Note> notes;
-  for (const SoundSpan& span : speaker.Spans()) {
-    if (span.hz == 0) continue;
-    const Tick first = notes.empty() ? span.start : speaker.Spans().front().start;
-    notes.push_back({span.start - first, span.duration, span.hz});
-  }
-  return notes;
+std::size_t NoteCount(const std::vector<const char*>& tunes) {
+  std::size_t count = 0;
+  for (const char* tune : tunes) count += NotesOfTune(tune).size();
+  return count;
 }
 
 // Every tune in `tunes`, played one after another, found whole in `recording`.
@@ -77,13 +61,11 @@ void ExpectTunes(const std::vector<std::int16_t>& recording,
     found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
              std::to_string(tone.hz * 48000.0) + " Hz\n";
   }
-  std::size_t wanted = 0;
-  for (const char* tune : tunes) wanted += NotesOf(tune).size();
-  ASSERT_EQ(tones.size(), wanted) << found;
+  ASSERT_EQ(tones.size(), NoteCount(tunes)) << found;
   std::size_t next = 0;
   for (std::size_t t = 0; t < tunes.size(); ++t) {
     SCOPED_TRACE("tune " + std::to_string(t + 1) + " " + tunes[t]);
-    const std::vector<Note> notes = NotesOf(tunes[t]);
+    const std::vector<SoundSpan> notes = NotesOfTune(tunes[t]);
     const double first = tones[next].onset;
     for (std::size_t i = 0; i < notes.size(); ++i, ++next) {
       SCOPED_TRACE("note " + std::to_string(i + 1));
@@ -111,12 +93,6 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
       30s);
 }
 
-std::size_t NoteCount(const std::vector<const char*>& tunes) {
-  std::size_t count = 0;
-  for (const char* tune : tunes) count += NotesOf(tune).size();
-  return count;
-}
-
 // A fresh server holds the stream back for up to two seconds: the tunes come late,
 // as a whole, with every silence kept.
 TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
@@ -140,6 +116,28 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
   player.WaitTuneIdle();
   std::this_thread::sleep_until(started + 4s);
   player.PlayTune(tunes[3]);
+  player.WaitTuneIdle();
+  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+  ExpectTunes(server.StopRecording(), tunes);
+}
+
+// A server frozen when the program starts holds its first open for longer than the
+// speaker waits: the open is left to its thread, and once the server thaws a fresh
+// one is made, so the next tune sounds whole.
+TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  PrivatePulseServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.StartRecording());
+  server.Freeze();
+  MonotonicTickClock clock;
+  AlsaSpeaker speaker(clock);
+  TunePlayer player(clock, speaker);
+  // The length of the freeze, longer than the speaker waits for an open.
+  std::this_thread::sleep_for(3s);
+  server.Thaw();
+  const std::vector<const char*> tunes = {kWarning};
+  player.PlayTune(tunes[0]);
   player.WaitTuneIdle();
   ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
   ExpectTunes(server.StopRecording(), tunes);

@@ -73,7 +73,7 @@ void DeviceClockModel::Fit() {
   }
   const double framesPerSecond = (count * sumTH - sumT * sumH) / denominator;
   const double partsPerMillion = (framesPerSecond / static_cast<double>(kSampleRate) - 1.0) * 1e6;
-  partsPerMillion_ = std::clamp(partsPerMillion, -kMostPartsPerMillion, kMostPartsPerMillion);
+  partsPerMillion_ = std::fabs(partsPerMillion) <= kMostPartsPerMillion ? partsPerMillion : 0.0;
 }
 
 std::int64_t DeviceClockModel::HeardAt(std::int64_t nanoseconds) const {

@@ -13,8 +13,8 @@
 // what each says at the fitted rate, so a delay that jitters by milliseconds from one
 // status to the next (PipeWire's does) moves it by far less. The rate is a least
 // squares fit over the observations of the last several seconds, and is given only
-// once they span long enough for jitter to average out and while the delay stays
-// put over them; it is bounded by what a sound card's clock can be off.
+// once they span long enough for jitter and a wandering delay to average out, while
+// the delay stays put over them, and when it is no more than a clock can be off.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +25,21 @@ namespace klaviatura {
 
 class DeviceClockModel {
  public:
-  // The shortest span of observations whose fit gives a rate.
-  static constexpr std::int64_t kShortestFitNanoseconds = 3'000'000'000;
-  // The longest span a fit looks back over.
-  static constexpr std::int64_t kLongestFitNanoseconds = 10'000'000'000;
-  // The most a sound card's clock is taken to be off, in parts per million.
-  static constexpr double kMostPartsPerMillion = 1000.0;
   // The most the fitted delay may change over the fit for its rate to count.
   static constexpr std::int64_t kSteadyDelayFrames = 48;
+  // The shortest span of observations whose fit gives a rate. A delay that moves by
+  // kSteadyDelayFrames over the span fakes a rate of that much per span: over 3 s
+  // that is 330 ppm, more than any sound card's clock is off, and enough to move a
+  // note by 2 ms within five seconds; over 10 s it is 100 ppm. A true drift of 100
+  // ppm adds up to 2 ms only after 20 s, so waiting for 10 s of statuses loses
+  // nothing of it.
+  static constexpr std::int64_t kShortestFitNanoseconds = 10'000'000'000;
+  // The longest span a fit looks back over.
+  static constexpr std::int64_t kLongestFitNanoseconds = 30'000'000'000;
+  // The most a device's clock is taken to be off, in parts per million (sound cards
+  // keep within 100, a sound server's null sink was seen at 180). A fit beyond it
+  // measured something other than a clock, and gives no rate.
+  static constexpr double kMostPartsPerMillion = 500.0;
 
   // The stream started anew (opened, resumed, recovered): what was seen no longer holds.
   void Reset();

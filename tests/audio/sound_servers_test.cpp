@@ -16,11 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
@@ -30,6 +34,7 @@
 #include "sound/tune_player.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/stall_probe.h"
 
 extern char** environ;
 
@@ -52,32 +57,104 @@ std::size_t NoteCount(const std::vector<const char*>& tunes) {
   return count;
 }
 
-// Every tune in `tunes`, played one after another, found whole in `recording`.
-void ExpectTunes(const std::vector<std::int16_t>& recording,
-                 const std::vector<const char*>& tunes) {
+// What differs between `recording` and the tunes in `tunes`, played one after
+// another: one line per note whose pitch, sounding length or onset is off, or the
+// tones found when their count is wrong. Empty when every tune is there whole.
+std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recording,
+                                        const std::vector<const char*>& tunes) {
   const auto tones = FindTones(recording, kToneAmplitude, 200);
-  std::string found;
-  for (const FoundTone& tone : tones) {
-    found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
-             std::to_string(tone.hz * 48000.0) + " Hz\n";
+  if (tones.size() != NoteCount(tunes)) {
+    std::string found = std::to_string(tones.size()) + " tones instead of " +
+                        std::to_string(NoteCount(tunes)) + ":\n";
+    for (const FoundTone& tone : tones) {
+      found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
+               std::to_string(tone.hz * 48000.0) + " Hz\n";
+    }
+    return {found};
   }
-  ASSERT_EQ(tones.size(), NoteCount(tunes)) << found;
+  std::vector<std::string> mismatches;
+  const auto check = [&](const std::string& where, const char* what, double got, double wanted,
+                         double tolerance) {
+    if (!(std::abs(got - wanted) <= tolerance)) {
+      mismatches.push_back(where + ": " + what + " " + std::to_string(got) + " instead of " +
+                           std::to_string(wanted));
+    }
+  };
   std::size_t next = 0;
   for (std::size_t t = 0; t < tunes.size(); ++t) {
-    SCOPED_TRACE("tune " + std::to_string(t + 1) + " " + tunes[t]);
     const std::vector<SoundSpan> notes = NotesOfTune(tunes[t]);
     const double first = tones[next].onset;
     for (std::size_t i = 0; i < notes.size(); ++i, ++next) {
-      SCOPED_TRACE("note " + std::to_string(i + 1));
+      const std::string where =
+          "tune " + std::to_string(t + 1) + " " + tunes[t] + ", note " + std::to_string(i + 1);
       const FoundTone& tone = tones[next];
       // The steady part: away from the edges, where a server's resampler may ring.
       const double steadyHz =
           FrequencyBetween(recording, tone.onset + 480.0, tone.end - 480.0, kToneAmplitude / 2) *
           48000.0;
-      EXPECT_NEAR(steadyHz, notes[i].hz, 1.0);
-      EXPECT_NEAR(tone.end - tone.onset, SamplesOf(notes[i].duration), kTolerance);
-      EXPECT_NEAR(tone.onset - first, SamplesOf(notes[i].start), kTolerance);
+      check(where, "pitch (Hz)", steadyHz, notes[i].hz, 1.0);
+      check(where, "sounding length (samples)", tone.end - tone.onset, SamplesOf(notes[i].duration),
+            kTolerance);
+      check(where, "onset from the tune's first (samples)", tone.onset - first,
+            SamplesOf(notes[i].start), kTolerance);
     }
+  }
+  return mismatches;
+}
+
+// A hold-up of the machine longer than this can leave a sound server without the
+// program's samples, whatever the program does. The speaker keeps 720 frames in the
+// stream, written 240 at a time, so at least 480 (10 ms) are ahead of the server
+// between writes; the probe, waking every millisecond, sees a hold-up up to 1 ms
+// short, and after it the server's own thread needs its turn before it takes the
+// samples. Shorter hold-ups (3-6 ms are common here) the stream must ride out.
+constexpr std::int64_t kStreamMarginNanoseconds = 8'000'000;
+// Attempts of a scenario that the machine spoiled, before its failure counts.
+constexpr int kAttempts = 3;
+
+// One run of a scenario: what was wrong with its recording, and when the recording
+// was made (monotonic nanoseconds; its first sample at `origin`).
+struct Judgement {
+  std::vector<std::string> mismatches;
+  std::int64_t origin = 0;
+  std::int64_t end = 0;
+};
+
+// When the recorder's first sample was taken: now, less what it holds already.
+std::int64_t RecordingOrigin(const MonitorRecorder& recorder) {
+  const auto now = MonotonicNanoseconds();
+  return now - static_cast<std::int64_t>(recorder.Samples().size()) * 1'000'000'000 / 48000;
+}
+
+// Runs `scenario` with a stall probe beside it. A recording with mismatches fails the
+// test, unless the machine itself stalled for longer than the stream's margin while
+// it recorded: then the scenario runs again, up to kAttempts in all, and each spoiled
+// attempt is reported with its stalls and mismatches.
+void ExpectWholeTunes(const std::function<void(Judgement&)>& scenario) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    StallProbe probe;
+    Judgement judgement;
+    scenario(judgement);
+    if (testing::Test::HasFatalFailure()) return;
+    const std::int64_t longest = probe.LongestStallBetween(judgement.origin, judgement.end);
+    std::printf("attempt %d: the machine's longest stall while recording %.1f ms%s\n", attempt,
+                static_cast<double>(longest) / 1e6,
+                probe.RealTime() ? "" : " (probe not real-time)");
+    if (judgement.mismatches.empty()) return;
+    std::string report;
+    for (const std::string& mismatch : judgement.mismatches) report += mismatch + "\n";
+    report += "stalls of the machine while recording (from the recording's start):\n" +
+              DescribeStalls(probe, 2'000'000, judgement.origin, judgement.origin, judgement.end);
+    if (longest <= kStreamMarginNanoseconds || attempt == kAttempts) {
+      ADD_FAILURE() << "attempt " << attempt << " of " << kAttempts << ":\n" << report;
+      return;
+    }
+    std::printf(
+        "attempt %d of %d retried: the machine stalled for %.1f ms while recording, "
+        "longer than the stream's margin of %.1f ms\n%s",
+        attempt, kAttempts, static_cast<double>(longest) / 1e6,
+        static_cast<double>(kStreamMarginNanoseconds) / 1e6, report.c_str());
+    std::fflush(stdout);
   }
 }
 
@@ -97,28 +174,32 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
 // as a whole, with every silence kept.
 TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  PrivatePulseServer server;
-  ASSERT_TRUE(server.Start(KeeperStream::None));
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(server.StartRecording());
-  // The intro, and the tune of a key typed ahead right behind it; later the
-  // next key's tune.
-  const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  player.PlayTune(tunes[0]);
-  player.PlayTune(tunes[1]);
-  player.WaitTuneIdle();
-  // The key typed after half a second, then after four.
-  std::this_thread::sleep_until(started + 500ms);
-  player.PlayTune(tunes[2]);
-  player.WaitTuneIdle();
-  std::this_thread::sleep_until(started + 4s);
-  player.PlayTune(tunes[3]);
-  player.WaitTuneIdle();
-  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
-  ExpectTunes(server.StopRecording(), tunes);
+  ExpectWholeTunes([](Judgement& judgement) {
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start(KeeperStream::None));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.StartRecording());
+    judgement.origin = RecordingOrigin(server.Recorder());
+    // The intro, and the tune of a key typed ahead right behind it; later the
+    // next key's tune.
+    const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    player.PlayTune(tunes[0]);
+    player.PlayTune(tunes[1]);
+    player.WaitTuneIdle();
+    // The key typed after half a second, then after four.
+    std::this_thread::sleep_until(started + 500ms);
+    player.PlayTune(tunes[2]);
+    player.WaitTuneIdle();
+    std::this_thread::sleep_until(started + 4s);
+    player.PlayTune(tunes[3]);
+    player.WaitTuneIdle();
+    ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+    judgement.end = MonotonicNanoseconds();
+    judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
+  });
 }
 
 // A server frozen when the program starts holds its first open for longer than the
@@ -126,21 +207,25 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
 // one is made, so the next tune sounds whole.
 TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  PrivatePulseServer server;
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.StartRecording());
-  server.Freeze();
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  // The length of the freeze, longer than the speaker waits for an open.
-  std::this_thread::sleep_for(3s);
-  server.Thaw();
-  const std::vector<const char*> tunes = {kWarning};
-  player.PlayTune(tunes[0]);
-  player.WaitTuneIdle();
-  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
-  ExpectTunes(server.StopRecording(), tunes);
+  ExpectWholeTunes([](Judgement& judgement) {
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.StartRecording());
+    judgement.origin = RecordingOrigin(server.Recorder());
+    server.Freeze();
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    // The length of the freeze, longer than the speaker waits for an open.
+    std::this_thread::sleep_for(3s);
+    server.Thaw();
+    const std::vector<const char*> tunes = {kWarning};
+    player.PlayTune(tunes[0]);
+    player.WaitTuneIdle();
+    ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+    judgement.end = MonotonicNanoseconds();
+    judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
+  });
 }
 
 class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Route> {};
@@ -149,21 +234,25 @@ class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Rout
 // the long ones): none missing, every note on its ticks.
 TEST_P(PipeWireRoutes, EveryTuneWhole) {
   if (!PrivatePipeWireServer::Installed(GetParam())) GTEST_SKIP() << "PipeWire is not installed";
-  PrivatePipeWireServer server(GetParam());
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.StartRecording());
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  std::vector<const char*> tunes;
-  for (int i = 0; i < 20; ++i) {
-    tunes.push_back(i % 5 == 0 ? kIntro : kClick);
-    player.PlayTune(tunes.back());
-    player.WaitTuneIdle();
-    std::this_thread::sleep_for(i % 3 == 0 ? 400ms : 60ms);
-  }
-  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
-  ExpectTunes(server.StopRecording(), tunes);
+  ExpectWholeTunes([route = GetParam()](Judgement& judgement) {
+    PrivatePipeWireServer server(route);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.StartRecording());
+    judgement.origin = RecordingOrigin(server.Recorder());
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    std::vector<const char*> tunes;
+    for (int i = 0; i < 20; ++i) {
+      tunes.push_back(i % 5 == 0 ? kIntro : kClick);
+      player.PlayTune(tunes.back());
+      player.WaitTuneIdle();
+      std::this_thread::sleep_for(i % 3 == 0 ? 400ms : 60ms);
+    }
+    ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+    judgement.end = MonotonicNanoseconds();
+    judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PipeWireRoutes,

@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +33,7 @@
 #include "sound/tune_player.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
-#include "tests/audio/stall_probe.h"
+#include "tests/audio/stall_attempts.h"
 
 extern char** environ;
 
@@ -102,62 +101,6 @@ std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recordi
   return mismatches;
 }
 
-// A hold-up of the machine longer than this can leave a sound server without the
-// program's samples, whatever the program does. The speaker keeps 720 frames in the
-// stream, written 240 at a time, so at least 480 (10 ms) are ahead of the server
-// between writes; the probe, waking every millisecond, sees a hold-up up to 1 ms
-// short, and after it the server's own thread needs its turn before it takes the
-// samples. Shorter hold-ups (3-6 ms are common here) the stream must ride out.
-constexpr std::int64_t kStreamMarginNanoseconds = 8'000'000;
-// Attempts of a scenario that the machine spoiled, before its failure counts.
-constexpr int kAttempts = 3;
-
-// One run of a scenario: what was wrong with its recording, and when the recording
-// was made (monotonic nanoseconds; its first sample at `origin`).
-struct Judgement {
-  std::vector<std::string> mismatches;
-  std::int64_t origin = 0;
-  std::int64_t end = 0;
-};
-
-// When the recorder's first sample was taken: now, less what it holds already.
-std::int64_t RecordingOrigin(const MonitorRecorder& recorder) {
-  const auto now = MonotonicNanoseconds();
-  return now - static_cast<std::int64_t>(recorder.Samples().size()) * 1'000'000'000 / 48000;
-}
-
-// Runs `scenario` with a stall probe beside it. A recording with mismatches fails the
-// test, unless the machine itself stalled for longer than the stream's margin while
-// it recorded: then the scenario runs again, up to kAttempts in all, and each spoiled
-// attempt is reported with its stalls and mismatches.
-void ExpectWholeTunes(const std::function<void(Judgement&)>& scenario) {
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    StallProbe probe;
-    Judgement judgement;
-    scenario(judgement);
-    if (testing::Test::HasFatalFailure()) return;
-    const std::int64_t longest = probe.LongestStallBetween(judgement.origin, judgement.end);
-    std::printf("attempt %d: the machine's longest stall while recording %.1f ms%s\n", attempt,
-                static_cast<double>(longest) / 1e6,
-                probe.RealTime() ? "" : " (probe not real-time)");
-    if (judgement.mismatches.empty()) return;
-    std::string report;
-    for (const std::string& mismatch : judgement.mismatches) report += mismatch + "\n";
-    report += "stalls of the machine while recording (from the recording's start):\n" +
-              DescribeStalls(probe, 2'000'000, judgement.origin, judgement.origin, judgement.end);
-    if (longest <= kStreamMarginNanoseconds || attempt == kAttempts) {
-      ADD_FAILURE() << "attempt " << attempt << " of " << kAttempts << ":\n" << report;
-      return;
-    }
-    std::printf(
-        "attempt %d of %d retried: the machine stalled for %.1f ms while recording, "
-        "longer than the stream's margin of %.1f ms\n%s",
-        attempt, kAttempts, static_cast<double>(longest) / 1e6,
-        static_cast<double>(kStreamMarginNanoseconds) / 1e6, report.c_str());
-    std::fflush(stdout);
-  }
-}
-
 // Waits until the recording holds `count` tones and then half a second of nothing.
 bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
   return WaitFor(
@@ -174,7 +117,7 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
 // as a whole, with every silence kept.
 TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectWholeTunes([](Judgement& judgement) {
+  ExpectNoMismatches([](Judgement& judgement) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start(KeeperStream::None));
     const auto started = std::chrono::steady_clock::now();
@@ -207,7 +150,7 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
 // one is made, so the next tune sounds whole.
 TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectWholeTunes([](Judgement& judgement) {
+  ExpectNoMismatches([](Judgement& judgement) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.StartRecording());
@@ -234,7 +177,7 @@ class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Rout
 // the long ones): none missing, every note on its ticks.
 TEST_P(PipeWireRoutes, EveryTuneWhole) {
   if (!PrivatePipeWireServer::Installed(GetParam())) GTEST_SKIP() << "PipeWire is not installed";
-  ExpectWholeTunes([route = GetParam()](Judgement& judgement) {
+  ExpectNoMismatches([route = GetParam()](Judgement& judgement) {
     PrivatePipeWireServer server(route);
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.StartRecording());

@@ -41,6 +41,7 @@ void StallProbe::Watch() {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) != 0) {
     }
     const std::int64_t now = MonotonicNanoseconds();
+    watching_.store(true);
     if (now - due > threshold_) {
       std::lock_guard lock(mutex_);
       stalls_.push_back({due, now - due});

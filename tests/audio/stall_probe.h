@@ -33,6 +33,8 @@ class StallProbe {
   // The longest stall that overlaps [from, to] (monotonic nanoseconds); 0 if none.
   std::int64_t LongestStallBetween(std::int64_t from, std::int64_t to) const;
   std::vector<Stall> StallsLongerThan(std::int64_t nanoseconds) const;
+  // Whether the probe's thread has woken from its first sleep.
+  bool Watching() const { return watching_.load(); }
   // Whether the probe's thread got the real-time class it asked for.
   bool RealTime() const { return realTime_.load(); }
 
@@ -42,6 +44,7 @@ class StallProbe {
   std::int64_t threshold_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> realTime_{false};
+  std::atomic<bool> watching_{false};
   mutable std::mutex mutex_;
   std::vector<Stall> stalls_;
   std::thread thread_;

@@ -24,7 +24,7 @@
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 #include "tests/audio/private_pulse_server.h"
-#include "tests/audio/stall_attempts.h"
+#include "tests/audio/recording_judge.h"
 
 namespace klaviatura {
 namespace {

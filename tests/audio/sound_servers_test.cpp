@@ -33,7 +33,7 @@
 #include "sound/tune_player.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
-#include "tests/audio/stall_attempts.h"
+#include "tests/audio/recording_judge.h"
 
 extern char** environ;
 

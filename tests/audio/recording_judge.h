@@ -1,7 +1,8 @@
-// Real-server scenarios judged with the machine's stalls in view: a recording that
-// is off while the machine itself stood still for longer than the stream can ride
-// out says nothing about the program, and the scenario is run again; one that is
-// off without such a stall fails at once.
+// Real-server scenarios judged with the machine's stalls in view. A scenario lists
+// what is wrong with what it recorded; the test fails with that list and, beside it,
+// every stall of the machine that a probe at the speaker's real-time class saw while
+// the recording was made, marking those longer than the stream can ride out. So a
+// failure shows at once whether the machine stood still when the sound went wrong.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,8 @@ namespace klaviatura {
 // between writes; the probe, waking every millisecond, sees a hold-up up to 1 ms
 // short, and after it the server's own thread needs its turn before it takes the
 // samples. Shorter hold-ups (3-6 ms are common on this kind of machine) the stream
-// must ride out, and a fault seen with only those fails the test.
+// must ride out.
 constexpr std::int64_t kStreamMarginNanoseconds = 8'000'000;
-// Attempts of a scenario that the machine spoiled, before its failure counts.
-constexpr int kAttempts = 3;
 
 // One run of a scenario: what was wrong with what it recorded, and when it recorded
 // (monotonic nanoseconds, from the first sample at `origin` to `end`).
@@ -35,11 +34,9 @@ struct Judgement {
 // When the recorder's first sample was taken: now, less what it holds already.
 std::int64_t RecordingOrigin(const MonitorRecorder& recorder);
 
-// Runs `scenario` with a stall probe beside it and fails the test with the
-// scenario's mismatches, unless the machine stalled for longer than
-// kStreamMarginNanoseconds while it recorded: then the scenario is run again, up to
-// kAttempts in all, and each spoiled attempt is printed with its stalls and
-// mismatches. A fatal failure inside `scenario` ends the test as usual.
+// Runs `scenario` with a stall probe beside it, prints the machine's longest stall
+// while it recorded, and fails the test with the scenario's mismatches and the
+// stalls seen. A fatal failure inside `scenario` ends the test as usual.
 void ExpectNoMismatches(const std::function<void(Judgement&)>& scenario);
 
 }  // namespace klaviatura

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
@@ -22,6 +24,7 @@
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/recording_judge.h"
 
 namespace klaviatura {
 namespace {
@@ -84,34 +87,55 @@ struct Note {
 const Note kIntroNotes[] = {{1319, 79, 10},  {1397, 79, 10}, {1568, 79, 10},
                             {1760, 118, 16}, {1568, 79, 10}, {1760, 118, 16}};
 
-void ExpectIntroTune(const std::vector<std::int16_t>& recording) {
+// What differs between `recording` and the intro tune, one line per note off in
+// pitch, sounding length or the silence after it, each led by `label`; or the tones
+// found when their count is wrong. Empty when the tune is there whole.
+std::vector<std::string> IntroMismatches(const std::vector<std::int16_t>& recording,
+                                         const std::string& label) {
   // Two milliseconds, in samples.
   constexpr double kTolerance = 96.0;
   const auto tones = FindTones(recording, kToneAmplitude, 400);
-  std::string found;
-  for (const FoundTone& tone : tones) {
-    found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
-             std::to_string(tone.hz * 48000.0) + " Hz\n";
+  if (tones.size() != std::size(kIntroNotes)) {
+    std::string found = label + ": " + std::to_string(tones.size()) + " tones instead of " +
+                        std::to_string(std::size(kIntroNotes)) + ":\n";
+    for (const FoundTone& tone : tones) {
+      found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
+               std::to_string(tone.hz * 48000.0) + " Hz\n";
+    }
+    return {found};
   }
-  ASSERT_EQ(tones.size(), std::size(kIntroNotes)) << found;
+  std::vector<std::string> mismatches;
+  const auto check = [&](std::size_t i, const char* what, double got, double wanted,
+                         double tolerance) {
+    if (!(std::abs(got - wanted) <= tolerance)) {
+      mismatches.push_back(label + ", note " + std::to_string(i + 1) + ": " + what + " " +
+                           std::to_string(got) + " instead of " + std::to_string(wanted));
+    }
+  };
   for (std::size_t i = 0; i < tones.size(); ++i) {
-    SCOPED_TRACE("note " + std::to_string(i + 1));
     const Note& note = kIntroNotes[i];
     // The steady part: away from the edges, where a server's resampler may ring.
     const double steadyHz = FrequencyBetween(recording, tones[i].onset + 480.0,
                                              tones[i].end - 480.0, kToneAmplitude / 2) *
                             48000.0;
-    EXPECT_NEAR(steadyHz, note.hz, 1.0);
-    EXPECT_NEAR(tones[i].end - tones[i].onset, SamplesOf(note.sounding), kTolerance);
+    check(i, "pitch (Hz)", steadyHz, note.hz, 1.0);
+    check(i, "sounding length (samples)", tones[i].end - tones[i].onset, SamplesOf(note.sounding),
+          kTolerance);
     if (i + 1 < tones.size()) {
-      EXPECT_NEAR(tones[i + 1].onset - tones[i].end, SamplesOf(note.silent), kTolerance);
+      check(i, "silence after it (samples)", tones[i + 1].onset - tones[i].end,
+            SamplesOf(note.silent), kTolerance);
     }
   }
+  return mismatches;
 }
 
-std::vector<std::int16_t> RecordIntroTune(PrivatePulseServer& server, TunePlayer& player) {
+// Records the intro tune and adds what is wrong with it to `judgement`, whose span
+// then reaches from its first recording's start to the end of this one.
+void RecordIntroTune(PrivatePulseServer& server, TunePlayer& player, const std::string& label,
+                     Judgement& judgement) {
   // Returns once the recorder's stream is connected and recording.
   EXPECT_TRUE(server.StartRecording());
+  if (judgement.origin == 0) judgement.origin = RecordingOrigin(server.Recorder());
   player.PlayTune(kIntroTune);
   player.WaitTuneIdle();
   // Until the whole tune has arrived, and a while of silence after it.
@@ -123,56 +147,52 @@ std::vector<std::int16_t> RecordIntroTune(PrivatePulseServer& server, TunePlayer
                static_cast<double>(samples.size()) - tones.back().end > 9600.0;
       },
       10s));
-  return server.StopRecording();
+  judgement.end = MonotonicNanoseconds();
+  for (std::string& mismatch : IntroMismatches(server.StopRecording(), label)) {
+    judgement.mismatches.push_back(std::move(mismatch));
+  }
 }
 
 TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  StandardErrorCapture standardError;
-  PrivatePulseServer server;
-  ASSERT_TRUE(server.Start());
+  ExpectNoMismatches([](Judgement& judgement) {
+    StandardErrorCapture standardError;
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start());
 
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
 
-  {
-    SCOPED_TRACE("first intro tune");
-    ExpectIntroTune(RecordIntroTune(server, player));
-  }
+    RecordIntroTune(server, player, "first intro tune", judgement);
 
-  // The server dies 0.6 s into the warning tune and comes back at once.
-  std::thread crash([&] {
-    std::this_thread::sleep_for(600ms);
-    server.Kill();
-    EXPECT_TRUE(server.Start());
+    // The server dies 0.6 s into the warning tune and comes back at once.
+    std::thread crash([&] {
+      std::this_thread::sleep_for(600ms);
+      server.Kill();
+      EXPECT_TRUE(server.Start());
+    });
+    const Tick before = clock.Now();
+    player.PlayTune(kWarningTune);
+    const Tick returned = clock.Now();
+    player.WaitTuneIdle();
+    const Tick idle = clock.Now();
+    crash.join();
+    // The player keeps its own time: it returns at tick 1377 of the tune and falls
+    // idle after 1498; the upper bounds only show that nothing held it up.
+    EXPECT_GE(returned - before, 1377);
+    EXPECT_LE(returned - before, 1377 + 300);
+    EXPECT_GE(idle - before, 1498);
+    EXPECT_LE(idle - before, 1498 + 300);
+
+    RecordIntroTune(server, player, "intro tune after the restart", judgement);
+    // After a while of silence the speaker pauses its stream; the next tune wakes it.
+    std::this_thread::sleep_for(2500ms);
+    RecordIntroTune(server, player, "intro tune after a pause", judgement);
+    EXPECT_TRUE(speaker.DeviceOpen());
+    EXPECT_EQ(standardError.Restore(), "") << "something was printed to standard error";
   });
-  const Tick before = clock.Now();
-  player.PlayTune(kWarningTune);
-  const Tick returned = clock.Now();
-  player.WaitTuneIdle();
-  const Tick idle = clock.Now();
-  crash.join();
-  // The player keeps its own time: it returns at tick 1377 of the tune and falls
-  // idle after 1498; the upper bounds only show that nothing held it up.
-  EXPECT_GE(returned - before, 1377);
-  EXPECT_LE(returned - before, 1377 + 300);
-  EXPECT_GE(idle - before, 1498);
-  EXPECT_LE(idle - before, 1498 + 300);
-
-  {
-    SCOPED_TRACE("intro tune after the restart");
-    ExpectIntroTune(RecordIntroTune(server, player));
-  }
-  // After a while of silence the speaker pauses its stream; the next tune wakes it.
-  std::this_thread::sleep_for(2500ms);
-  {
-    SCOPED_TRACE("intro tune after a pause");
-    ExpectIntroTune(RecordIntroTune(server, player));
-  }
-  EXPECT_TRUE(speaker.DeviceOpen());
-  EXPECT_EQ(standardError.Restore(), "") << "something was printed to standard error";
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "sound/audio/alsa_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
@@ -30,6 +33,7 @@
 #include "sound/tune_player.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
+#include "tests/audio/recording_judge.h"
 
 extern char** environ;
 
@@ -52,33 +56,49 @@ std::size_t NoteCount(const std::vector<const char*>& tunes) {
   return count;
 }
 
-// Every tune in `tunes`, played one after another, found whole in `recording`.
-void ExpectTunes(const std::vector<std::int16_t>& recording,
-                 const std::vector<const char*>& tunes) {
+// What differs between `recording` and the tunes in `tunes`, played one after
+// another: one line per note whose pitch, sounding length or onset is off, or the
+// tones found when their count is wrong. Empty when every tune is there whole.
+std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recording,
+                                        const std::vector<const char*>& tunes) {
   const auto tones = FindTones(recording, kToneAmplitude, 200);
-  std::string found;
-  for (const FoundTone& tone : tones) {
-    found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
-             std::to_string(tone.hz * 48000.0) + " Hz\n";
+  if (tones.size() != NoteCount(tunes)) {
+    std::string found = std::to_string(tones.size()) + " tones instead of " +
+                        std::to_string(NoteCount(tunes)) + ":\n";
+    for (const FoundTone& tone : tones) {
+      found += std::to_string(tone.onset) + ".." + std::to_string(tone.end) + " at " +
+               std::to_string(tone.hz * 48000.0) + " Hz\n";
+    }
+    return {found};
   }
-  ASSERT_EQ(tones.size(), NoteCount(tunes)) << found;
+  std::vector<std::string> mismatches;
+  const auto check = [&](const std::string& where, const char* what, double got, double wanted,
+                         double tolerance) {
+    if (!(std::abs(got - wanted) <= tolerance)) {
+      mismatches.push_back(where + ": " + what + " " + std::to_string(got) + " instead of " +
+                           std::to_string(wanted));
+    }
+  };
   std::size_t next = 0;
   for (std::size_t t = 0; t < tunes.size(); ++t) {
-    SCOPED_TRACE("tune " + std::to_string(t + 1) + " " + tunes[t]);
     const std::vector<SoundSpan> notes = NotesOfTune(tunes[t]);
     const double first = tones[next].onset;
     for (std::size_t i = 0; i < notes.size(); ++i, ++next) {
-      SCOPED_TRACE("note " + std::to_string(i + 1));
+      const std::string where =
+          "tune " + std::to_string(t + 1) + " " + tunes[t] + ", note " + std::to_string(i + 1);
       const FoundTone& tone = tones[next];
       // The steady part: away from the edges, where a server's resampler may ring.
       const double steadyHz =
           FrequencyBetween(recording, tone.onset + 480.0, tone.end - 480.0, kToneAmplitude / 2) *
           48000.0;
-      EXPECT_NEAR(steadyHz, notes[i].hz, 1.0);
-      EXPECT_NEAR(tone.end - tone.onset, SamplesOf(notes[i].duration), kTolerance);
-      EXPECT_NEAR(tone.onset - first, SamplesOf(notes[i].start), kTolerance);
+      check(where, "pitch (Hz)", steadyHz, notes[i].hz, 1.0);
+      check(where, "sounding length (samples)", tone.end - tone.onset, SamplesOf(notes[i].duration),
+            kTolerance);
+      check(where, "onset from the tune's first (samples)", tone.onset - first,
+            SamplesOf(notes[i].start), kTolerance);
     }
   }
+  return mismatches;
 }
 
 // Waits until the recording holds `count` tones and then half a second of nothing.
@@ -97,28 +117,32 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
 // as a whole, with every silence kept.
 TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  PrivatePulseServer server;
-  ASSERT_TRUE(server.Start(KeeperStream::None));
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(server.StartRecording());
-  // The intro, and the tune of a key typed ahead right behind it; later the
-  // next key's tune.
-  const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  player.PlayTune(tunes[0]);
-  player.PlayTune(tunes[1]);
-  player.WaitTuneIdle();
-  // The key typed after half a second, then after four.
-  std::this_thread::sleep_until(started + 500ms);
-  player.PlayTune(tunes[2]);
-  player.WaitTuneIdle();
-  std::this_thread::sleep_until(started + 4s);
-  player.PlayTune(tunes[3]);
-  player.WaitTuneIdle();
-  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
-  ExpectTunes(server.StopRecording(), tunes);
+  ExpectNoMismatches([](Judgement& judgement) {
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start(KeeperStream::None));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.StartRecording());
+    judgement.origin = RecordingOrigin(server.Recorder());
+    // The intro, and the tune of a key typed ahead right behind it; later the
+    // next key's tune.
+    const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    player.PlayTune(tunes[0]);
+    player.PlayTune(tunes[1]);
+    player.WaitTuneIdle();
+    // The key typed after half a second, then after four.
+    std::this_thread::sleep_until(started + 500ms);
+    player.PlayTune(tunes[2]);
+    player.WaitTuneIdle();
+    std::this_thread::sleep_until(started + 4s);
+    player.PlayTune(tunes[3]);
+    player.WaitTuneIdle();
+    ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+    judgement.end = MonotonicNanoseconds();
+    judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
+  });
 }
 
 // A server frozen when the program starts holds its first open for longer than the
@@ -126,21 +150,25 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
 // one is made, so the next tune sounds whole.
 TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  PrivatePulseServer server;
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.StartRecording());
-  server.Freeze();
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  // The length of the freeze, longer than the speaker waits for an open.
-  std::this_thread::sleep_for(3s);
-  server.Thaw();
-  const std::vector<const char*> tunes = {kWarning};
-  player.PlayTune(tunes[0]);
-  player.WaitTuneIdle();
-  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
-  ExpectTunes(server.StopRecording(), tunes);
+  ExpectNoMismatches([](Judgement& judgement) {
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.StartRecording());
+    judgement.origin = RecordingOrigin(server.Recorder());
+    server.Freeze();
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    // The length of the freeze, longer than the speaker waits for an open.
+    std::this_thread::sleep_for(3s);
+    server.Thaw();
+    const std::vector<const char*> tunes = {kWarning};
+    player.PlayTune(tunes[0]);
+    player.WaitTuneIdle();
+    ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+    judgement.end = MonotonicNanoseconds();
+    judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
+  });
 }
 
 class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Route> {};
@@ -149,21 +177,25 @@ class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Rout
 // the long ones): none missing, every note on its ticks.
 TEST_P(PipeWireRoutes, EveryTuneWhole) {
   if (!PrivatePipeWireServer::Installed(GetParam())) GTEST_SKIP() << "PipeWire is not installed";
-  PrivatePipeWireServer server(GetParam());
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.StartRecording());
-  MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
-  TunePlayer player(clock, speaker);
-  std::vector<const char*> tunes;
-  for (int i = 0; i < 20; ++i) {
-    tunes.push_back(i % 5 == 0 ? kIntro : kClick);
-    player.PlayTune(tunes.back());
-    player.WaitTuneIdle();
-    std::this_thread::sleep_for(i % 3 == 0 ? 400ms : 60ms);
-  }
-  ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
-  ExpectTunes(server.StopRecording(), tunes);
+  ExpectNoMismatches([route = GetParam()](Judgement& judgement) {
+    PrivatePipeWireServer server(route);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.StartRecording());
+    judgement.origin = RecordingOrigin(server.Recorder());
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    std::vector<const char*> tunes;
+    for (int i = 0; i < 20; ++i) {
+      tunes.push_back(i % 5 == 0 ? kIntro : kClick);
+      player.PlayTune(tunes.back());
+      player.WaitTuneIdle();
+      std::this_thread::sleep_for(i % 3 == 0 ? 400ms : 60ms);
+    }
+    ASSERT_TRUE(WaitForTones(server.Recorder(), NoteCount(tunes)));
+    judgement.end = MonotonicNanoseconds();
+    judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PipeWireRoutes,

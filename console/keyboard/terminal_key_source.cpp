@@ -38,11 +38,13 @@ void SignalEventFd(int fd) {
 
 // The reader thread takes no signal sent to the process: they go to the program
 // thread, whose waits they are meant to end. Faults stay deliverable where they
-// happen.
-sigset_t SignalsForTheReader() {
+// happen, once the thread runs its own code: it is born with every signal held, so
+// that a fault signal sent to the process from outside never lands on a thread that
+// is still being set up (a thread checker's bookkeeping, for one, is not there yet).
+sigset_t FaultSignals() {
   sigset_t signals;
-  sigfillset(&signals);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&signals, fault);
+  sigemptyset(&signals);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigaddset(&signals, fault);
   return signals;
 }
 
@@ -71,9 +73,10 @@ TerminalKeySource::~TerminalKeySource() {
 void TerminalKeySource::StartReader() {
   readerTried_ = true;
   if (wakeFd_ < 0 || stopFd_ < 0) return;  // nothing to wake the program thread with
-  const sigset_t blocked = SignalsForTheReader();
+  sigset_t every;
+  sigfillset(&every);
   sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  pthread_sigmask(SIG_BLOCK, &every, &previous);
   try {
     reader_ = std::thread([this] { ReaderLoop(); });
   } catch (const std::system_error&) {
@@ -90,6 +93,8 @@ void TerminalKeySource::StopReading() {
 }
 
 void TerminalKeySource::ReaderLoop() {
+  const sigset_t faults = FaultSignals();
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
   for (;;) {
     const Pumped pumped = Pump(stopFd_);
     if (pumped == Pumped::kWoken) return;  // told to stop

@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
     case CommandAction::RunTrainer:
       break;
   }
-  return RunProgram(line.options);
+  ExitProcess(RunProgram(line.options));
 }

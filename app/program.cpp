@@ -27,6 +27,7 @@
 #include "console/terminal/terminal_session.h"
 #include "exercises/exercise_list.h"
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/sound_library_threads.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/speaker.h"
 #include "sound/tune_player.h"
@@ -234,6 +235,14 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   machine.reset();
   ended(end);
   return 0;
+}
+
+void ExitProcess(int status) {
+  if (SoundLibraryThreadsRunning()) {
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  std::exit(status);
 }
 
 }  // namespace klaviatura

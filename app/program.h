@@ -37,4 +37,10 @@ int RunProgram(const ProgramOptions& options = {});
 // end-to-end tests' small programs).
 int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup = {});
 
+// Ends the process with `status` once RunProgram or RunProgramWith has returned. With
+// a speaker thread left inside the sound library (a sound server that stopped
+// answering), the exit-time destructors are not run, which would tear libraries down
+// under it: standard output and error are flushed and the process ends at once.
+[[noreturn]] void ExitProcess(int status);
+
 }  // namespace klaviatura

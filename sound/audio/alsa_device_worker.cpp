@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "sound/audio/sound_library_threads.h"
+
 namespace klaviatura {
 
 struct AlsaDeviceWorker::Shared {
@@ -59,7 +61,12 @@ void Launch(const std::shared_ptr<AlsaDeviceWorker::Shared>& shared, Job job, Co
     shared->abandoned = false;
   }
   try {
-    std::thread([shared, job, reload] { Work(*shared, job, reload); }).detach();
+    // The device may be closed by the last share of it going: the hold ends after.
+    std::thread([owner = shared, job, reload, held = HoldForSoundLibraryThread()]() mutable {
+      Work(*owner, job, reload);
+      owner.reset();
+      held.reset();
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: an open fails; a close is left undone rather than made
     // here, where it could block.

@@ -15,6 +15,7 @@
 #include "sound/audio/alsa_device_worker.h"
 #include "sound/audio/alsa_output.h"
 #include "sound/audio/speaker_engine.h"
+#include "sound/audio/sound_library_threads.h"
 #include "sound/audio/speaker_event_queue.h"
 
 namespace klaviatura {
@@ -176,7 +177,12 @@ AlsaSpeaker::AlsaSpeaker(const TickClock& clock, int volumePercent)
 AlsaSpeaker::AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options)
     : clock_(clock), shared_(std::make_shared<Shared>(options)) {
   try {
-    std::thread([shared = shared_] { Run(shared); }).detach();
+    // The device may be closed by the last share of it going: the hold ends after.
+    std::thread([shared = shared_, held = HoldForSoundLibraryThread()]() mutable {
+      Run(shared);
+      shared.reset();
+      held.reset();
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the program runs silent, with its timing unchanged.
     shared_->finished = true;

@@ -58,11 +58,11 @@ void FailAfterDrawing(Console& console) {
 int main(int argc, char** argv) {
   using namespace klaviatura;
   const bool fatal = argc > 1 && std::strcmp(argv[1], "fatal") == 0;
-  return RunProgramWith([fatal](Console& console, TunePlayer&) {
+  ExitProcess(RunProgramWith([fatal](Console& console, TunePlayer&) {
     if (fatal) {
       FailAfterDrawing(console);
     } else {
       EchoKeys(console);
     }
-  });
+  }));
 }

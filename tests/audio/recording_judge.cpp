@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "base/monotonic_time.h"
 #include "tests/audio/stall_probe.h"
@@ -13,6 +14,10 @@ namespace {
 // Stalls shorter than this are not worth a line in a report.
 constexpr std::int64_t kReportedStallNanoseconds = 2'000'000;
 
+// Runs of a scenario, at most, while each that goes wrong does so with the machine
+// standing still longer than the stream's margin.
+constexpr int kAttemptsWithStalls = 3;
+
 }  // namespace
 
 std::int64_t RecordingOrigin(const MonitorRecorder& recorder) {
@@ -21,22 +26,33 @@ std::int64_t RecordingOrigin(const MonitorRecorder& recorder) {
 }
 
 void ExpectNoMismatches(const std::function<void(Judgement&)>& scenario) {
-  StallProbe probe(kReportedStallNanoseconds);
-  Judgement judgement;
-  scenario(judgement);
-  if (testing::Test::HasFatalFailure()) return;
-  const std::int64_t longest = probe.LongestStallBetween(judgement.origin, judgement.end);
-  std::printf("the machine's longest stall while recording: %.1f ms%s\n",
-              static_cast<double>(longest) / 1e6, probe.RealTime() ? "" : " (probe not real-time)");
-  if (judgement.mismatches.empty()) return;
-  std::string report;
-  for (const std::string& mismatch : judgement.mismatches) report += mismatch + "\n";
-  ADD_FAILURE() << report << "stalls of the machine while recording (from its start; the stream "
-                << "rides out " << static_cast<double>(kStreamMarginNanoseconds) / 1e6
-                << " ms, longer ones " << (longest > kStreamMarginNanoseconds ? "seen" : "none")
-                << "):\n"
-                << DescribeStalls(probe, kReportedStallNanoseconds, judgement.origin,
-                                  judgement.origin, judgement.end);
+  for (int attempt = 1;; ++attempt) {
+    StallProbe probe(kReportedStallNanoseconds);
+    Judgement judgement;
+    scenario(judgement);
+    if (testing::Test::HasFatalFailure()) return;
+    const std::int64_t longest = probe.LongestStallBetween(judgement.origin, judgement.end);
+    std::printf("the machine's longest stall while recording: %.1f ms%s\n",
+                static_cast<double>(longest) / 1e6,
+                probe.RealTime() ? "" : " (probe not real-time)");
+    if (judgement.mismatches.empty()) return;
+    std::string report;
+    for (const std::string& mismatch : judgement.mismatches) report += mismatch + "\n";
+    report += "stalls of the machine while recording (from its start; the stream rides out " +
+              std::to_string(kStreamMarginNanoseconds / 1'000'000) + " ms, longer ones " +
+              (longest > kStreamMarginNanoseconds ? "seen" : "none") + "):\n" +
+              DescribeStalls(probe, kReportedStallNanoseconds, judgement.origin, judgement.origin,
+                             judgement.end);
+    // Only a machine that stood still longer than the stream can ride out may have
+    // made the fault; without such a stall it is the program's, at once.
+    const bool machineStoodStill = longest > kStreamMarginNanoseconds;
+    if (!machineStoodStill || attempt == kAttemptsWithStalls) {
+      ADD_FAILURE() << report;
+      return;
+    }
+    std::printf("attempt %d of %d went wrong while the machine stood still; again:\n%s", attempt,
+                kAttemptsWithStalls, report.c_str());
+  }
 }
 
 }  // namespace klaviatura

@@ -36,7 +36,10 @@ std::int64_t RecordingOrigin(const MonitorRecorder& recorder);
 
 // Runs `scenario` with a stall probe beside it, prints the machine's longest stall
 // while it recorded, and fails the test with the scenario's mismatches and the
-// stalls seen. A fatal failure inside `scenario` ends the test as usual.
+// stalls seen. A run that went wrong while the machine stood still longer than
+// kStreamMarginNanoseconds proves nothing of the program: it is reported and the
+// scenario runs again, up to three runs in all. Mismatches with no such stall fail
+// at once. A fatal failure inside `scenario` ends the test as usual.
 void ExpectNoMismatches(const std::function<void(Judgement&)>& scenario);
 
 }  // namespace klaviatura

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -28,9 +29,13 @@ std::int64_t RecordingOrigin(const MonitorRecorder& recorder) {
 void ExpectNoMismatches(const std::function<void(Judgement&)>& scenario) {
   for (int attempt = 1;; ++attempt) {
     StallProbe probe(kReportedStallNanoseconds);
+    // A stall before the probe's first wake would go unseen.
+    WaitFor([&probe] { return probe.Watching(); }, std::chrono::milliseconds(1000));
     Judgement judgement;
     scenario(judgement);
     if (testing::Test::HasFatalFailure()) return;
+    // A stall that reaches the recording's end is noted only once the probe wakes.
+    WaitFor([&] { return probe.WokeSince(judgement.end); }, std::chrono::milliseconds(1000));
     const std::int64_t longest = probe.LongestStallBetween(judgement.origin, judgement.end);
     std::printf("the machine's longest stall while recording: %.1f ms%s\n",
                 static_cast<double>(longest) / 1e6,

@@ -46,6 +46,7 @@ void StallProbe::Watch() {
       std::lock_guard lock(mutex_);
       stalls_.push_back({due, now - due});
     }
+    lastWake_.store(now);
     // From the wake on, not from the missed marks: one stall is one entry.
     due = now + kStepNanoseconds;
   }

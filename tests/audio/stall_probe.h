@@ -35,6 +35,8 @@ class StallProbe {
   std::vector<Stall> StallsLongerThan(std::int64_t nanoseconds) const;
   // Whether the probe's thread has woken from its first sleep.
   bool Watching() const { return watching_.load(); }
+  // Whether it has woken since `nanoseconds`: a stall before then has been noted.
+  bool WokeSince(std::int64_t nanoseconds) const { return lastWake_.load() >= nanoseconds; }
   // Whether the probe's thread got the real-time class it asked for.
   bool RealTime() const { return realTime_.load(); }
 
@@ -45,6 +47,7 @@ class StallProbe {
   std::atomic<bool> stop_{false};
   std::atomic<bool> realTime_{false};
   std::atomic<bool> watching_{false};
+  std::atomic<std::int64_t> lastWake_{0};
   mutable std::mutex mutex_;
   std::vector<Stall> stalls_;
   std::thread thread_;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/command_line_output.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 
@@ -80,7 +81,7 @@ int CheckExerciseFile(const std::string& path) {
   }
   const std::string summary =
       SummariseTeacherList(EscapeControlCharacters(path), *file.list) + "\n";
-  return WriteStandardOutput(summary, "summary") ? 0 : 1;
+  return WriteStandardOutput(summary, N_("summary")) ? 0 : 1;
 }
 
 }  // namespace klaviatura

@@ -16,6 +16,7 @@
 #include "app/presenting_clock.h"
 #include "app/report_file.h"
 #include "base/fatal_error.h"
+#include "base/teacher_language.h"
 #include "console/console.h"
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
@@ -38,13 +39,13 @@ namespace klaviatura {
 namespace {
 
 constexpr const char* kNeedsFullScreen =
-    "klaviatura: needs a full-screen terminal; this one cannot move its cursor\n";
+    N_("klaviatura: needs a full-screen terminal; this one cannot move its cursor\n");
 
 // The audio device is driven by a thread of its own; without one (no thread can be
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
-std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, int volumePercent) {
+std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, Volume volume) {
   try {
-    return std::make_unique<AlsaSpeaker>(clock, volumePercent);
+    return std::make_unique<AlsaSpeaker>(clock, volume);
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }
@@ -68,9 +69,9 @@ struct Machine {
   std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
-  Machine(TerminalSession& terminal, int volumePercent,
+  Machine(TerminalSession& terminal, Volume volume,
           const std::optional<LayoutSwitchRequest>& layoutSwitch)
-      : session(terminal), speaker(MakeSpeaker(clock, volumePercent)) {
+      : session(terminal), speaker(MakeSpeaker(clock, volume)) {
     if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
       // A keyboard that does not speak UTF-8 sends the locale's character set.
@@ -168,7 +169,7 @@ int RunProgram(const ProgramOptions& options) {
     items = file->list->Items();
   }
   std::optional<ReportFile> report;
-  ProgramSetup setup{options.volumePercent, options.layoutSwitch, {}};
+  ProgramSetup setup{options.volume, options.layoutSwitch, {}};
   if (options.reportFile) {
     report.emplace(*options.reportFile);
     setup.afterRestore = [&report](ProgramEnd end) { report->Append(end); };
@@ -193,10 +194,10 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     EnsureStartingMemory();
     session.emplace(closed);
     if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
-    machine = std::make_unique<Machine>(*session, setup.volumePercent, setup.layoutSwitch);
+    machine = std::make_unique<Machine>(*session, setup.volume, setup.layoutSwitch);
   });
   if (!failure && !machine) {
-    std::fputs(kNeedsFullScreen, stderr);
+    std::fputs(_(kNeedsFullScreen), stderr);
     return 1;
   }
   if (failure) {

@@ -22,7 +22,7 @@ using ProgramBody = std::function<void(Console&, TunePlayer&)>;
 
 // What a run is built with beyond its body.
 struct ProgramSetup {
-  int volumePercent = kFullVolumePercent;
+  Volume volume;
   std::optional<LayoutSwitchRequest> layoutSwitch;
   // Called once at every end, after the terminal has been restored (the session report).
   std::function<void(ProgramEnd)> afterRestore;

@@ -108,6 +108,28 @@ TEST(TeacherLanguage, TheRussianHelpFitsTheTerminal) {
   }
 }
 
+// Every option that --help lists has its paragraph in the Russian manual page too.
+TEST(TeacherLanguage, TheRussianManualPageDescribesEveryOptionOfTheHelp) {
+  const std::string manual = ScratchFolder::Read(KLAVIATURA_RUSSIAN_MANUAL_PAGE);
+  ASSERT_NE(manual.find(".SH ПАРАМЕТРЫ"), std::string::npos);
+  const std::string help = RunToEndWith(Russian().Environment("C"), Program({"--help"})).output;
+  int options = 0;
+  for (std::size_t at = help.find("\n  --"); at != std::string::npos;
+       at = help.find("\n  --", at + 1)) {
+    const std::size_t begin = at + 5;
+    const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", begin);
+    const std::string name = help.substr(begin, end - begin);
+    std::string escaped = "\\-\\-";
+    for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    SCOPED_TRACE(name);
+    ++options;
+    EXPECT_TRUE(manual.find("\n.B " + escaped) != std::string::npos ||
+                manual.find("\n.BI " + escaped + " ") != std::string::npos)
+        << "no paragraph for --" << name;
+  }
+  EXPECT_GE(options, 7);
+}
+
 // A folder with a system file and a user's folder of settings; the program pointed at
 // both.
 class SettingsFiles {

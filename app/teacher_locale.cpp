@@ -30,7 +30,7 @@ std::string RunningProgram() {
 // one iconv can convert to, else UTF-8 (also for the C locale's ASCII, which would turn
 // every Russian letter into a question mark).
 std::string MessageCharset() {
-  const std::string charset = LocaleCharset();
+  std::string charset = LocaleCharset();
   if (SpeaksUtf8(charset)) return "UTF-8";
   const iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) return "UTF-8";
@@ -44,7 +44,7 @@ std::string CatalogueFolder(const std::string& executable, const std::string& re
                             const std::string& builtFolder) {
   const std::size_t slash = executable.rfind('/');
   if (slash != std::string::npos) {
-    const std::string beside = executable.substr(0, slash + 1) + relativeFolder;
+    std::string beside = executable.substr(0, slash + 1) + relativeFolder;
     if (IsFolder(beside)) return beside;
   }
   return builtFolder;

@@ -264,7 +264,7 @@ struct SettingLine {
   std::string_view name;
   std::string_view value;
   bool assignment = false;  // false: a blank line or a comment
-  bool welformed = true;
+  bool wellFormed = true;
 };
 
 std::string_view Trimmed(std::string_view text) {
@@ -314,7 +314,7 @@ std::map<int, Setting> ReadSettings(const std::vector<SettingsFile>& files, std:
       text.remove_prefix(std::min(end + 1, text.size()));
       if (!line.assignment) continue;
       const std::string place = path + ":" + std::to_string(lineNumber);
-      if (!line.welformed) {
+      if (!line.wellFormed) {
         fault(place,
               Formatted(_("a setting is written as name = value, for example %s"), "volume = 50"));
         continue;

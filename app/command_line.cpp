@@ -135,7 +135,9 @@ class Parser {
       }
       if (code == '?') return Unknown(argv[optind - 1]);
       const std::string_view value = optarg != nullptr ? optarg : "";
-      given_[code] = value;
+      for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        if (kOptions[i].code == code) given_[i] = value;
+      }
       if (!Take(code, value)) return line_;
     }
     if (optind < argc) {
@@ -144,8 +146,12 @@ class Parser {
     return line_;
   }
 
-  // What the options given were, by option, with their values as given.
-  const std::map<int, std::string>& Given() const { return given_; }
+  // The value each option was given, by its place in kOptions; views of argv.
+  // Nothing here allocates: with too little memory to start, the command line alone
+  // must still be read (program.h).
+  const std::array<std::optional<std::string_view>, kOptions.size()>& Given() const {
+    return given_;
+  }
 
   // Takes one value as the option `code` would; the message when it is refused.
   std::optional<std::string> Check(int code, std::string_view value) {
@@ -249,7 +255,7 @@ class Parser {
   }
 
   CommandLine line_;
-  std::map<int, std::string> given_;
+  std::array<std::optional<std::string_view>, kOptions.size()> given_{};
 };
 
 // The value in force for one settable option, and where it came from.
@@ -378,8 +384,10 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::vector<SettingsFi
   }
   // Which options the command line sets itself.
   std::map<int, std::string> onCommandLine;
-  for (const auto& [code, value] : alone.Given()) {
-    if (const OptionEntry* entry = EntryOf(code)) onCommandLine[SlotOf(*entry)] = value;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (const auto value = alone.Given()[i]) {
+      onCommandLine[SlotOf(kOptions[i])] = std::string(*value);
+    }
   }
   // The files' values that the command line leaves standing come first, as options.
   std::vector<std::string> arguments{argc > 0 ? argv[0] : "klaviatura"};

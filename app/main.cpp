@@ -27,9 +27,18 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace klaviatura;
-  SetUpTeacherLanguage();
-  const std::vector<SettingsFile> files = ReadSettingsFiles();
-  const CommandLine line = ParseCommandLine(argc, argv, files);
+  ReleaseStartReserve();
+  // With too little memory to start, the command line alone, as the program's start
+  // then reports "Out of memory" (program.h).
+  std::vector<SettingsFile> files;
+  CommandLine line;
+  if (StartingMemoryAvailable()) {
+    SetUpTeacherLanguage();
+    files = ReadSettingsFiles();
+    line = ParseCommandLine(argc, argv, files);
+  } else {
+    line = ParseCommandLine(argc, argv);
+  }
   switch (line.action) {
     case CommandAction::ShowHelp:
       return WriteStandardOutput(HelpText(), N_("help")) ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -113,10 +114,21 @@ struct Machine {
 // the program makes sure of this much first, and reports "Out of memory" without it.
 constexpr std::size_t kStartingMemory = std::size_t{1} << 20;
 
-void EnsureStartingMemory() {
+// Address space that the loader maps with the program and that is handed back before
+// anything else is done. Under a limit of the address space (ulimit -v) that leaves the
+// loader room for the program but the heap too little for the report of "Out of memory"
+// (the terminal's description is read for it), the program would fail inside a library.
+// Mapped by the loader and given back to the heap, this much is there for the report
+// whenever the program could be loaded at all. Never touched.
+constexpr std::size_t kStartReserveBytes = 256 * 1024;
+alignas(4096) char startReserve[kStartReserveBytes];
+
+// Asked without a throw: with the heap exhausted at start, the C++ runtime may have had
+// no room even for the memory it throws exceptions in.
+bool HaveStartingMemory() {
   void* reserve = std::malloc(kStartingMemory);
-  if (reserve == nullptr) throw std::bad_alloc();
   std::free(reserve);
+  return reserve != nullptr;
 }
 
 FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
@@ -157,6 +169,10 @@ std::optional<FatalError> Attempt(Step&& step) {
 
 }  // namespace
 
+void ReleaseStartReserve() { munmap(static_cast<void*>(startReserve), kStartReserveBytes); }
+
+bool StartingMemoryAvailable() { return HaveStartingMemory(); }
+
 int RunProgram(const ProgramOptions& options) {
   std::optional<ExerciseFile> file;
   ExerciseItems items = ExerciseList();
@@ -190,12 +206,14 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
   std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
-  std::optional<FatalError> failure = Attempt([&] {
-    EnsureStartingMemory();
-    session.emplace(closed);
-    if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
-    machine = std::make_unique<Machine>(*session, setup.volume, setup.layoutSwitch);
-  });
+  std::optional<FatalError> failure;
+  if (!HaveStartingMemory()) failure = OutOfMemory();
+  if (!failure)
+    failure = Attempt([&] {
+      session.emplace(closed);
+      if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
+      machine = std::make_unique<Machine>(*session, setup.volume, setup.layoutSwitch);
+    });
   if (!failure && !machine) {
     std::fputs(_(kNeedsFullScreen), stderr);
     return 1;

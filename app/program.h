@@ -37,6 +37,15 @@ int RunProgram(const ProgramOptions& options = {});
 // end-to-end tests' small programs).
 int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup = {});
 
+// Gives the heap the address space kept for the start's report of "Out of memory"
+// (program.cpp); called first of all, once.
+void ReleaseStartReserve();
+
+// Whether the memory the program must have at start can be had now. Without it,
+// RunProgram reports "Out of memory", and nothing else may be allocated first: with
+// the heap exhausted at start the C++ runtime may have no room left even to throw.
+bool StartingMemoryAvailable();
+
 // Ends the process with `status` once RunProgram or RunProgramWith has returned. With
 // a speaker thread left inside the sound library (a sound server that stopped
 // answering), the exit-time destructors are not run, which would tear libraries down

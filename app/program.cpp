@@ -169,7 +169,23 @@ std::optional<FatalError> Attempt(Step&& step) {
 
 }  // namespace
 
-void ReleaseStartReserve() { munmap(static_cast<void*>(startReserve), kStartReserveBytes); }
+// The leak checker of AddressSanitizer reads every global at the end, this one too: in
+// such a build (never run under a limit of the address space) the reserve stays.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlobalsReadAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kGlobalsReadAtExit = true;
+#else
+constexpr bool kGlobalsReadAtExit = false;
+#endif
+#else
+constexpr bool kGlobalsReadAtExit = false;
+#endif
+
+void ReleaseStartReserve() {
+  if (!kGlobalsReadAtExit) munmap(static_cast<void*>(startReserve), kStartReserveBytes);
+}
 
 bool StartingMemoryAvailable() { return HaveStartingMemory(); }
 

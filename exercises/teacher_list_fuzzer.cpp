@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace klaviatura;
   const TeacherListReading reading = ReadTeacherList({reinterpret_cast<const char*>(data), size});
-  if (reading.list.has_value() != reading.faults.empty()) std::abort();
+  if (reading.list.has_value() == reading.HasFaults()) std::abort();
   if (!reading.list) return 0;
   const ExerciseItems items = reading.list->Items();
   if (items.size() < 15 || items.back() != kListEndMarker) std::abort();

@@ -52,11 +52,14 @@ class OpenFile {
   int fd_;
 };
 
-std::string Plural(const char* one, const char* many, int count) {
+// A count in the plural form its number takes ("1 text", "2 texts"; three forms in
+// Russian), from dngettext with the forms written where it is called.
+std::string Counted(const char* form, int count) {
   const std::string number = std::to_string(count);
-  return FillIn(dngettext(kTextDomain, one, many, static_cast<unsigned long>(count)),
-                std::span(&number, 1));
+  return FillIn(form, std::span(&number, 1));
 }
+
+unsigned long Count(int count) { return static_cast<unsigned long>(count); }
 
 }  // namespace
 
@@ -71,9 +74,12 @@ std::string FormatListMessage(std::string_view shownPath, const ListMessage& mes
 std::string SummariseTeacherList(std::string_view shownPath, const TeacherList& list) {
   const std::string values[] = {
       std::string(shownPath),
-      Plural("%s text", "%s texts", list.TextCount()),
-      Plural("%s group", "%s groups", list.GroupCount()),
-      Plural("%s character", "%s characters", list.LongestText()),
+      Counted(dngettext(kTextDomain, "%s text", "%s texts", Count(list.TextCount())),
+              list.TextCount()),
+      Counted(dngettext(kTextDomain, "%s group", "%s groups", Count(list.GroupCount())),
+              list.GroupCount()),
+      Counted(dngettext(kTextDomain, "%s character", "%s characters", Count(list.LongestText())),
+              list.LongestText()),
   };
   return FillIn(_("%1$s: %2$s in %3$s, the longest %4$s"), values);
 }

@@ -47,15 +47,17 @@ std::string Texts(int count, int length) {
 }
 
 TEST(ExerciseFileMessages, InEnglishWithoutACatalogue) {
-  EXPECT_EQ(FormatListMessage("class5.txt", {7, ListMessage::Kind::Fault, "text ends with a blank", {}}),
-            "class5.txt:7: text ends with a blank");
+  EXPECT_EQ(
+      FormatListMessage("class5.txt", {7, ListMessage::Kind::Fault, "text ends with a blank", {}}),
+      "class5.txt:7: text ends with a blank");
   EXPECT_EQ(FormatListMessage("class5.txt", {0, ListMessage::Kind::Fault, "no exercise text", {}}),
             "class5.txt: no exercise text");
-  EXPECT_EQ(FormatListMessage("c.txt", {3, ListMessage::Kind::Note, "'%s' replaced with '%s'",
-                                         {"«", "\""}}),
+  EXPECT_EQ(FormatListMessage("c.txt",
+                              {3, ListMessage::Kind::Note, "'%s' replaced with '%s'", {"«", "\""}}),
             "c.txt:3: note: '«' replaced with '\"'");
   EXPECT_EQ(Summary("a\n"), "a.txt: 1 text in 1 group, the longest 1 character");
-  EXPECT_EQ(Summary("мама\nQ\nпапа мыла\n"), "a.txt: 2 texts in 2 groups, the longest 9 characters");
+  EXPECT_EQ(Summary("мама\nQ\nпапа мыла\n"),
+            "a.txt: 2 texts in 2 groups, the longest 9 characters");
 
   EXPECT_EQ(Checked(kNotepadList, "урок3.txt"),
             (std::vector<std::string>{
@@ -90,7 +92,8 @@ TEST(ExerciseFileMessages, InEnglishWithoutACatalogue) {
 class RussianCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "klaviatura-po-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "klaviatura-po-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     std::filesystem::create_directories(folder_ + "/ru/LC_MESSAGES");
@@ -204,8 +207,7 @@ TEST_F(RussianCatalogue, TheSummaryTakesRussiansThreePluralForms) {
 }
 
 TEST_F(RussianCatalogue, APathThatIsNoFileIsToldInRussian) {
-  EXPECT_EQ(LoadExerciseFile("/").messages,
-            std::vector<std::string>{"/: это папка, а не файл"});
+  EXPECT_EQ(LoadExerciseFile("/").messages, std::vector<std::string>{"/: это папка, а не файл"});
   EXPECT_EQ(LoadExerciseFile("/dev/null").messages,
             std::vector<std::string>{"/dev/null: это устройство, а не файл"});
 }

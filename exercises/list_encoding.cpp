@@ -26,8 +26,21 @@ bool IsValidUtf8(std::string_view bytes) {
 // that the reader replaces by one the keyboard types.
 bool IsOwnIn1251(std::uint8_t byte) {
   switch (byte) {
-    case 0x84: case 0x85: case 0x91: case 0x92: case 0x93: case 0x94: case 0x96: case 0x97:
-    case 0xA0: case 0xA8: case 0xAB: case 0xAD: case 0xB8: case 0xB9: case 0xBB:
+    case 0x84:
+    case 0x85:
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
+    case 0x96:
+    case 0x97:
+    case 0xA0:
+    case 0xA8:
+    case 0xAB:
+    case 0xAD:
+    case 0xB8:
+    case 0xB9:
+    case 0xBB:
       return true;
     default:
       return byte >= 0xC0;

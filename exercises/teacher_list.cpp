@@ -324,13 +324,12 @@ TeacherListReading ReadTeacherList(std::string_view fileBytes) {
   }
   const std::optional<std::string> converted = ConvertToUtf8(fileBytes, *reading.encoding);
   if (!converted) {
-    const bool utf16 = *reading.encoding == ListEncoding::Utf16Le ||
-                       *reading.encoding == ListEncoding::Utf16Be;
-    reading.messages.push_back(utf16 ? WholeFileFault(message::kBadUtf16)
-                                     : WholeFileFault(message::kNoConverter,
-                                                      {*reading.encoding == ListEncoding::Cp866
-                                                           ? "CP866"
-                                                           : "CP1251"}));
+    const bool utf16 =
+        *reading.encoding == ListEncoding::Utf16Le || *reading.encoding == ListEncoding::Utf16Be;
+    reading.messages.push_back(
+        utf16 ? WholeFileFault(message::kBadUtf16)
+              : WholeFileFault(message::kNoConverter,
+                               {*reading.encoding == ListEncoding::Cp866 ? "CP866" : "CP1251"}));
     return reading;
   }
   std::string_view text = *converted;
@@ -347,7 +346,8 @@ TeacherListReading ReadTeacherList(std::string_view fileBytes) {
     if (line.starts_with('#') || IsBlankLine(line)) continue;
     if (line == kGroupEndMarker) {
       if (!textsSinceGroupEnd) {
-        reading.messages.push_back({lineNumber, ListMessage::Kind::Fault, message::kEmptyGroup, {}});
+        reading.messages.push_back(
+            {lineNumber, ListMessage::Kind::Fault, message::kEmptyGroup, {}});
       }
       items.emplace_back(kGroupEndMarker);
       textsSinceGroupEnd = false;

@@ -98,7 +98,8 @@ TEST(TeacherListSession, AGroupEndOnTheLastLineBringsTheMenuOnce) {
             SessionEnd::InputExhausted);
 
   // After the pause prompt the menu at once, with no group-end remark before it.
-  EXPECT_EQ(session.ScreenBeforeKey(menuAnswer).glyphs[9].substr(26, 22), U"Продолжим тренировку ?");
+  EXPECT_EQ(session.ScreenBeforeKey(menuAnswer).glyphs[9].substr(26, 22),
+            U"Продолжим тренировку ?");
   // Answered, the list starts again: the menu does not come a second time.
   EXPECT_EQ(session.ScreenBeforeKey(firstAgain), FreshWorkspace(Cp866Text("ab"), 14));
   ASSERT_EQ(log.Exercises().size(), 2U);

@@ -139,8 +139,8 @@ TEST(CommandLineEndToEnd, ListsFromNotepadAndWordAreReadWithANoteForEachReplacem
   }
   // A file none of the encodings fits is refused in one line, not one per line.
   const ScratchFolder folder;
-  const std::string binary = folder.Write(
-      "list.doc", std::string("\xD0\xCF\x11\xE0\x00\x00", 6) + std::string(300, '\n'));
+  const std::string binary =
+      folder.Write("list.doc", std::string("\xD0\xCF\x11\xE0\x00\x00", 6) + std::string(300, '\n'));
   const ProgramRun run = RunToEnd(Program({"--check-exercises", binary}));
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.errors, binary +

@@ -19,8 +19,7 @@ struct ProgramRun {
 // file opened for writing (such as /dev/full) when given. A program that has not ended
 // `seconds` after its last output is killed.
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& outputPath = std::nullopt,
-                    int seconds = 60);
+                    const std::optional<std::string>& outputPath = std::nullopt, int seconds = 60);
 
 // A file in a fresh temporary folder that is removed with it.
 class ScratchFolder {

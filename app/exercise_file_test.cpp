@@ -76,10 +76,12 @@ TEST(ExerciseFileMessages, InEnglishWithoutACatalogue) {
                 "word.txt:3: note: '…' replaced with '...'",
                 "word.txt:4: note: no-break space replaced with a blank",
                 "word.txt:4: note: '–' replaced with '-'",
-                "word.txt:6: note: 'Ё' written as a letter and a separate accent mark, read as "
-                "one letter",
-                "word.txt:6: note: 'й' written as a letter and a separate accent mark, read as "
-                "one letter",
+                std::string{
+                    "word.txt:6: note: 'Ё' written as a letter and a separate accent mark, read as "
+                    "one letter"},
+                std::string{
+                    "word.txt:6: note: 'й' written as a letter and a separate accent mark, read as "
+                    "one letter"},
                 "word.txt:7: note: '“' replaced with '\"'",
                 "word.txt:7: note: '”' replaced with '\"'",
                 "word.txt:7: note: '’' replaced with '''",
@@ -117,16 +119,17 @@ class RussianCatalogue : public ::testing::Test {
 };
 
 TEST_F(RussianCatalogue, TheCheckerSpeaksRussian) {
-  EXPECT_EQ(Checked(kNotepadList, "урок3.txt"),
-            (std::vector<std::string>{
-                "урок3.txt: примечание: прочитан в кодировке Windows-1251 (в Блокноте — "
-                "«ANSI»), а не UTF-8",
-                "урок3.txt:4: примечание: знак ««» заменён на «\"»",
-                "урок3.txt:4: примечание: знак «»» заменён на «\"»",
-                "урок3.txt:4: примечание: знак «—» заменён на «-»",
-                "урок3.txt:4: примечание: знак «…» заменён на «...»",
-                "урок3.txt: 4 текста в 2 группах, самый длинный — 57 символов",
-            }));
+  EXPECT_EQ(
+      Checked(kNotepadList, "урок3.txt"),
+      (std::vector<std::string>{
+          std::string{"урок3.txt: примечание: прочитан в кодировке Windows-1251 (в Блокноте — "
+                      "«ANSI»), а не UTF-8"},
+          "урок3.txt:4: примечание: знак ««» заменён на «\"»",
+          "урок3.txt:4: примечание: знак «»» заменён на «\"»",
+          "урок3.txt:4: примечание: знак «—» заменён на «-»",
+          "урок3.txt:4: примечание: знак «…» заменён на «...»",
+          "урок3.txt: 4 текста в 2 группах, самый длинный — 57 символов",
+      }));
   EXPECT_EQ(Checked(kWordList, "word.txt"),
             (std::vector<std::string>{
                 "word.txt:2: примечание: знак ««» заменён на «\"»",
@@ -135,10 +138,12 @@ TEST_F(RussianCatalogue, TheCheckerSpeaksRussian) {
                 "word.txt:3: примечание: знак «…» заменён на «...»",
                 "word.txt:4: примечание: неразрывный пробел заменён обычным пробелом",
                 "word.txt:4: примечание: знак «–» заменён на «-»",
-                "word.txt:6: примечание: «Ё» записана как буква и отдельный значок; прочитана "
-                "как одна буква",
-                "word.txt:6: примечание: «й» записана как буква и отдельный значок; прочитана "
-                "как одна буква",
+                std::string{
+                    "word.txt:6: примечание: «Ё» записана как буква и отдельный значок; прочитана "
+                    "как одна буква"},
+                std::string{
+                    "word.txt:6: примечание: «й» записана как буква и отдельный значок; прочитана "
+                    "как одна буква"},
                 "word.txt:7: примечание: знак «“» заменён на «\"»",
                 "word.txt:7: примечание: знак «”» заменён на «\"»",
                 "word.txt:7: примечание: знак «’» заменён на «'»",

@@ -137,8 +137,19 @@ std::u32string Composed(const std::u32string& cluster) {
   return {reinterpret_cast<const char32_t*>(composed.get()), length};
 }
 
+// Blanks, tabs and the spaces of print only: Word's empty paragraph often holds a
+// no-break space.
 bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
+  for (std::size_t at = 0; at < line.size();) {
+    const DecodedCharacter decoded = DecodeUtf8(line.substr(at));
+    const char32_t character = decoded.character.value_or(U'x');
+    const Replacement* replacement = FindReplacement(character);
+    if (character != U' ' && character != U'\t' && !(replacement && replacement->typed == " ")) {
+      return false;
+    }
+    at += decoded.size;
+  }
+  return true;
 }
 
 std::string_view TrimBlanks(std::string_view line) {
@@ -333,6 +344,8 @@ TeacherListReading ReadTeacherList(std::string_view fileBytes) {
     return reading;
   }
   std::string_view text = *converted;
+  // DOS's end-of-file mark, which its editors put after the last line.
+  if (text.ends_with('\x1A')) text.remove_suffix(1);
   std::vector<std::string> items;
   bool textsSinceGroupEnd = false;
   bool anyText = false;

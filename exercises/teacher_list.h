@@ -4,7 +4,8 @@
 // (the group-end remark and the continue menu follow, as in the built-in list); the
 // end of the file is the list's end (the list end marker "Q1" is implied), and a "Q"
 // after the last text is that end too, so the menu comes once. Lines that begin with
-// "#" are comments; lines of blanks only are ignored; CR LF line ends are accepted.
+// "#" are comments; lines of blanks only (no-break spaces too) are ignored; CR LF line
+// ends and DOS's end-of-file mark (Ctrl+Z) after the last line are accepted.
 //
 // The file may be in UTF-8 (with or without a byte-order mark), UTF-16 with its mark,
 // Windows-1251 or code page 866 (list_encoding.h says how it is told); a note names

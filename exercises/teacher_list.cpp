@@ -172,7 +172,10 @@ class LineReader {
     int column = 0;
     for (const std::u32string& written : *clusters) {
       ++column;
-      std::u32string cluster = Composed(written);
+      // A lone character of the keyboards or of print is composed already.
+      const bool plain =
+          written.size() == 1 && (IsTypeable(written[0]) || FindReplacement(written[0]));
+      const std::u32string cluster = plain ? written : Composed(written);
       if (cluster != written && cluster.size() == 1 && !IsCombiningMark(cluster[0])) {
         NoteOnce(message::kComposed, {Utf8(cluster[0])});
       }

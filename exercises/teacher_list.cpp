@@ -163,7 +163,7 @@ std::string_view TrimBlanks(std::string_view line) {
 class LineReader {
  public:
   LineReader(int lineNumber, std::vector<ListMessage>& messages)
-      : lineNumber_(lineNumber), messages_(messages) {}
+      : lineNumber_(lineNumber), messages_(messages), firstOfLine_(messages.size()) {}
 
   std::optional<std::string> Read(std::string_view line) {
     if (TrimBlanks(line) == kGroupEndMarker) Note(message::kGroupEndWithBlanks);
@@ -268,13 +268,15 @@ class LineReader {
   // A replacement is told once per line, however often it occurs there.
   void NoteOnce(const char* format, std::vector<std::string> values) {
     const ListMessage note{lineNumber_, ListMessage::Kind::Note, format, std::move(values)};
-    if (std::find(messages_.begin(), messages_.end(), note) == messages_.end()) {
+    const auto ofLine = messages_.begin() + static_cast<std::ptrdiff_t>(firstOfLine_);
+    if (std::find(ofLine, messages_.end(), note) == messages_.end()) {
       messages_.push_back(note);
     }
   }
 
   int lineNumber_;
   std::vector<ListMessage>& messages_;
+  std::size_t firstOfLine_;  // the first of this line's messages
   std::string text_;
   bool faulty_ = false;
 };

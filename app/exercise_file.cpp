@@ -128,7 +128,7 @@ int CheckExerciseFile(const std::string& path) {
   std::string shown;
   for (const std::string& message : file.messages) shown += message + "\n";
   shown += SummariseTeacherList(EscapeControlCharacters(path), *file.list) + "\n";
-  return WriteStandardOutput(shown, "summary") ? 0 : 1;
+  return WriteStandardOutput(shown, N_("summary")) ? 0 : 1;
 }
 
 }  // namespace klaviatura

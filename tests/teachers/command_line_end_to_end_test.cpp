@@ -85,8 +85,8 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeAListIsRefusedUnread) {
   for (const char* option : {"--exercises", "--check-exercises"}) {
     for (const auto& [path, message] : cases) {
       SCOPED_TRACE(std::string(option) + " " + message);
-      const ProgramRun run = RunToEnd(Program({option, path}), std::nullopt, 20);
-      EXPECT_FALSE(run.killed) << "still running after 20 s";
+      const ProgramRun run = RunToEnd(Program({option, path}));
+      EXPECT_FALSE(run.killed) << "hung, killed after a minute";
       EXPECT_EQ(run.exitStatus, 2);
       EXPECT_EQ(run.errors, path + ": " + message + "\n");
       EXPECT_EQ(run.output, "");

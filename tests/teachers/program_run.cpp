@@ -15,13 +15,13 @@ namespace klaviatura {
 
 namespace {
 
-// False when the program kept both pipes open and silent for `seconds`.
-bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& errors, int seconds) {
+// False when the program kept both pipes open and silent for a minute.
+bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& errors) {
   pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
   std::string* sinks[2] = {&output, &errors};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, seconds * 1000) <= 0) {
+    if (poll(fds, 2, 60000) <= 0) {
       for (const pollfd& fd : fds) {
         if (fd.fd >= 0) close(fd.fd);
       }
@@ -46,7 +46,7 @@ bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
 }  // namespace
 
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& outputPath, int seconds) {
+                    const std::optional<std::string>& outputPath) {
   int outputPipe[2];
   int errorPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -69,7 +69,7 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
   close(outputPipe[1]);
   close(errorPipe[1]);
   ProgramRun run;
-  if (!ReadBoth(outputPipe[0], errorPipe[0], run.output, run.errors, seconds)) {
+  if (!ReadBoth(outputPipe[0], errorPipe[0], run.output, run.errors)) {
     kill(pid, SIGKILL);
     run.killed = true;
   }

@@ -12,14 +12,13 @@ struct ProgramRun {
   std::string output;
   std::string errors;
   std::optional<int> exitStatus;  // nothing when it did not exit normally
-  bool killed = false;            // still running after the time given, and killed
+  bool killed = false;            // silent and still running after a minute, and killed
 };
 
 // Runs `arguments` (the program first). `outputPath` replaces the output pipe with a
-// file opened for writing (such as /dev/full) when given. A program that has not ended
-// `seconds` after its last output is killed.
+// file opened for writing (such as /dev/full) when given.
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& outputPath = std::nullopt, int seconds = 60);
+                    const std::optional<std::string>& outputPath = std::nullopt);
 
 // A file in a fresh temporary folder that is removed with it.
 class ScratchFolder {

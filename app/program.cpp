@@ -192,6 +192,7 @@ bool StartingMemoryAvailable() { return HaveStartingMemory(); }
 int RunProgram(const ProgramOptions& options) {
   std::optional<ExerciseFile> file;
   ExerciseItems items = ExerciseList();
+  int restartPosition = 1;
   if (options.exercisesFile) {
     file = LoadExerciseFile(*options.exercisesFile);
     if (!file->list) {
@@ -199,6 +200,7 @@ int RunProgram(const ProgramOptions& options) {
       return kBadExerciseFileStatus;
     }
     items = file->list->Items();
+    restartPosition = TeacherList::RestartPosition();
   }
   std::optional<ReportFile> report;
   ProgramSetup setup{options.volume, options.layoutSwitch, {}};
@@ -209,7 +211,7 @@ int RunProgram(const ProgramOptions& options) {
   SessionRecorder& recorder = report ? report->Recorder() : NoRecording();
   return RunProgramWith(
       [&](Console& console, TunePlayer& player) {
-        ProgramFlow flow(console, player, items, recorder);
+        ProgramFlow flow(console, player, items, recorder, restartPosition);
         flow.Run();
       },
       setup);

@@ -30,10 +30,11 @@ fi
 deb=$(echo "$work"/out/klaviatura_"$version"_*.deb)
 check "lintian finds no error" lintian --fail-on error "$deb"
 # Built with Debian's hardening flags: lintian's hardening tags, shown at every level, are
-# absent, and the program is bound at once with its stack protected.
-check "lintian finds nothing to harden" sh -c "! lintian -I --tags \
+# absent, and the program is bound at once, its stack protected and its calls fortified.
+# lintian itself must run: a failed run (an unknown tag, a broken package) is no pass.
+check "lintian finds nothing to harden" sh -c "tags=\$(lintian -I --tags \
   hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie \
-  '$deb' 2>/dev/null | grep ."
+  '$deb' 2>/dev/null) && test -z \"\$tags\" || { echo \"\$tags\"; exit 1; }"
 check "shlibdeps named the libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libc6'"
 
 # Unpacked in a scratch folder, the program runs from there.
@@ -54,6 +55,7 @@ done
 program=$work/unpacked/usr/bin/klaviatura
 check "the program is bound at once" sh -c "readelf -d '$program' | grep -q 'FLAGS.*BIND_NOW'"
 check "the program's stack is protected" sh -c "nm -D '$program' | grep -q __stack_chk_fail"
+check "the program's calls are fortified" sh -c "nm -D '$program' | grep -q '__[a-z]*_chk@'"
 check "the licence is GPL-3.0-or-later" \
   grep -q '^License: GPL-3.0-or-later' "$work/unpacked/usr/share/doc/klaviatura/copyright"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/cp866.h"
+#include "console/screen_model.h"
 #include "console/terminal/glyph_bytes.h"
 #include "console/terminal/session_bytes.h"
 #include "tests/pty/terminal_emulator.h"
@@ -328,6 +329,72 @@ TEST(TerminalRenderer, MovesAfterNonAsciiCellsFollowTheGlyphWidth) {
     bytes.clear();
     renderer.Render(frame, bytes);
     EXPECT_EQ(bytes.substr(0, 4), c.singleWidth || c.code == 'a' ? "\x1b[9d" : "\x1b[9;") << bytes;
+  }
+}
+
+// The model marks the rows a change touched; the renderer looks only at marked rows of
+// a terminal it has drawn. A one-cell change costs that cell alone, whatever else
+// the frame holds in rows the marks leave out.
+TEST(TerminalRenderer, AnUpdateLooksOnlyAtTheRowsTheModelMarked) {
+  for (const ModeCase& mode : {kModes[0], kModes[8]}) {
+    SCOPED_TRACE(mode.name);
+    ScreenModel model;
+    model.ClearScreen();
+    model.MoveCursor(3, 10);
+    model.PrintText(Cp866Text("\xC9\xCD\xCD\xBB"));  // a frame's top
+    model.MoveCursor(8, 1);
+    model.PrintText(Cp866Text("text"));
+    ScreenFrame frame;
+    std::array<std::uint64_t, kScreenRows> copied{};
+    // As the display copies the model: the rows whose version moved, marked.
+    const auto copy = [&] {
+      for (int row = 1; row <= kScreenRows; ++row) {
+        const auto r = static_cast<std::size_t>(row - 1);
+        frame.rowChanged[r] = model.RowVersion(row) != copied[r];
+        if (!frame.rowChanged[r]) continue;
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          frame.At(row, column) = model.At(row, column);
+        }
+        copied[r] = model.RowVersion(row);
+      }
+    };
+    TerminalRenderer renderer(TraitsFor(mode));
+    TerminalEmulator view({kScreenRows, kScreenColumns});
+    Configure(view, mode);
+    copy();
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+
+    const auto before = model.Version();
+    model.MoveCursor(8, 3);
+    model.PrintText(Cp866Text("s"));
+    for (int row = 1; row <= kScreenRows; ++row) {
+      EXPECT_EQ(model.RowVersion(row) > before, row == 8) << "row " << row;
+    }
+    copy();
+    EXPECT_EQ(std::count(frame.rowChanged.begin(), frame.rowChanged.end(), true), 1);
+    // A row the marks leave out is not looked at, even where it differs.
+    frame.At(20, 40) = {'#', ColourByte(7)};
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    // Back from the end of "text" where the last paint left the cursor there; else
+    // placed.
+    EXPECT_TRUE(bytes == "\b\bs" || bytes == "\x1b[8;3Hs") << bytes;
+    view.Feed(bytes);
+    EXPECT_EQ(view.RowText(8), "test");
+    EXPECT_EQ(view.RowText(20), "");
+    // Marked, it is drawn.
+    frame.rowChanged.fill(false);
+    frame.rowChanged[19] = true;
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+    EXPECT_EQ(view.RowText(20), std::string(39, ' ') + "#");
+    frame.rowChanged = ScreenFrame::AllRows();
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    EXPECT_EQ(bytes, "") << "every row marked, nothing left to do";
   }
 }
 

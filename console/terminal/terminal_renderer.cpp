@@ -315,7 +315,29 @@ bool TerminalRenderer::Erasable(const Cell& cell) const {
          ((cell.colour >> 4) & 0x07) == attributes_.background;
 }
 
+// Blanks that end at or before the cursor on its row, with every cell from the row's
+// start up to the cursor to be blank: EL 1 erases them all where the cursor stands,
+// with no move (a hint blanked just after it was written).
+bool TerminalRenderer::EraseLeftOfCursor(const ScreenFrame& frame, const Run& run,
+                                         std::string& out) {
+  if (!rowKnown_ || !columnKnown_ || cursorRow_ != run.row || cursorColumn_ < run.last ||
+      cursorColumn_ > kScreenColumns) {
+    return false;
+  }
+  for (int column = 1; column <= cursorColumn_; ++column) {
+    if (!Erasable(frame.At(run.row, column))) return false;
+  }
+  out += "\x1b[1K";
+  for (int column = 1; column <= cursorColumn_; ++column) {
+    const std::size_t index = ScreenFrame::Index(run.row, column);
+    shown_[index] = frame.cells[index];
+    known_[index] = true;
+  }
+  return true;
+}
+
 void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::string& out) {
+  if (run.blankOnly && EraseLeftOfCursor(frame, run, out)) return;
   MoveTo(run.row, run.first, out);
   const bool keepAttributes = run.blankOnly && attributesKnown_ &&
                               SameBackgroundAndBlink(run.colour, ColourByteOf(attributes_));

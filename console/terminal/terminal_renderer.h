@@ -23,7 +23,8 @@
 //     cells the terminal already shows are weighed against the absolute move.
 //   - Blanks are erased (ECH, or EL where the row ends at the terminal's edge) instead
 //     of written where that is shorter, and only where the terminal erases in the
-//     current background (traits.backColourErase) with the black background set; a
+//     current background (traits.backColourErase) with the black background set (EL 1
+//     where all of the row up to the cursor is to be blank, with no move); a
 //     full paint of a terminal that is all screen then starts from an erase in black.
 //     Without that the blanks are written, as erased cells would take the terminal's
 //     own background.
@@ -93,6 +94,7 @@ class TerminalRenderer {
   void MoveTo(int row, int column, std::string& out);
   void SetAttributes(std::uint8_t colour, std::string& out);
   bool Erasable(const Cell& cell) const;
+  bool EraseLeftOfCursor(const ScreenFrame& frame, const Run& run, std::string& out);
   void WriteRun(const ScreenFrame& frame, const Run& run, std::string& out);
   void ClearInBlack(const ScreenFrame& frame, std::string& out);
 

@@ -3,8 +3,10 @@
 //   - a full paint (no screen before): the clear, with the black background set where
 //     the terminal erases in the background colour (bce), else in its own colours
 //     followed by every cell written (a blank as one space);
-//   - every changed glyph's bytes; a changed run of blanks as the fewer of its spaces
-//     and 3 bytes (the shortest erase), where the terminal has bce;
+//   - every changed glyph's bytes; a run of blanks with changes in it as the fewer of
+//     its changed cells and an erase (ECH with its count, EL at the row's end; the
+//     erase takes its unchanged blanks along), where the terminal has bce; else each
+//     changed blank as a space;
 //   - one SGR for each colour of changed glyphs other than the one set at the start
 //     (its shortest change from that one);
 //   - between the changed runs, in reading order: on one row the fewer of the cells
@@ -14,10 +16,10 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "console/terminal/colour_codes.h"
@@ -58,7 +60,8 @@ inline std::size_t MoveBytes(int fromRow, int fromColumn, int row, int column) {
   if (right != 0) {
     horizontal = 3 + (std::abs(right) == 1 ? 0 : Digits(std::abs(right)));
     if (column == 1) horizontal = 1;
-    if (right < 0 && -right <= 3) horizontal = std::min(horizontal, static_cast<std::size_t>(-right));
+    if (right < 0 && -right <= 3)
+      horizontal = std::min(horizontal, static_cast<std::size_t>(-right));
   }
   std::size_t best = std::min(cup, vertical + horizontal);
   if (down == 1 && column == 1) best = std::min<std::size_t>(best, 2);
@@ -99,12 +102,31 @@ inline std::size_t PaintFloorFrom(const TerminalTraits& traits, const ScreenFram
   int cursorRow = 1;
   int cursorColumn = 1;
   for (int row = 1; row <= kScreenRows; ++row) {
+    const auto changed = [&](int at) {
+      return everyCell || !LooksSame(shown.At(row, at), after.At(row, at));
+    };
+    // Where the terminal has bce, a run of blanks with a change in it goes at once
+    // (an erase), its unchanged blanks with it.
+    std::array<bool, kScreenColumns + 2> touched{};
+    for (int column = 1; column <= kScreenColumns;) {
+      if (!Blank(after.At(row, column).code) || !traits.backColourErase) {
+        touched[static_cast<std::size_t>(column)] = changed(column);
+        ++column;
+        continue;
+      }
+      int end = column;
+      bool anyChanged = false;
+      while (end <= kScreenColumns && Blank(after.At(row, end).code)) {
+        anyChanged = anyChanged || changed(end);
+        ++end;
+      }
+      for (int at = column; at < end; ++at) touched[static_cast<std::size_t>(at)] = anyChanged;
+      column = end;
+    }
+    const auto isTouched = [&](int at) { return touched[static_cast<std::size_t>(at)]; };
     int column = 1;
     while (column <= kScreenColumns) {
-      const auto changed = [&](int at) {
-        return everyCell || !LooksSame(shown.At(row, at), after.At(row, at));
-      };
-      if (!changed(column)) {
+      if (!isTouched(column)) {
         ++column;
         continue;
       }
@@ -121,16 +143,24 @@ inline std::size_t PaintFloorFrom(const TerminalTraits& traits, const ScreenFram
         bytes += MoveBytes(cursorRow, cursorColumn, row, column);
       }
       first = false;
-      // The run itself.
-      std::size_t blanks = 0;
+      // The run itself: a run of blanks as its changed cells written, or one erase.
+      std::size_t blanks = 0;  // changed
+      int blankRun = 0;        // changed or not
+      int blanksEnd = 0;
       const auto endBlanks = [&] {
-        bytes += traits.backColourErase ? std::min<std::size_t>(blanks, 3) : blanks;
+        // ECH with its count, or EL to the edge.
+        const std::size_t erase =
+            blanksEnd > kScreenColumns || blankRun <= 1 ? 3 : 3 + Digits(blankRun);
+        if (blankRun > 0) bytes += traits.backColourErase ? std::min(blanks, erase) : blanks;
         blanks = 0;
+        blankRun = 0;
       };
-      for (; column <= kScreenColumns && changed(column); ++column) {
+      for (; column <= kScreenColumns && isTouched(column); ++column) {
         const Cell& cell = after.At(row, column);
         if (Blank(cell.code)) {
-          ++blanks;
+          if (changed(column)) ++blanks;
+          ++blankRun;
+          blanksEnd = column + 1;
           continue;
         }
         endBlanks();

@@ -20,6 +20,7 @@
 #include "tests/pty/terminal_emulator.h"
 #include "tests/terminal/paint_floor.h"
 #include "trainer/program_flow.h"
+#include "trainer/testing/capturing_clock.h"
 #include "trainer/testing/scripted_key_source.h"
 
 namespace klaviatura {
@@ -165,12 +166,16 @@ class CheckingDisplay final : public Display {
 TEST(ScreenPaint, EveryScreenShowsAsTheModelAndFullPaintsStayNearTheFloor) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
-    VirtualClock clock;
+    VirtualClock virtualClock;
+    // The screen is presented before every wait, as the program does: a hint shows
+    // while its tune plays.
+    testing::CapturingClock clock(virtualClock);
     RecordingSpeaker speaker;
     TunePlayer player(clock, speaker);
     testing::ScriptedKeySource keys(clock);
     CheckingDisplay display(mode);
     Console console(display, keys, player);
+    clock.SetAtEveryWait([&console] { console.Present(); });
     Tick at = 0;
     const auto press = [&](std::string_view key) {
       at += 2000;

@@ -65,7 +65,8 @@ class MeasuringDisplay final : public Display {
         if (byte == '\x1b') {
           shown += "\\e";
         } else if (byte >= 0 && byte < ' ') {
-          shown += "^" + std::to_string(static_cast<int>(byte));
+          shown += '^';
+          shown += std::to_string(static_cast<int>(byte));
         } else {
           shown += byte;
         }

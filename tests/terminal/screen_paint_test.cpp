@@ -102,8 +102,12 @@ struct Figures {
 // of a fresh terminal; both checked against the plain picture.
 class CheckingDisplay final : public Display {
  public:
-  explicit CheckingDisplay(const Mode& mode)
-      : mode_(mode), traits_(TraitsFor(mode)), renderer_(traits_), view_(ViewFor(mode)) {}
+  CheckingDisplay(const Mode& mode, const testing::ScriptedKeySource& keys)
+      : mode_(mode),
+        traits_(TraitsFor(mode)),
+        renderer_(traits_),
+        view_(ViewFor(mode)),
+        keys_(keys) {}
 
   void Present(const ScreenModel& screen) override {
     const ScreenFrame frame = FrameOf(screen);
@@ -113,6 +117,10 @@ class CheckingDisplay final : public Display {
     renderer_.Render(frame, bytes);
     view_->Feed(bytes);
     ExpectPicture(*view_, wanted, "update");
+    if (presented_) {
+      updates_.push_back(
+          {keys_.Taken().size(), bytes.size(), testing::UpdateFloor(traits_, last_, frame)});
+    }
 
     TerminalRenderer fresh(traits_);
     std::string full;
@@ -138,6 +146,13 @@ class CheckingDisplay final : public Display {
 
   const Figures& Result() const { return figures_; }
 
+  struct Update {
+    std::size_t keysTaken;
+    std::size_t bytes;
+    std::size_t floor;
+  };
+  const std::vector<Update>& Updates() const { return updates_; }
+
  private:
   void ExpectPicture(const TerminalEmulator& view, const std::vector<ShownCell>& wanted,
                      const char* what) {
@@ -161,6 +176,8 @@ class CheckingDisplay final : public Display {
   bool presented_ = false;
   std::size_t presents_ = 0;
   Figures figures_;
+  const testing::ScriptedKeySource& keys_;
+  std::vector<Update> updates_;
 };
 
 TEST(ScreenPaint, EveryScreenShowsAsTheModelAndFullPaintsStayNearTheFloor) {
@@ -173,7 +190,7 @@ TEST(ScreenPaint, EveryScreenShowsAsTheModelAndFullPaintsStayNearTheFloor) {
     RecordingSpeaker speaker;
     TunePlayer player(clock, speaker);
     testing::ScriptedKeySource keys(clock);
-    CheckingDisplay display(mode);
+    CheckingDisplay display(mode, keys);
     Console console(display, keys, player);
     clock.SetAtEveryWait([&console] { console.Present(); });
     Tick at = 0;
@@ -193,6 +210,24 @@ TEST(ScreenPaint, EveryScreenShowsAsTheModelAndFullPaintsStayNearTheFloor) {
       flow.Run();
     } catch (const InputExhausted&) {
       // every key typed
+    }
+    // The right keys after the first (which comes from where the hint's blanking left
+    // the cursor) cost their floor: a step back and one colour each. In 24-bit colour
+    // white's SGR is 3 bytes longer than dark grey's, and the colours take turns.
+    // Where glyphs may be two columns wide the column is set absolutely instead.
+    const std::size_t firstRight = 7;
+    int rightKeys = 0;
+    for (const auto& update : display.Updates()) {
+      if (!mode.singleWidth || update.keysTaken <= firstRight ||
+          update.keysTaken > firstRight + 4) {
+        continue;
+      }
+      EXPECT_LE(update.bytes, update.floor + (mode.colourMode == ColourMode::kDirect ? 3 : 0))
+          << "right key " << update.keysTaken;
+      ++rightKeys;
+    }
+    if (mode.singleWidth) {
+      EXPECT_EQ(rightKeys, 4);
     }
     const Figures& figures = display.Result();
     EXPECT_GT(figures.fullPaints, 10u);

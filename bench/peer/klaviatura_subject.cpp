@@ -79,11 +79,13 @@ class KlaviaturaSubject final : public Subject {
     return "q";
   }
 
+  bool HintShown(const TerminalEmulator& screen) const override {
+    return !screen.RowText(kHintRow).empty();
+  }
+
   bool SettleAfterHint(PtyProcess& process) override {
     // The hint shows while the warning tune plays, then its row is blanked.
-    if (!process.ReadUntil([&] { return !process.Screen().RowText(kHintRow).empty(); })) {
-      return false;
-    }
+    if (!process.ReadUntil([&] { return HintShown(process.Screen()); })) return false;
     if (!process.ReadUntil([&] { return process.Screen().RowText(kHintRow).empty(); })) {
       return false;
     }

@@ -6,18 +6,19 @@
 // the moment the exercise shows, and then as long again), peak resident memory,
 // and the time from start to the first full screen; then prints them side by side.
 //
-//   peer_benchmark [--quick] [--verbose] [--no-audio] [--colours 24|256|16]
+//   peer_benchmark [--quick] [--verbose] [--no-audio] [--colours 24|256|16|all]
 //                  [--paced-keys N] [--program PATH] [--gtypist PATH]
 //
 // --quick makes a short run; --verbose lists every measured key's bytes; --no-audio runs klaviatura
 // without the private audio server (so without an audio device). --colours picks the
 // terminal: xterm-256color with COLORTERM=truecolor, xterm-256color, or xterm (8
-// colours, bold brightens), for every program alike. --paced-keys N types N right keys
+// colours, bold brightens), for every program alike; all: each of them in turn, then
+// the bytes of every depth side by side. --paced-keys N types N right keys
 // more, each as soon as the last was answered (new processes when a program's text
 // runs out), for the processor time per key. Besides the keys it measures the bytes
 // of the first full screen, of a redraw (the window one row lower, then back: the
 // bytes of the second), and of a hint shown and taken away again, where the program
-// has hints; klaviatura's screens beside their floor (tests/terminal/paint_floor.h).
+// has hints; klaviatura's screens and keys beside their floor (tests/terminal/paint_floor.h).
 // Not part of the test suite.
 #include <sched.h>
 #include <unistd.h>
@@ -65,8 +66,10 @@ struct Figures {
   std::vector<double> rightKeyBytes;
   std::vector<double> wrongKeyBytes;
   std::vector<double> rightKeyLatencyMilliseconds;
-  IdleFigures idle[2];  // just after the exercise shows, then the same time again
+  IdleFigures idle[2];                 // just after the exercise shows, then the same time again
+  std::vector<double> rightKeyFloors;  // klaviatura's
   std::vector<double> hintBytes;
+  std::vector<double> hintFloors;  // klaviatura's: the hint shown, then taken away
   double firstScreenBytes = -1;
   double firstScreenFloor = -1;
   double redrawBytes = -1;
@@ -108,13 +111,17 @@ TerminalTraits KlaviaturaTraits() {
 
 // What the emulator shows as klaviatura's screen model: each cell's glyph back to its
 // code page 866 code, its colours back to the palette as this terminal shows them.
-ScreenFrame FrameShown(const TerminalEmulator& screen) {
+struct Look {
+  std::uint32_t rgb;
+  bool bold;
+};
+
+// The sixteen colours as the emulator shows them on the current terminal.
+const std::array<Look, 16>& Palette() {
+  static const Terminal* paletteTerminal = nullptr;
+  static std::array<Look, 16> palette{};
+  if (paletteTerminal == terminal) return palette;
   const TerminalTraits traits = KlaviaturaTraits();
-  struct Look {
-    std::uint32_t rgb;
-    bool bold;
-  };
-  std::array<Look, 16> palette{};
   for (int colour = 0; colour < 16; ++colour) {
     TerminalEmulator scratch({1, 2});
     std::string bytes;
@@ -124,6 +131,12 @@ ScreenFrame FrameShown(const TerminalEmulator& screen) {
     palette[static_cast<std::size_t>(colour)] = {scratch.Cell(1, 1).foreground,
                                                  scratch.Detail(1, 1).bold};
   }
+  paletteTerminal = terminal;
+  return palette;
+}
+
+ScreenFrame FrameShown(const TerminalEmulator& screen) {
+  const std::array<Look, 16>& palette = Palette();
   ScreenFrame frame;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -206,10 +219,24 @@ bool MeasureHint(Subject& subject, PtyProcess& process, Figures& figures) {
   if (key.empty()) return false;
   process.ReadUntilQuiet(Milliseconds{5});
   const std::size_t before = process.Output().size();
+  const bool floors = subject.Name() == "klaviatura";
+  const ScreenFrame ahead = floors ? FrameShown(process.Screen()) : ScreenFrame{};
   if (!process.Write(key)) return false;
   subject.KeyTyped(KeyVerdict::Wrong);
+  if (floors) {
+    // The hint stands while its tune plays: the screen is read once it is whole.
+    if (!process.ReadUntil([&] { return subject.HintShown(process.Screen()); })) return false;
+    process.ReadUntilQuiet(Milliseconds{30});
+  }
+  const ScreenFrame shown = floors ? FrameShown(process.Screen()) : ScreenFrame{};
   if (!subject.SettleAfterHint(process)) return false;
   figures.hintBytes.push_back(static_cast<double>(process.Output().size() - before));
+  if (floors) {
+    const TerminalTraits traits = KlaviaturaTraits();
+    figures.hintFloors.push_back(
+        static_cast<double>(testing::UpdateFloor(traits, ahead, shown) +
+                            testing::UpdateFloor(traits, shown, FrameShown(process.Screen()))));
+  }
   return true;
 }
 
@@ -268,6 +295,8 @@ bool MeasureKey(Subject& subject, PtyProcess& process, KeyVerdict verdict, Figur
   const std::string key = subject.NextKey(process, verdict);
   if (key.empty()) return false;
   process.ReadUntilQuiet(Milliseconds{5});
+  const bool floors = subject.Name() == "klaviatura" && verdict == KeyVerdict::Right;
+  const ScreenFrame ahead = floors ? FrameShown(process.Screen()) : ScreenFrame{};
   const std::size_t before = process.Output().size();
   const auto written = SteadyClock::now();
   if (!process.Write(key)) return false;
@@ -286,6 +315,10 @@ bool MeasureKey(Subject& subject, PtyProcess& process, KeyVerdict verdict, Figur
                  verdict == KeyVerdict::Right ? "right" : "wrong", key.c_str(), bytes);
   }
   (verdict == KeyVerdict::Right ? figures.rightKeyBytes : figures.wrongKeyBytes).push_back(bytes);
+  if (floors) {
+    figures.rightKeyFloors.push_back(static_cast<double>(
+        testing::UpdateFloor(KlaviaturaTraits(), ahead, FrameShown(process.Screen()))));
+  }
   return true;
 }
 
@@ -365,8 +398,12 @@ void PrintTable(const std::vector<std::string>& names, const std::vector<Figures
       [](const Figures& f) { return Format(Mean(f.rightKeyBytes), 1); }, "fewer than the peer");
   row("bytes per right key (median)",
       [](const Figures& f) { return Format(Quantile(f.rightKeyBytes, 0.5), 0); });
+  row("  its floor, mean (klaviatura's key)",
+      [](const Figures& f) { return Format(Mean(f.rightKeyFloors), 1); });
   row("bytes per hint, shown and gone (mean)",
       [](const Figures& f) { return Format(Mean(f.hintBytes), 1); });
+  row("  its floor, mean (klaviatura's hint)",
+      [](const Figures& f) { return Format(Mean(f.hintFloors), 1); });
   row("bytes of the first full screen",
       [](const Figures& f) { return Format(f.firstScreenBytes, 0); });
   row("  its floor (klaviatura's screen)",
@@ -417,6 +454,48 @@ void PrintTable(const std::vector<std::string>& names, const std::vector<Figures
   });
 }
 
+// Every depth's bytes side by side: each program's, and klaviatura's floor.
+void PrintBytesSummary(const std::vector<const Terminal*>& depths,
+                       const std::vector<std::vector<std::string>>& names,
+                       const std::vector<std::vector<Figures>>& all) {
+  std::printf("\nbytes in every colour depth (klaviatura: bytes / floor, ratio; then the peers)\n");
+  std::printf("%-6s %-28s", "depth", "what");
+  for (std::size_t subject = 0; subject < names.front().size(); ++subject) {
+    std::printf(" %22s", names.front()[subject].c_str());
+  }
+  std::printf("\n");
+  struct Line {
+    const char* what;
+    double (*bytes)(const Figures&);
+    double (*floor)(const Figures&);
+  };
+  const Line lines[] = {
+      {"right key (mean)", [](const Figures& f) { return Mean(f.rightKeyBytes); },
+       [](const Figures& f) { return Mean(f.rightKeyFloors); }},
+      {"hint, shown and gone (mean)", [](const Figures& f) { return Mean(f.hintBytes); },
+       [](const Figures& f) { return Mean(f.hintFloors); }},
+      {"first full screen", [](const Figures& f) { return f.firstScreenBytes; },
+       [](const Figures& f) { return f.firstScreenFloor; }},
+      {"redraw (25 rows again)", [](const Figures& f) { return f.redrawBytes; },
+       [](const Figures& f) { return f.redrawFloor; }},
+  };
+  for (std::size_t depth = 0; depth < depths.size(); ++depth) {
+    for (const Line& line : lines) {
+      std::printf("%-6s %-28s", depths[depth]->name, line.what);
+      for (const Figures& figures : all[depth]) {
+        const double bytes = line.bytes(figures);
+        const double floor = line.floor(figures);
+        std::string cell = Format(bytes, 1);
+        if (floor > 0 && bytes >= 0) {
+          cell += " / " + Format(floor, 1) + " (" + Format(bytes / floor, 2) + ")";
+        }
+        std::printf(" %22s", cell.c_str());
+      }
+      std::printf("\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace klaviatura
 
@@ -427,6 +506,7 @@ int main(int argc, char** argv) {
   bool audio = true;
   std::string program = KLAVIATURA_PROGRAM;
   std::string gtypist = "/usr/bin/gtypist";
+  std::vector<const Terminal*> depths{terminal};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       lengths = RunLengths{3, 40, 10, 3, 2};
@@ -436,12 +516,14 @@ int main(int argc, char** argv) {
       audio = false;
     } else if (std::strcmp(argv[i], "--colours") == 0 && i + 1 < argc) {
       const char* wanted = argv[++i];
-      terminal = nullptr;
+      depths.clear();
       for (const Terminal& candidate : kTerminals) {
-        if (std::strcmp(candidate.name, wanted) == 0) terminal = &candidate;
+        if (std::strcmp(wanted, "all") == 0 || std::strcmp(candidate.name, wanted) == 0) {
+          depths.push_back(&candidate);
+        }
       }
-      if (terminal == nullptr) {
-        std::fprintf(stderr, "--colours: 24, 256 or 16\n");
+      if (depths.empty()) {
+        std::fprintf(stderr, "--colours: 24, 256, 16 or all\n");
         return 2;
       }
     } else if (std::strcmp(argv[i], "--paced-keys") == 0 && i + 1 < argc) {
@@ -453,7 +535,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(
           stderr,
-          "usage: %s [--quick] [--verbose] [--no-audio] [--colours 24|256|16] [--paced-keys N] "
+          "usage: %s [--quick] [--verbose] [--no-audio] [--colours 24|256|16|all] [--paced-keys N] "
           "[--program PATH] [--gtypist PATH]\n",
           argv[0]);
       return 2;
@@ -471,32 +553,6 @@ int main(int argc, char** argv) {
       audioServer.reset();
     }
   }
-  std::vector<std::unique_ptr<Subject>> subjects;
-  if (!program.empty() && access(program.c_str(), X_OK) == 0) {
-    std::vector<std::string> environment = terminal->environment;
-    if (audioServer) {
-      const std::vector<std::string> audioEnvironment = audioServer->ClientEnvironment();
-      environment.insert(environment.end(), audioEnvironment.begin(), audioEnvironment.end());
-    }
-    subjects.push_back(MakeKlaviaturaSubject(program, environment));
-  } else {
-    std::fprintf(stderr, "klaviatura not found (give --program PATH); measuring the peer only\n");
-  }
-  subjects.push_back(MakeGtypistSubject(folder, gtypist, {}, terminal->environment));
-  subjects.push_back(MakeGtypistSubject(folder, gtypist, {"-t"}, terminal->environment));
-
-  std::vector<std::string> names;
-  std::vector<Figures> all;
-  for (const auto& subject : subjects) {
-    std::fprintf(stderr, "measuring %s ...\n", subject->Name().c_str());
-    names.push_back(subject->Name());
-    all.push_back(Measure(*subject, lengths));
-    if (!all.back().failure.empty()) {
-      std::fprintf(stderr, "%s: %s\n", subject->Name().c_str(), all.back().failure.c_str());
-    }
-  }
-  std::string environment;
-  for (const std::string& entry : terminal->environment) environment += entry + " ";
   cpu_set_t affinity;
   CPU_ZERO(&affinity);
   std::string processors;
@@ -505,13 +561,50 @@ int main(int argc, char** argv) {
       if (CPU_ISSET(cpu, &affinity)) processors += std::to_string(cpu) + " ";
     }
   }
-  std::string load = ReadWholeFile("/proc/loadavg");
-  if (!load.empty() && load.back() == '\n') load.pop_back();
-  std::printf("80 x 25 pseudo-terminal, %sLANG=C.UTF-8; klaviatura audio: %s\n",
-              environment.c_str(), audioServer ? "private PulseAudio null sink" : "none");
-  std::printf("processors allowed: %s; load average at the end: %s\n", processors.c_str(),
-              load.c_str());
-  PrintTable(names, all, lengths.idleSeconds);
+  std::vector<std::vector<std::string>> everyName;
+  std::vector<std::vector<Figures>> everyFigures;
+  for (const Terminal* depth : depths) {
+    terminal = depth;
+    std::vector<std::unique_ptr<Subject>> subjects;
+    if (!program.empty() && access(program.c_str(), X_OK) == 0) {
+      std::vector<std::string> environment = terminal->environment;
+      if (audioServer) {
+        const std::vector<std::string> audioEnvironment = audioServer->ClientEnvironment();
+        environment.insert(environment.end(), audioEnvironment.begin(), audioEnvironment.end());
+      }
+      subjects.push_back(MakeKlaviaturaSubject(program, environment));
+    } else {
+      std::fprintf(stderr, "klaviatura not found (give --program PATH); measuring the peer only\n");
+    }
+    subjects.push_back(MakeGtypistSubject(folder, gtypist, {}, terminal->environment));
+    subjects.push_back(MakeGtypistSubject(folder, gtypist, {"-t"}, terminal->environment));
+
+    std::vector<std::string> names;
+    std::vector<Figures> all;
+    for (const auto& subject : subjects) {
+      std::fprintf(stderr, "measuring %s (%s colours) ...\n", subject->Name().c_str(),
+                   terminal->name);
+      names.push_back(subject->Name());
+      all.push_back(Measure(*subject, lengths));
+      if (!all.back().failure.empty()) {
+        std::fprintf(stderr, "%s: %s\n", subject->Name().c_str(), all.back().failure.c_str());
+      }
+    }
+    std::string environment;
+    for (const std::string& entry : terminal->environment) environment += entry + " ";
+    std::string load = ReadWholeFile("/proc/loadavg");
+    if (!load.empty() && load.back() == '\n') load.pop_back();
+    if (depth != depths.front()) std::printf("\n");
+    std::printf("80 x 25 pseudo-terminal, %sLANG=C.UTF-8; klaviatura audio: %s\n",
+                environment.c_str(), audioServer ? "private PulseAudio null sink" : "none");
+    std::printf("processors allowed: %s; load average at the end: %s\n", processors.c_str(),
+                load.c_str());
+    PrintTable(names, all, lengths.idleSeconds);
+    std::fflush(stdout);
+    everyName.push_back(std::move(names));
+    everyFigures.push_back(std::move(all));
+  }
+  if (depths.size() > 1) PrintBytesSummary(depths, everyName, everyFigures);
   const std::string cleanup = std::string("rm -rf '") + folder + "'";
   if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder);
   return 0;

@@ -36,6 +36,8 @@ class Subject {
   // has one, for the character expected next; empty where it has none or the next
   // character brings none. Counted as a wrong key (KeyTyped).
   virtual std::string HintKey(PtyProcess& /*process*/) { return {}; }
+  // Whether the hint a hint key brings is on the screen.
+  virtual bool HintShown(const TerminalEmulator& /*screen*/) const { return false; }
   // After a hint key: waits until the hint has come and gone again.
   virtual bool SettleAfterHint(PtyProcess& /*process*/) { return true; }
 };

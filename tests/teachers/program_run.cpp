@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,13 +15,18 @@ namespace klaviatura {
 
 namespace {
 
-void ReadBoth(int outputFd, int errorFd, std::string& output, std::string& errors) {
+// False when the program kept both pipes open and silent for a minute.
+bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& errors) {
   pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
   std::string* sinks[2] = {&output, &errors};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, 60000) <= 0)
-      throw std::runtime_error("the program wrote nothing for a minute");
+    if (poll(fds, 2, 60000) <= 0) {
+      for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+      }
+      return false;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -34,12 +40,31 @@ void ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
       }
     }
   }
+  return true;
 }
 
 }  // namespace
 
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& outputPath);
+
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
                     const std::optional<std::string>& outputPath) {
+  return RunToEndWith({}, arguments, outputPath);
+}
+
+// No settings file of the machine's: a lab's settings would change what is tested.
+const char* const kNoSystemSettings = "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf";
+
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments) {
+  return RunToEndWith(environment, arguments, std::nullopt);
+}
+
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& outputPath) {
   int outputPipe[2];
   int errorPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -48,6 +73,19 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The test's environment with the entries set over it, made before the fork.
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  std::vector<std::string> overrides{kNoSystemSettings};
+  overrides.insert(overrides.end(), environment.begin(), environment.end());
+  for (const std::string& entry : overrides) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name); });
+    if (entry.size() > name.size()) variables.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("no fork");
   if (pid == 0) {
@@ -56,13 +94,16 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(errorPipe[1], STDERR_FILENO);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(outputPipe[1]);
   close(errorPipe[1]);
   ProgramRun run;
-  ReadBoth(outputPipe[0], errorPipe[0], run.output, run.errors);
+  if (!ReadBoth(outputPipe[0], errorPipe[0], run.output, run.errors)) {
+    kill(pid, SIGKILL);
+    run.killed = true;
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);

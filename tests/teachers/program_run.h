@@ -12,12 +12,18 @@ struct ProgramRun {
   std::string output;
   std::string errors;
   std::optional<int> exitStatus;  // nothing when it did not exit normally
+  bool killed = false;            // silent and still running after a minute, and killed
 };
 
 // Runs `arguments` (the program first). `outputPath` replaces the output pipe with a
 // file opened for writing (such as /dev/full) when given.
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
                     const std::optional<std::string>& outputPath = std::nullopt);
+
+// The same with `environment`'s NAME=VALUE entries set over the test's own environment
+// (NAME= alone removes NAME).
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments);
 
 // A file in a fresh temporary folder that is removed with it.
 class ScratchFolder {

@@ -123,6 +123,10 @@ std::string Shown(std::string_view argument) { return EscapeControlCharacters(ar
 
 class Parser {
  public:
+  // `inSettingsFile`: the values come from a settings file's lines, whose messages name
+  // each setting as the file spells it (volume), not as the command line does (--volume).
+  explicit Parser(bool inSettingsFile = false) : inSettingsFile_(inSettingsFile) {}
+
   CommandLine Parse(int argc, char** argv) {
     const auto table = GetoptTable();
     opterr = 0;  // the messages are ours, with the usage line after them
@@ -170,6 +174,10 @@ class Parser {
         return true;
       case kReport:
         if (line_.options.reportFile) return Fail(_("only one report file can be given"));
+        // An empty name would be found out only at the lesson's end, as a write that fails.
+        if (value.empty()) {
+          return Fail(Formatted(_("%s needs a file name"), Spelled("report").c_str()));
+        }
         line_.options.reportFile = std::string(value);
         return true;
       case kVolume:
@@ -177,8 +185,8 @@ class Parser {
           line_.options.volume = *volume;
           return true;
         }
-        return Fail(Formatted(_("--volume takes a whole number from 0 to 100, not '%s'"),
-                              Shown(value).c_str()));
+        return Fail(Formatted(_("%s takes a whole number from 0 to 100, not '%s'"),
+                              Spelled("volume").c_str(), Shown(value).c_str()));
       case kLayoutSwitch:
         return TakeLayoutSwitch(value);
       case kShowSettings:
@@ -202,8 +210,8 @@ class Parser {
       request.key = ParseSwitchKey(name);
       if (!request.key) {
         return Fail(
-            Formatted(_("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
-                      Shown(name).c_str()));
+            Formatted(_("%s takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
+                      Spelled("layout-switch").c_str(), Shown(name).c_str()));
       }
     }
     line_.options.layoutSwitch = request;
@@ -243,6 +251,11 @@ class Parser {
     return Error(Formatted(_("unknown option '%s'"), Shown(lastArgument).c_str()));
   }
 
+  // The option `name` as its value's source spells it.
+  std::string Spelled(const char* name) const {
+    return inSettingsFile_ ? std::string(name) : std::string("--") + name;
+  }
+
   bool Fail(std::string message) {
     Error(std::move(message));
     return false;
@@ -254,6 +267,7 @@ class Parser {
     return line_;
   }
 
+  bool inSettingsFile_;
   CommandLine line_;
   std::array<std::optional<std::string_view>, kOptions.size()> given_{};
 };
@@ -348,7 +362,7 @@ std::map<int, Setting> ReadSettings(const std::vector<SettingsFile>& files, std:
         fault(place, Formatted(_("'%s' takes the value %s, or nothing"), entry->name, "on"));
         continue;
       }
-      if (const auto refused = Parser().Check(entry->code, value)) {
+      if (const auto refused = Parser(true).Check(entry->code, value)) {
         fault(place, *refused);
         continue;
       }

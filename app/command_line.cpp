@@ -209,9 +209,8 @@ class Parser {
     if (!name.empty()) {
       request.key = ParseSwitchKey(name);
       if (!request.key) {
-        return Fail(
-            Formatted(_("%s takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
-                      Spelled("layout-switch").c_str(), Shown(name).c_str()));
+        return Fail(Formatted(_("%s takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
+                              Spelled("layout-switch").c_str(), Shown(name).c_str()));
       }
     }
     line_.options.layoutSwitch = request;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "app/command_line_output.h"
+#include "app/formatted.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 
@@ -18,11 +20,18 @@ enum OptionCode : int {
   kExercises = 256,
   kCheckExercises,
   kReport,
+  kResults,
+  kPupil,
+  kClassSummary,
+  kCsv,
+  kHtml,
   kVolume,
   kLayoutSwitch,
   kHelp,
   kVersion
 };
+
+constexpr std::size_t kMaxPupilBytes = 100;
 
 struct OptionEntry {
   const char* name;
@@ -40,6 +49,16 @@ constexpr std::array kOptions = {
                 "check a teacher's list, print a summary and exit", kCheckExercises},
     OptionEntry{"report", required_argument, "FILE",
                 "append a report of the session to FILE at the end", kReport},
+    OptionEntry{"results", required_argument, "DIR",
+                N_("write the session as a file of its own into the class folder DIR"), kResults},
+    OptionEntry{"pupil", required_argument, "NAME",
+                N_("the pupil's name for the report and the results (shared accounts)"), kPupil},
+    OptionEntry{"class-summary", required_argument, "DIR",
+                N_("sum up the class folder DIR as a table per pupil and exit"), kClassSummary},
+    OptionEntry{"csv", required_argument, "FILE",
+                N_("with --class-summary: also write every session to FILE as CSV"), kCsv},
+    OptionEntry{"html", required_argument, "FILE",
+                N_("with --class-summary: also write a web page with charts to FILE"), kHtml},
     OptionEntry{"volume", required_argument, "N", "sound volume 0..100 (default 100; 0 is silent)",
                 kVolume},
     OptionEntry{"layout-switch", optional_argument, "[=KEY]",
@@ -49,8 +68,9 @@ constexpr std::array kOptions = {
 };
 
 constexpr std::string_view kUsage =
-    "Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
-    "                  [--layout-switch[=KEY]]\n"
+    "Usage: klaviatura [--exercises FILE] [--report FILE] [--results DIR]\n"
+    "                  [--pupil NAME] [--volume N] [--layout-switch[=KEY]]\n"
+    "       klaviatura --class-summary DIR [--csv FILE] [--html FILE]\n"
     "       klaviatura --check-exercises FILE | --help | --version\n";
 
 std::array<option, kOptions.size() + 1> GetoptTable() {
@@ -91,6 +111,11 @@ class Parser {
       if (!Take(code, optarg != nullptr ? optarg : "")) return line_;
     }
     if (optind < argc) return Error("unknown argument '" + Shown(argv[optind]) + "'");
+    if ((line_.summary.csvFile || line_.summary.htmlFile) &&
+        line_.action != CommandAction::ClassSummary && line_.action != CommandAction::ShowHelp &&
+        line_.action != CommandAction::ShowVersion) {
+      return Error(_("--csv and --html go with --class-summary"));
+    }
     return line_;
   }
 
@@ -106,6 +131,26 @@ class Parser {
       case kReport:
         if (line_.options.reportFile) return Fail("only one report file can be given");
         line_.options.reportFile = std::string(value);
+        return true;
+      case kResults:
+        if (line_.options.resultsFolder) return Fail(_("only one results folder can be given"));
+        line_.options.resultsFolder = std::string(value);
+        return true;
+      case kPupil:
+        return TakePupil(value);
+      case kClassSummary:
+        if (!line_.summary.folder.empty() || value.empty())
+          return Fail(_("--class-summary takes one class folder"));
+        line_.summary.folder = std::string(value);
+        Act(CommandAction::ClassSummary);
+        return true;
+      case kCsv:
+        if (line_.summary.csvFile) return Fail(_("only one CSV file can be given"));
+        line_.summary.csvFile = std::string(value);
+        return true;
+      case kHtml:
+        if (line_.summary.htmlFile) return Fail(_("only one web page can be given"));
+        line_.summary.htmlFile = std::string(value);
         return true;
       case kVolume:
         if (const auto volume = ParseVolume(value)) {
@@ -124,6 +169,19 @@ class Parser {
       default:
         return Fail("unknown option");
     }
+  }
+
+  // A name for the report's and the results' lines: one line of printable text.
+  bool TakePupil(std::string_view name) {
+    if (line_.options.pupil) return Fail(_("only one pupil can be given"));
+    if (name.empty() || name.size() > kMaxPupilBytes || Shown(name) != name ||
+        name.find_first_not_of(' ') == std::string_view::npos) {
+      return Fail(Formatted(_("--pupil takes a name of 1 to %zu characters without control "
+                              "characters, not '%s'"),
+                            kMaxPupilBytes, Shown(name).c_str()));
+    }
+    line_.options.pupil = std::string(name);
+    return true;
   }
 
   bool TakeLayoutSwitch(std::string_view name) {
@@ -192,7 +250,7 @@ std::string HelpText() {
       left += entry.valueName;
     }
     left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
-    text += left + entry.help + "\n";
+    text += left + _(entry.help) + "\n";
   }
   text +=
       "\nKeys may also come from standard input: each byte is one key, and the trainer\n"

@@ -3,6 +3,7 @@
 // on every call, so it can be called again (by tests).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,26 @@
 
 namespace klaviatura {
 
-enum class CommandAction { RunTrainer, CheckExercises, ShowHelp, ShowVersion, UsageError };
+enum class CommandAction {
+  RunTrainer,
+  CheckExercises,
+  ClassSummary,
+  ShowHelp,
+  ShowVersion,
+  UsageError
+};
+
+// --class-summary DIR [--csv FILE] [--html FILE]
+struct ClassSummaryRequest {
+  std::string folder;
+  std::optional<std::string> csvFile;
+  std::optional<std::string> htmlFile;
+};
 
 struct CommandLine {
   CommandAction action = CommandAction::RunTrainer;
   ProgramOptions options;  // for CheckExercises, exercisesFile is the file to check
+  ClassSummaryRequest summary;  // for ClassSummary
   std::string error;       // for UsageError: one line, control characters escaped
 };
 

@@ -13,7 +13,8 @@ namespace klaviatura {
 inline constexpr const char* kTextDomain = "klaviatura";
 
 // The translation of message in the current locale's LC_MESSAGES, or message itself.
-const char* Translated(const char* message);
+// format_arg: a printf format passed through here is still checked against its values.
+[[gnu::format_arg(1)]] const char* Translated(const char* message);
 
 }  // namespace klaviatura
 

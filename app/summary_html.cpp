@@ -73,7 +73,7 @@ std::string Chart(const PupilSummary& pupil) {
   const auto bottom = static_cast<double>(kTop) + plotHeight;
 
   std::string svg = Formatted(
-      "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+      "<svg class=\"chart\" width=\"%d\" height=\"%d\" "
       "viewBox=\"0 0 %d %d\" role=\"img\">\n",
       kChartWidth, kChartHeight, kChartWidth, kChartHeight);
   svg += "<title>" + Escaped(Formatted(_("%s: speed and errors per session"), pupil.pupil.c_str())) +

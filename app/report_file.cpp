@@ -47,6 +47,7 @@ std::string KindOfFile(unsigned mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return _("a device");
   if (S_ISDIR(mode)) return _("a folder");
   if (S_ISSOCK(mode)) return _("a socket");
+  if (S_ISREG(mode)) return _("a file");
   return _("not a regular file");
 }
 

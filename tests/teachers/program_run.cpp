@@ -1,6 +1,7 @@
 #include "tests/teachers/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ void ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
 }  // namespace
 
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& outputPath) {
+                    const std::optional<std::string>& outputPath, const RunSetup& setup) {
   int outputPipe[2];
   int errorPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -48,15 +49,27 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("no fork");
   if (pid == 0) {
-    const int input = open("/dev/null", O_RDONLY);
+    const int input = open(setup.inputPath ? setup.inputPath->c_str() : "/dev/null", O_RDONLY);
     const int output = outputPath ? open(outputPath->c_str(), O_WRONLY) : outputPipe[1];
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(errorPipe[1], STDERR_FILENO);
-    execv(argv[0], argv.data());
+    if (const auto& account = setup.account) {
+      if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
+          setgid(account->gid) != 0 || setuid(account->uid) != 0) {
+        _exit(126);
+      }
+    }
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(outputPipe[1]);

@@ -2,6 +2,8 @@
 // standard output and standard error caught apart, its exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +16,26 @@ struct ProgramRun {
   std::optional<int> exitStatus;  // nothing when it did not exit normally
 };
 
+// An account to run the program as (the test runs as root), with its groups.
+struct RunAccount {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
+// How the program is run beyond its arguments: standard input from a file instead of
+// /dev/null, another account, more environment (added to the test's own).
+struct RunSetup {
+  std::optional<std::string> inputPath;
+  std::optional<RunAccount> account;
+  std::vector<std::string> environment;
+};
+
 // Runs `arguments` (the program first). `outputPath` replaces the output pipe with a
 // file opened for writing (such as /dev/full) when given.
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& outputPath = std::nullopt);
+                    const std::optional<std::string>& outputPath = std::nullopt,
+                    const RunSetup& setup = {});
 
 // A file in a fresh temporary folder that is removed with it.
 class ScratchFolder {
@@ -30,6 +48,7 @@ class ScratchFolder {
   // The path of `name` in the folder, written with `content`.
   std::string Write(const std::string& name, const std::string& content) const;
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Folder() const { return path_; }
   static std::string Read(const std::string& path);
 
  private:

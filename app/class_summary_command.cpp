@@ -180,8 +180,7 @@ int RunClassSummary(const ClassSummaryRequest& request) {
   int htmlFd = -1;
   if (request.csvFile && (csvFd = OpenOutput(*request.csvFile)) < 0) return kUnusablePathStatus;
   Descriptor csvHold(csvFd);
-  if (request.htmlFile && (htmlFd = OpenOutput(*request.htmlFile)) < 0)
-    return kUnusablePathStatus;
+  if (request.htmlFile && (htmlFd = OpenOutput(*request.htmlFile)) < 0) return kUnusablePathStatus;
   Descriptor htmlHold(htmlFd);
 
   std::vector<FileIdentity> outputs;
@@ -194,21 +193,22 @@ int RunClassSummary(const ClassSummaryRequest& request) {
   const std::vector<PupilSummary> pupils = SummariseClass(*files);
   std::string table = FormatSummaryTable(pupils);
   if (pupils.empty()) {
-    table += Formatted(_("No results in %s yet."), EscapeControlCharacters(request.folder).c_str()) +
-             "\n";
+    table +=
+        Formatted(_("No results in %s yet."), EscapeControlCharacters(request.folder).c_str()) +
+        "\n";
   }
   int status = WriteStandardOutput(table, _("table")) ? 0 : kWriteFailedStatus;
-  if (csvFd >= 0 && !WriteOutput(csvHold.Release(),
-                                 FormatSessionsCsv(SessionsInOrder(*files)), *request.csvFile)) {
+  if (csvFd >= 0 && !WriteOutput(csvHold.Release(), FormatSessionsCsv(SessionsInOrder(*files)),
+                                 *request.csvFile)) {
     status = kWriteFailedStatus;
   }
   if (htmlFd >= 0) {
     std::string name = request.folder;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
-    name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+    name =
+        name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     const std::string title = Formatted(_("Class results: %s"), name.c_str());
-    if (!WriteOutput(htmlHold.Release(), FormatSummaryPage(title, pupils),
-                     *request.htmlFile)) {
+    if (!WriteOutput(htmlHold.Release(), FormatSummaryPage(title, pupils), *request.htmlFile)) {
       status = kWriteFailedStatus;
     }
   }

@@ -20,12 +20,8 @@ constexpr std::int64_t kSecond = 1'000'000'000;
 ExerciseFigures Exercise(std::string text, double seconds, int rightKeys,
                          std::array<int, kErrorKindCount> errors, int restarts = 0,
                          bool completed = true) {
-  return {std::move(text),
-          completed,
-          static_cast<std::int64_t>(seconds * 1e9),
-          rightKeys,
-          errors,
-          restarts};
+  return {std::move(text), completed, static_cast<std::int64_t>(seconds * 1e9),
+          rightKeys,       errors,    restarts};
 }
 
 SessionRecord Session(std::string pupil, CalendarTime start, std::vector<ExerciseFigures> exercises,
@@ -65,7 +61,7 @@ TEST(ResultsFormat, TheFileReadsBackAsWrittenForEveryEnd) {
       "Иванов \"Пётр\"\\ <b>", {2026, 12, 22, 10, 15, 3},
       {Exercise("Школа", 14.16, 5, {2, 0, 0, 1}), Exercise("ab cd", 62.5, 12, {0, 1, 1, 5}, 1),
        Exercise("English", 3.5, 1, {0, 0, 0, 1}, 0, false)});
-  const SessionEnd ends[] = {{ProgramEnd::Farewell, 0},   {ProgramEnd::InputEnded, 0},
+  const SessionEnd ends[] = {{ProgramEnd::Farewell, 0},    {ProgramEnd::InputEnded, 0},
                              {ProgramEnd::Signal, SIGHUP}, {ProgramEnd::Signal, SIGTERM},
                              {ProgramEnd::Signal, SIGINT}, {ProgramEnd::FatalError, 0}};
   for (const SessionEnd& end : ends) {
@@ -80,10 +76,10 @@ TEST(ResultsFormat, TheFileReadsBackAsWrittenForEveryEnd) {
 }
 
 TEST(ResultsFormat, OneHeaderLineThenOneLinePerExercise) {
-  const SessionRecord record =
-      Session("Иванов Пётр", {2026, 12, 22, 10, 15, 3},
-              {Exercise("Школа", 15, 5, {2, 0, 0, 1}), Exercise("cd", 5, 1, {0, 0, 0, 0}, 0, false)},
-              {ProgramEnd::Signal, SIGTERM});
+  const SessionRecord record = Session(
+      "Иванов Пётр", {2026, 12, 22, 10, 15, 3},
+      {Exercise("Школа", 15, 5, {2, 0, 0, 1}), Exercise("cd", 5, 1, {0, 0, 0, 0}, 0, false)},
+      {ProgramEnd::Signal, SIGTERM});
   EXPECT_EQ(
       FormatResults(record).With(ResultsEndText(record.end)),
       R"({"format":"klaviatura-results","version":1,"pupil":"Иванов Пётр","account":"pupil1",)"
@@ -167,10 +163,12 @@ std::vector<SessionFile> ThreeClassmates() {
   return {
       {"b2", Session("Петрова Анна", {2026, 12, 23, 9, 0, 0},
                      {Exercise("ab", 60, 40, {0, 0, 0, 2}), Exercise("cd", 60, 20, {0, 4, 0, 0})})},
-      {"a1", Session("Иванов Пётр", {2026, 12, 22, 9, 0, 0}, {Exercise("ab", 60, 10, {3, 0, 0, 1})})},
+      {"a1",
+       Session("Иванов Пётр", {2026, 12, 22, 9, 0, 0}, {Exercise("ab", 60, 10, {3, 0, 0, 1})})},
       {"b1", Session("Петрова Анна", {2026, 12, 22, 9, 0, 0},
                      {Exercise("ab", 30, 10, {1, 0, 1, 0}, 0, false)})},
-      {"c1", Session("Сидоров", {2026, 12, 22, 9, 0, 0}, {Exercise("ab", 0, 0, {0, 0, 0, 0}, 0, false)})},
+      {"c1",
+       Session("Сидоров", {2026, 12, 22, 9, 0, 0}, {Exercise("ab", 0, 0, {0, 0, 0, 0}, 0, false)})},
   };
 }
 
@@ -192,12 +190,13 @@ TEST(ClassSummary, OneRowPerPupilWithTheFirstAndTheLatestSpeed) {
   EXPECT_FALSE(pupils[2].accuracy) << "nothing judged";
   EXPECT_FALSE(pupils[2].costliest) << "no errors";
 
-  EXPECT_EQ(FormatSummaryTable(pupils),
-            "Pupil         Sessions  Exercises  Speed at first  Speed now  Accuracy  Costliest errors\n"
-            "──────────────────────────────────────────────────────────────────────────────────────────\n"
-            "Иванов Пётр          1          1          10 cpm     10 cpm       71%  wrong alphabet (3)\n"
-            "Петрова Анна         2          2          20 cpm     30 cpm       90%  missing space (4)\n"
-            "Сидоров              1          0           0 cpm      0 cpm         —  —\n");
+  EXPECT_EQ(
+      FormatSummaryTable(pupils),
+      "Pupil         Sessions  Exercises  Speed at first  Speed now  Accuracy  Costliest errors\n"
+      "──────────────────────────────────────────────────────────────────────────────────────────\n"
+      "Иванов Пётр          1          1          10 cpm     10 cpm       71%  wrong alphabet (3)\n"
+      "Петрова Анна         2          2          20 cpm     30 cpm       90%  missing space (4)\n"
+      "Сидоров              1          0           0 cpm      0 cpm         —  —\n");
 }
 
 TEST(ClassSummary, TheCsvHasOneRowPerSessionInTheOrderTheyStarted) {
@@ -205,7 +204,8 @@ TEST(ClassSummary, TheCsvHasOneRowPerSessionInTheOrderTheyStarted) {
   files[1].record.identity.pupil = "=HYPERLINK(\"x\")";
   files[1].record.identity.list = "list, \"new\".txt";
   const std::string csv = FormatSessionsCsv(SessionsInOrder(files));
-  ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF\"Pupil\",\"Account\",\"Machine\",\"List\",\"Started\","));
+  ASSERT_TRUE(
+      csv.starts_with("\xEF\xBB\xBF\"Pupil\",\"Account\",\"Machine\",\"List\",\"Started\","));
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < csv.size();) {
     const std::size_t end = csv.find("\r\n", at);
@@ -214,9 +214,10 @@ TEST(ClassSummary, TheCsvHasOneRowPerSessionInTheOrderTheyStarted) {
     at = end + 2;
   }
   ASSERT_EQ(lines.size(), 5U);
-  EXPECT_EQ(lines[1],
-            R"csv("'=HYPERLINK(""x"")","pupil1","pc07","list, ""new"".txt","2026-12-22 09:00:00",)csv"
-            R"("UTC+03:00",600,"farewell",1,1,10,60,10,71,3,0,0,1,0,"a1")");
+  EXPECT_EQ(
+      lines[1],
+      R"csv("'=HYPERLINK(""x"")","pupil1","pc07","list, ""new"".txt","2026-12-22 09:00:00",)csv"
+      R"("UTC+03:00",600,"farewell",1,1,10,60,10,71,3,0,0,1,0,"a1")");
   EXPECT_TRUE(lines[4].ends_with(R"(,"b2")")) << "the latest last";
   EXPECT_TRUE(lines[2].ends_with(R"(,1,0,10,30,20,83,1,0,1,0,0,"b1")")) << lines[2];
 }

@@ -29,9 +29,9 @@ struct ClassSummaryRequest {
 
 struct CommandLine {
   CommandAction action = CommandAction::RunTrainer;
-  ProgramOptions options;  // for CheckExercises, exercisesFile is the file to check
+  ProgramOptions options;       // for CheckExercises, exercisesFile is the file to check
   ClassSummaryRequest summary;  // for ClassSummary
-  std::string error;       // for UsageError: one line, control characters escaped
+  std::string error;            // for UsageError: one line, control characters escaped
 };
 
 CommandLine ParseCommandLine(int argc, char** argv);

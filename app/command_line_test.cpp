@@ -150,10 +150,10 @@ TEST(CommandLine, TheClassOptions) {
 TEST(CommandLine, HelpGivesEveryOptionOneLine) {
   const std::string help = HelpText();
   EXPECT_TRUE(help.starts_with(UsageLine()));
-  for (const char* option : {"--exercises FILE ", "--check-exercises FILE ", "--report FILE ",
-                             "--results DIR ", "--pupil NAME ", "--class-summary DIR ",
-                             "--csv FILE ", "--html FILE ", "--volume N ",
-                             "--layout-switch[=KEY] ", "--help ", "--version "}) {
+  for (const char* option :
+       {"--exercises FILE ", "--check-exercises FILE ", "--report FILE ", "--results DIR ",
+        "--pupil NAME ", "--class-summary DIR ", "--csv FILE ", "--html FILE ", "--volume N ",
+        "--layout-switch[=KEY] ", "--help ", "--version "}) {
     SCOPED_TRACE(option);
     const std::size_t at = help.find(std::string("\n  ") + option);
     ASSERT_NE(at, std::string::npos);

@@ -53,13 +53,12 @@ std::string KindOfFile(unsigned mode) {
 
 ReportFile::ReportFile(const std::string& path) {
   const std::string shown = EscapeControlCharacters(path);
-  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-             0644);
+  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     const int error = errno;
     if (error == EISDIR) {
-      problem_ = Formatted(_("klaviatura: the report file %s is a folder, not a file"),
-                           shown.c_str());
+      problem_ =
+          Formatted(_("klaviatura: the report file %s is a folder, not a file"), shown.c_str());
     } else if (error == ENXIO) {
       problem_ = Formatted(_("klaviatura: the report file %s is a named pipe (FIFO), not a file"),
                            shown.c_str());

@@ -94,10 +94,10 @@ ResultsFolder::ResultsFolder(const std::string& path, std::string nameBase)
     } else if (error == ENOTDIR) {
       struct stat status {};
       const bool exists = stat(path.c_str(), &status) == 0;
-      problem_ = exists ? Formatted(_("klaviatura: the results folder %s is %s, not a folder"),
-                                    shown.c_str(), KindOfFile(status.st_mode).c_str())
-                        : Formatted(_("klaviatura: the results folder %s does not exist"),
-                                    shown.c_str());
+      problem_ =
+          exists ? Formatted(_("klaviatura: the results folder %s is %s, not a folder"),
+                             shown.c_str(), KindOfFile(status.st_mode).c_str())
+                 : Formatted(_("klaviatura: the results folder %s does not exist"), shown.c_str());
     } else {
       problem_ = Formatted(_("klaviatura: cannot write into the results folder %s: %s"),
                            shown.c_str(), std::strerror(error));
@@ -112,8 +112,8 @@ ResultsFolder::ResultsFolder(const std::string& path, std::string nameBase)
   const bool classFolder = (folder.st_mode & S_ISGID) != 0;
   int error = EEXIST;
   for (int attempt = 1; attempt <= kMaxNameTries && error == EEXIST; ++attempt) {
-    temporaryName_ = "." + nameBase_ + "." + std::to_string(getpid()) + "-" +
-                     std::to_string(attempt) + ".tmp";
+    temporaryName_ =
+        "." + nameBase_ + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
     fd_ = openat(folderFd_, temporaryName_.c_str(),
                  O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                  classFolder ? 0660 : 0644);

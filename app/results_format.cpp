@@ -17,8 +17,8 @@ using Json = nlohmann::ordered_json;
 constexpr double kNanosecondsPerSecond = 1e9;
 
 // Indexed by ErrorKind.
-constexpr std::array<const char*, kErrorKindCount> kErrorKeys = {
-    "wrong_alphabet", "missing_space", "premature_enter", "other"};
+constexpr std::array<const char*, kErrorKindCount> kErrorKeys = {"wrong_alphabet", "missing_space",
+                                                                 "premature_enter", "other"};
 
 // To the tenth: 14.2; the JSON number as text keeps no more digits than that.
 double Tenths(double value) { return std::round(value * 10) / 10; }
@@ -36,7 +36,6 @@ Json ErrorsJson(const std::array<int, kErrorKindCount>& errors) {
 std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
-
 
 // The signal a name such as "SIGTERM" stands for; 0 when none.
 int SignalNumber(const std::string& name) {
@@ -68,8 +67,8 @@ std::optional<LocalTime> ParseIso8601(const std::string& text) {
   int offsetHours = 0;
   int offsetMinutes = 0;
   int consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d%n", &at.year, &at.month,
-                  &at.day, &at.hour, &at.minute, &at.second, &sign, &offsetHours, &offsetMinutes,
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d%n", &at.year, &at.month, &at.day,
+                  &at.hour, &at.minute, &at.second, &sign, &offsetHours, &offsetMinutes,
                   &consumed) != 9 ||
       static_cast<std::size_t>(consumed) != text.size() || (sign != '+' && sign != '-') ||
       at.month < 1 || at.month > 12 || at.day < 1 || at.day > 31 || at.hour > 23 ||
@@ -116,8 +115,8 @@ std::string Iso8601(const LocalTime& time) {
   const CalendarTime& at = time.time;
   const int offset = std::abs(time.utcOffsetMinutes);
   return Formatted("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", at.year, at.month, at.day, at.hour,
-                 at.minute, at.second, time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60,
-                 offset % 60);
+                   at.minute, at.second, time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60,
+                   offset % 60);
 }
 
 std::int64_t UtcSeconds(const LocalTime& time) {
@@ -209,9 +208,9 @@ ResultsReading ReadResults(std::string_view text) {
     return Fault(_("not a results file of klaviatura"));
   const int version = IntegerOf(header, "version");
   if (version != kResultsFormatVersion) {
-    return Fault(
-        Formatted(_("written in version %d of the results format, which this klaviatura cannot read"),
-                version));
+    return Fault(Formatted(
+        _("written in version %d of the results format, which this klaviatura cannot read"),
+        version));
   }
   SessionRecord record;
   record.identity = {StringOf(header, "pupil"), StringOf(header, "account"),
@@ -230,7 +229,8 @@ ResultsReading ReadResults(std::string_view text) {
     ExerciseFigures exercise;
     exercise.text = StringOf(line, "text");
     const auto completed = line.find("completed");
-    exercise.completed = completed != line.end() && completed->is_boolean() && completed->get<bool>();
+    exercise.completed =
+        completed != line.end() && completed->is_boolean() && completed->get<bool>();
     exercise.nanoseconds = NanosecondsOf(line, "time_s");
     exercise.rightKeys = IntegerOf(line, "right_keys");
     exercise.errors = ErrorsOf(line.contains("errors") ? line["errors"] : Json());
@@ -239,7 +239,7 @@ ResultsReading ReadResults(std::string_view text) {
   }
   if (IntegerOf(header, "exercises") != static_cast<int>(record.exercises.size())) {
     return Fault(Formatted(_("the session names %d exercises but holds %zu"),
-                         IntegerOf(header, "exercises"), record.exercises.size()));
+                           IntegerOf(header, "exercises"), record.exercises.size()));
   }
   return {std::move(record), {}};
 }

@@ -114,9 +114,11 @@ int SessionSaving::FinishFromSignal(int signalNumber) {
   if (saving == nullptr || saving->finished_.exchange(true)) return 0;
   const int savedErrno = errno;
   const Prepared& prepared = saving->prepared_[saving->activePrepared_.load()];
-  const auto index = static_cast<std::size_t>(signalNumber > 0 && signalNumber < NSIG ? signalNumber : 0);
+  const auto index =
+      static_cast<std::size_t>(signalNumber > 0 && signalNumber < NSIG ? signalNumber : 0);
   int status = 0;
-  if (saving->report_ && saving->report_->Append(prepared.report, saving->reportEnds_[index]) != 0) {
+  if (saving->report_ &&
+      saving->report_->Append(prepared.report, saving->reportEnds_[index]) != 0) {
     WriteError(saving->reportFailure_);
     status = kSessionNotSavedStatus;
   }

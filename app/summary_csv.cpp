@@ -34,15 +34,26 @@ std::string OffsetText(const LocalTime& start) { return "UTC" + Iso8601(start).s
 }  // namespace
 
 std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
-  const std::vector<std::string> headings = {
-      _("Pupil"),           _("Account"),         _("Machine"),
-      _("List"),            _("Started"),         _("UTC offset"),
-      _("Duration, s"),     _("End"),             _("Exercises"),
-      _("Completed"),       _("Right keys"),      _("Typing time, s"),
-      _("Speed, cpm"),      _("Accuracy, %"),     ErrorKindName(ErrorKind::WrongAlphabet),
-      ErrorKindName(ErrorKind::MissingSpace),     ErrorKindName(ErrorKind::PrematureEnter),
-      ErrorKindName(ErrorKind::OtherWrongKey),    _("Restarts"),
-      _("File")};
+  const std::vector<std::string> headings = {_("Pupil"),
+                                             _("Account"),
+                                             _("Machine"),
+                                             _("List"),
+                                             _("Started"),
+                                             _("UTC offset"),
+                                             _("Duration, s"),
+                                             _("End"),
+                                             _("Exercises"),
+                                             _("Completed"),
+                                             _("Right keys"),
+                                             _("Typing time, s"),
+                                             _("Speed, cpm"),
+                                             _("Accuracy, %"),
+                                             ErrorKindName(ErrorKind::WrongAlphabet),
+                                             ErrorKindName(ErrorKind::MissingSpace),
+                                             ErrorKindName(ErrorKind::PrematureEnter),
+                                             ErrorKindName(ErrorKind::OtherWrongKey),
+                                             _("Restarts"),
+                                             _("File")};
   std::string csv(kByteOrderMark);
   for (std::size_t i = 0; i < headings.size(); ++i) {
     if (i > 0) csv += ',';

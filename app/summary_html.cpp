@@ -76,18 +76,17 @@ std::string Chart(const PupilSummary& pupil) {
       "<svg class=\"chart\" width=\"%d\" height=\"%d\" "
       "viewBox=\"0 0 %d %d\" role=\"img\">\n",
       kChartWidth, kChartHeight, kChartWidth, kChartHeight);
-  svg += "<title>" + Escaped(Formatted(_("%s: speed and errors per session"), pupil.pupil.c_str())) +
+  svg += "<title>" +
+         Escaped(Formatted(_("%s: speed and errors per session"), pupil.pupil.c_str())) +
          "</title>\n";
   // The frame, the scales at both sides, the half-way line.
   svg += Formatted(
       "<rect x=\"%d\" y=\"%d\" width=\"%.1f\" height=\"%.1f\" fill=\"#fff\" stroke=\"#999\"/>\n",
       kLeft, kTop, plotWidth, plotHeight);
-  svg += Formatted(
-      "<line x1=\"%d\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", kLeft,
-      kTop + plotHeight / 2, kLeft + plotWidth, kTop + plotHeight / 2);
-  svg += Formatted(
-      "<text x=\"%d\" y=\"%d\" text-anchor=\"end\" fill=\"#1565c0\">%s</text>\n", kLeft - 6,
-      kTop + 10, Number(speedScale).c_str());
+  svg += Formatted("<line x1=\"%d\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", kLeft,
+                   kTop + plotHeight / 2, kLeft + plotWidth, kTop + plotHeight / 2);
+  svg += Formatted("<text x=\"%d\" y=\"%d\" text-anchor=\"end\" fill=\"#1565c0\">%s</text>\n",
+                   kLeft - 6, kTop + 10, Number(speedScale).c_str());
   svg += Formatted("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\" fill=\"#1565c0\">0</text>\n",
                    kLeft - 6, bottom);
   svg += Formatted("<text x=\"%.1f\" y=\"%d\" fill=\"#c62828\">%d</text>\n", kLeft + plotWidth + 6,
@@ -121,8 +120,8 @@ std::string Chart(const PupilSummary& pupil) {
   svg += Formatted(
       "<text x=\"%d\" y=\"%d\" fill=\"#1565c0\">%s</text>"
       "<text x=\"%d\" y=\"%d\" fill=\"#c62828\">%s</text>\n",
-      kLeft, kChartHeight - 4, Escaped(_("— speed, characters per minute")).c_str(),
-      kLeft + 300, kChartHeight - 4, Escaped(_("▮ errors")).c_str());
+      kLeft, kChartHeight - 4, Escaped(_("— speed, characters per minute")).c_str(), kLeft + 300,
+      kChartHeight - 4, Escaped(_("▮ errors")).c_str());
   return svg + "</svg>\n";
 }
 
@@ -130,8 +129,8 @@ std::string SessionRows(const PupilSummary& pupil) {
   std::string rows = "<table class=\"sessions\">\n<tr><th>" + Escaped(_("Started")) + "</th><th>" +
                      Escaped(_("Machine")) + "</th><th>" + Escaped(_("List")) + "</th><th>" +
                      Escaped(_("Completed")) + "</th><th>" + Escaped(_("Speed, cpm")) +
-                     "</th><th>" + Escaped(_("Accuracy, %")) + "</th><th>" +
-                     Escaped(_("Errors")) + "</th><th>" + Escaped(_("End")) + "</th></tr>\n";
+                     "</th><th>" + Escaped(_("Accuracy, %")) + "</th><th>" + Escaped(_("Errors")) +
+                     "</th><th>" + Escaped(_("End")) + "</th></tr>\n";
   for (const SessionFile* file : pupil.sessions) {
     const SessionRecord& record = file->record;
     const auto accuracy = record.Accuracy();
@@ -151,17 +150,16 @@ std::string SessionRows(const PupilSummary& pupil) {
 }  // namespace
 
 std::string FormatSummaryPage(const std::string& title, const std::vector<PupilSummary>& pupils) {
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"" + Escaped(_("en")) +
-      "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title) +
-      "</title>\n<style>\n"
-      "body{font-family:sans-serif;margin:2em;color:#222;background:#fff}\n"
-      "table{border-collapse:collapse;margin:1em 0}\n"
-      "th,td{border:1px solid #bbb;padding:.3em .6em;text-align:left}\n"
-      "th{background:#eee}\ntd.n{text-align:right}\n"
-      "section{margin-top:2em}\nsvg text{font-size:12px;font-family:sans-serif}\n"
-      "</style>\n</head>\n<body>\n<h1>" +
-      Escaped(title) + "</h1>\n<table class=\"summary\">\n<tr>";
+  std::string page = "<!DOCTYPE html>\n<html lang=\"" + Escaped(_("en")) +
+                     "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title) +
+                     "</title>\n<style>\n"
+                     "body{font-family:sans-serif;margin:2em;color:#222;background:#fff}\n"
+                     "table{border-collapse:collapse;margin:1em 0}\n"
+                     "th,td{border:1px solid #bbb;padding:.3em .6em;text-align:left}\n"
+                     "th{background:#eee}\ntd.n{text-align:right}\n"
+                     "section{margin-top:2em}\nsvg text{font-size:12px;font-family:sans-serif}\n"
+                     "</style>\n</head>\n<body>\n<h1>" +
+                     Escaped(title) + "</h1>\n<table class=\"summary\">\n<tr>";
   for (const std::string& heading : SummaryHeadings()) page += "<th>" + Escaped(heading) + "</th>";
   page += "</tr>\n";
   for (const PupilSummary& pupil : pupils) {

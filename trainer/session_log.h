@@ -15,7 +15,7 @@ namespace klaviatura {
 struct ExerciseRecord {
   Cp866Text text;
   std::array<int, kErrorKindCount> errors{};  // indexed by ErrorKind
-  int rightKeys = 0;  // keys accepted, over every start of the exercise
+  int rightKeys = 0;                          // keys accepted, over every start of the exercise
   int restarts = 0;
   std::int64_t startNanoseconds = 0;
   std::int64_t endNanoseconds = 0;  // when completed

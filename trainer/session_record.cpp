@@ -91,7 +91,7 @@ SessionRecord MakeSessionRecord(const SessionLog& log, const SessionIdentity& id
   for (std::size_t i = 0; i < exercises.size(); ++i) {
     const ExerciseRecord& exercise = exercises[i];
     // An exercise left unfinished lasts until the next one begins, or to the end.
-    const std::int64_t until = exercise.completed       ? exercise.endNanoseconds
+    const std::int64_t until = exercise.completed         ? exercise.endNanoseconds
                                : i + 1 < exercises.size() ? exercises[i + 1].startNanoseconds
                                                           : endNanoseconds;
     ExerciseFigures figures;

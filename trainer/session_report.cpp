@@ -103,8 +103,8 @@ std::string Who(const SessionIdentity& identity) {
 
 std::string Figures(const ExerciseFigures& exercise) {
   return " — " + TenthsDuration(exercise.nanoseconds) + "; верных знаков " +
-         std::to_string(exercise.rightKeys) + ", " + Speed(exercise.CharactersPerMinute()) +
-         "; " + Errors(exercise.errors) + "; повторов " + std::to_string(exercise.restarts) + "\n";
+         std::to_string(exercise.rightKeys) + ", " + Speed(exercise.CharactersPerMinute()) + "; " +
+         Errors(exercise.errors) + "; повторов " + std::to_string(exercise.restarts) + "\n";
 }
 
 std::string Totals(const SessionRecord& record) {

@@ -46,7 +46,13 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
   const Cp866Text school("Школа"_cp866);
   const Cp866Text words("ab cd");
   const RecordedExercise cases[] = {
-      {"typed right", school, Then(Codes("Школа"_cp866.View()), {kEnter}), 5, {0, 0, 0, 0}, 0, true},
+      {"typed right",
+       school,
+       Then(Codes("Школа"_cp866.View()), {kEnter}),
+       5,
+       {0, 0, 0, 0},
+       0,
+       true},
       {"a Latin letter for a Russian one",
        school,
        Then(Codes("W"), Then(Codes("Школа"_cp866.View()), {kEnter})),
@@ -141,9 +147,10 @@ TEST(SessionRecord, FiguresComeFromTheKeysAndTheExercisesTimes) {
   hand.Exercise("Школа"_cp866.View(), 15'000, 5, {WrongAlphabet, WrongAlphabet, OtherWrongKey}, 0,
                 true);
   hand.Pause(30);
-  hand.Exercise("ab cd", 45'000, 12, {OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey,
-                                      OtherWrongKey, MissingSpace},
-                1, true);
+  hand.Exercise(
+      "ab cd", 45'000, 12,
+      {OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey, MissingSpace}, 1,
+      true);
   hand.Pause(10);
   hand.Exercise("English", 0, 2, {}, 0, false);  // left at once; the session ends 6 s later
   const SessionRecord record = hand.Record(106, {ProgramEnd::Signal, 15});
@@ -189,15 +196,18 @@ struct ReportCase {
 TEST(SessionReport, TellsTheSessionAtAGlance) {
   using enum ErrorKind;
   const ReportCase cases[] = {
-      {"nothing done", [](HandLog&) {}, 4, {ProgramEnd::Farewell, 0},
+      {"nothing done",
+       [](HandLog&) {},
+       4,
+       {ProgramEnd::Farewell, 0},
        "=== Сеанс 22.12.2026 09:05:07 (UTC+03:00), длительность 4 с, конец: прощание ===\n"
        "Ученик: Иванов Пётр (ivanov); компьютер: pc07; список: урок5.txt\n"
        "Выполнено упражнений: 0\n"
        "Итого: верных знаков 0, 0 зн/мин; ошибок нет; повторов 0\n\n"},
       {"exercises, one unfinished, the costliest named",
        [](HandLog& hand) {
-         hand.Exercise("Школа"_cp866.View(), 14'160, 5, {WrongAlphabet, WrongAlphabet, OtherWrongKey},
-                       0, true);
+         hand.Exercise("Школа"_cp866.View(), 14'160, 5,
+                       {WrongAlphabet, WrongAlphabet, OtherWrongKey}, 0, true);
          hand.Exercise("звоНок"_cp866.View(), 62'040, 6, {}, 0, true);
          hand.Exercise("ab cd", 3'725'000, 9,
                        {MissingSpace, PrematureEnter, OtherWrongKey, OtherWrongKey, OtherWrongKey,
@@ -208,7 +218,8 @@ TEST(SessionReport, TellsTheSessionAtAGlance) {
                        {OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey, OtherWrongKey},
                        1, false);
        },
-       4000, {ProgramEnd::InputEnded, 0},
+       4000,
+       {ProgramEnd::InputEnded, 0},
        "=== Сеанс 22.12.2026 09:05:07 (UTC+03:00), длительность 1 ч 06 мин 40 с, конец: конец "
        "ввода ===\n"
        "Ученик: Иванов Пётр (ivanov); компьютер: pc07; список: урок5.txt\n"

@@ -126,14 +126,16 @@ TEST(ClassFolderEndToEnd, EveryBadPathIsRefusedBeforeTheTitle) {
     ASSERT_TRUE(status.has_value()) << "it hangs";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
     EXPECT_EQ(process.Output(), message + "\r\n") << "one line and nothing else on the terminal";
-    EXPECT_TRUE(SameTerminalSettings(process.TerminalSettings(), process.InitialTerminalSettings()));
+    EXPECT_TRUE(
+        SameTerminalSettings(process.TerminalSettings(), process.InitialTerminalSettings()));
   }
   // The pipe with a reader opens at once: refused all the same, nothing written into it.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   const ProgramRun run = RunToEnd(Program({"--report", fifo}));
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.errors, "klaviatura: the report file " + fifo + " is a named pipe (FIFO), not a file\n");
+  EXPECT_EQ(run.errors,
+            "klaviatura: the report file " + fifo + " is a named pipe (FIFO), not a file\n");
   char byte = 0;
   EXPECT_LE(read(reader, &byte, 1), 0);
   close(reader);
@@ -185,8 +187,8 @@ TEST(ClassFolderEndToEnd, EveryEndLeavesItsResultsAndReport) {
     const std::string list = folder.Write("list.txt", kList);
     const std::string report = folder.Path("report.txt");
     fs::create_directory(folder.Path("class"));
-    PtyProcess process(Trainer({"--exercises", list, "--results", folder.Path("class"),
-                                "--report", report, "--pupil", "Сидоров Иван"}));
+    PtyProcess process(Trainer({"--exercises", list, "--results", folder.Path("class"), "--report",
+                                report, "--pupil", "Сидоров Иван"}));
     ASSERT_TRUE(process.ReadUntil([&] { return Shows(process, 17, "автор"); }, kPatience))
         << process.Screen().ScreenText();
     ASSERT_TRUE(process.Write(" a1b\r"));
@@ -204,7 +206,8 @@ TEST(ClassFolderEndToEnd, EveryEndLeavesItsResultsAndReport) {
     const std::vector<std::string> files = ResultsFiles(folder.Path("class"));
     ASSERT_EQ(files.size(), 1U);
     EXPECT_EQ(Names(folder.Path("class")).size(), 1U) << "no temporary file left";
-    EXPECT_TRUE(fs::path(files[0]).filename().string().starts_with("Сидоров_Иван_" + HostName() + "_"))
+    EXPECT_TRUE(
+        fs::path(files[0]).filename().string().starts_with("Сидоров_Иван_" + HostName() + "_"))
         << files[0];
     const std::string text = ScratchFolder::Read(files[0]);
     EXPECT_NE(text.find(R"("end":")" + row.resultsEnd + "\""), std::string::npos) << text;
@@ -344,8 +347,9 @@ TEST(ClassFolderEndToEnd, TwoAccountsWriteIntoOneClassFolderAtOnceAndNothingIsLo
     EXPECT_EQ(record.end.end, ProgramEnd::InputEnded);
     ExpectFirstExercise(record);
   }
-  EXPECT_EQ(perPupil, (std::map<std::string, int>{
-                          {"Иванов Пётр", kRounds}, {"Петрова Анна", kRounds}, {"Сидоров Иван", kRounds}}));
+  EXPECT_EQ(perPupil,
+            (std::map<std::string, int>{
+                {"Иванов Пётр", kRounds}, {"Петрова Анна", kRounds}, {"Сидоров Иван", kRounds}}));
 }
 
 bool Installed(const std::string& program) {
@@ -359,38 +363,44 @@ TEST(ClassFolderEndToEnd, TheSummaryReadsInASpreadsheetAndDrawsInABrowser) {
   const std::string notes = classroom.scratch.Write("5А/notes.txt", "the teacher's own notes\n");
   const std::string csv = classroom.scratch.Path("5А/class.csv");
   const std::string html = classroom.scratch.Path("class.html");
-  const ProgramRun run = RunToEnd(
-      Program({"--class-summary", classroom.folder, "--csv", csv, "--html", html}));
+  const ProgramRun run =
+      RunToEnd(Program({"--class-summary", classroom.folder, "--csv", csv, "--html", html}));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errors, "klaviatura: skipped notes.txt: not a results file of klaviatura\n")
       << "the CSV written into the folder is not read; the notes are said";
-  const std::regex row("\n(Иванов Пётр|Петрова Анна|Сидоров Иван) +2 +2 +\\d+ cpm +\\d+ cpm +75%  "
-                       "other wrong keys \\(2\\)");
+  const std::regex row(
+      "\n(Иванов Пётр|Петрова Анна|Сидоров Иван) +2 +2 +\\d+ cpm +\\d+ cpm +75%  "
+      "other wrong keys \\(2\\)");
   EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), row),
                           std::sregex_iterator()),
             3)
       << run.output;
 
   if (!Installed("python3")) GTEST_SKIP() << "no python3 to read the CSV back";
-  const ProgramRun read = RunToEnd(
-      {"/usr/bin/python3", "-c",
-       "import csv, sys\n"
-       "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
-       "for row in rows: print(len(row), row[0], row[7], row[10], sep='|')\n",
-       csv});
+  const ProgramRun read =
+      RunToEnd({"/usr/bin/python3", "-c",
+                "import csv, sys\n"
+                "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                "for row in rows: print(len(row), row[0], row[7], row[10], sep='|')\n",
+                csv});
   ASSERT_EQ(read.exitStatus, 0) << read.errors;
   const std::string sessionRow = "|end of input|3\n";
-  EXPECT_EQ(read.output, "20|Pupil|End|Right keys\n"
-                         "20|Иванов Пётр" + sessionRow + "20|Иванов Пётр" + sessionRow +
-                             "20|Петрова Анна" + sessionRow + "20|Петрова Анна" + sessionRow +
-                             "20|Сидоров Иван" + sessionRow + "20|Сидоров Иван" + sessionRow)
+  EXPECT_EQ(read.output,
+            "20|Pupil|End|Right keys\n"
+            "20|Иванов Пётр" +
+                sessionRow + "20|Иванов Пётр" + sessionRow + "20|Петрова Анна" + sessionRow +
+                "20|Петрова Анна" + sessionRow + "20|Сидоров Иван" + sessionRow +
+                "20|Сидоров Иван" + sessionRow)
       << "one row per session, all at the same second: by file name";
 
   if (!Installed("chromium")) GTEST_SKIP() << "no chromium to draw the page";
   const std::string profile = classroom.scratch.Path("chromium");
-  const std::vector<std::string> browser = {
-      "/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
-      "--user-data-dir=" + profile, "--window-size=900,1400"};
+  const std::vector<std::string> browser = {"/usr/bin/chromium",
+                                            "--headless",
+                                            "--no-sandbox",
+                                            "--disable-gpu",
+                                            "--user-data-dir=" + profile,
+                                            "--window-size=900,1400"};
   std::vector<std::string> dump = browser;
   dump.insert(dump.end(), {"--dump-dom", "file://" + html});
   const ProgramRun dom = RunToEnd(dump);
@@ -417,7 +427,8 @@ TEST(ClassFolderEndToEnd, TheSummaryReadsInASpreadsheetAndDrawsInABrowser) {
   int speedPixels = 0;
   int errorPixels = 0;
   int otherPixels = 0;
-  ASSERT_EQ(std::sscanf(colours.output.c_str(), "%d %d %d", &speedPixels, &errorPixels, &otherPixels), 3)
+  ASSERT_EQ(
+      std::sscanf(colours.output.c_str(), "%d %d %d", &speedPixels, &errorPixels, &otherPixels), 3)
       << colours.output;
   EXPECT_GT(speedPixels, 300) << "the speed lines drawn";
   EXPECT_GT(errorPixels, 300) << "the error bars drawn";

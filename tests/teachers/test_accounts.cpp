@@ -28,10 +28,10 @@ std::string TestAccounts::Name(const std::string& tag) const {
 }
 
 TestAccounts::~TestAccounts() {
-  for (const std::string& user : users_)
-    [[maybe_unused]] const int ignored = std::system(("userdel " + user + " 2>/dev/null").c_str());
-  for (const std::string& group : groups_)
-    [[maybe_unused]] const int ignored = std::system(("groupdel " + group + " 2>/dev/null").c_str());
+  for (const std::string& user : users_) [[maybe_unused]]
+    const int ignored = std::system(("userdel " + user + " 2>/dev/null").c_str());
+  for (const std::string& group : groups_) [[maybe_unused]]
+    const int ignored = std::system(("groupdel " + group + " 2>/dev/null").c_str());
 }
 
 gid_t TestAccounts::AddGroup(const std::string& tag) {

@@ -17,6 +17,7 @@ constexpr int kLeft = 56;
 constexpr int kRight = 48;
 constexpr int kTop = 16;
 constexpr int kBottom = 36;
+constexpr double kLabelWidth = 84;  // a session's date and time under the chart
 
 std::string Escaped(const std::string& text) {
   std::string escaped;
@@ -44,7 +45,7 @@ std::string Escaped(const std::string& text) {
   return escaped;
 }
 
-std::string Number(double value) { return Formatted("%.1f", value); }
+std::string Number(double value) { return Formatted("%g", value); }
 
 // A scale's top: a round number at or above `value`.
 double RoundedUp(double value) {
@@ -71,6 +72,7 @@ std::string Chart(const PupilSummary& pupil) {
   const double slot = plotWidth / static_cast<double>(count);
   const auto x = [&](std::size_t i) { return kLeft + slot * (static_cast<double>(i) + 0.5); };
   const auto bottom = static_cast<double>(kTop) + plotHeight;
+  const auto labelStep = static_cast<std::size_t>(std::ceil(kLabelWidth / slot));
 
   std::string svg = Formatted(
       "<svg class=\"chart\" width=\"%d\" height=\"%d\" "
@@ -111,9 +113,14 @@ std::string Chart(const PupilSummary& pupil) {
         "<circle class=\"speed-point\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#1565c0\">"
         "<title>%s</title></circle>\n",
         x(i), y, Escaped(Formatted(_("%ld cpm"), std::lround(speed))).c_str());
-    const std::string date = Iso8601(pupil.sessions[i]->record.start).substr(5, 5);
-    svg += Formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#555\">%s</text>\n",
-                     x(i), bottom + 16, Escaped(date).c_str());
+    // "12-22 10:15" under a session, as many as there is room for.
+    if (i % labelStep == 0) {
+      std::string when = Iso8601(pupil.sessions[i]->record.start).substr(5, 11);
+      when[5] = ' ';
+      svg += Formatted(
+          "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#555\">%s</text>\n", x(i),
+          bottom + 16, Escaped(when).c_str());
+    }
   }
   svg += "<polyline class=\"speed\" fill=\"none\" stroke=\"#1565c0\" stroke-width=\"3\" points=\"" +
          points + "\"/>\n" + dots;
@@ -156,7 +163,7 @@ std::string FormatSummaryPage(const std::string& title, const std::vector<PupilS
                      "body{font-family:sans-serif;margin:2em;color:#222;background:#fff}\n"
                      "table{border-collapse:collapse;margin:1em 0}\n"
                      "th,td{border:1px solid #bbb;padding:.3em .6em;text-align:left}\n"
-                     "th{background:#eee}\ntd.n{text-align:right}\n"
+                     "th{background:#eee}\ntd.n{text-align:right}\ntd{white-space:nowrap}\n"
                      "section{margin-top:2em}\nsvg text{font-size:12px;font-family:sans-serif}\n"
                      "</style>\n</head>\n<body>\n<h1>" +
                      Escaped(title) + "</h1>\n<table class=\"summary\">\n<tr>";

@@ -1,5 +1,6 @@
 #include "app/results_format.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -79,27 +80,36 @@ std::optional<LocalTime> ParseIso8601(const std::string& text) {
   return time;
 }
 
+// What a file from elsewhere says is kept within what a session can hold, so that no
+// sum of its figures can overflow.
+constexpr double kMaxSeconds = 1e7;  // some four months
+constexpr std::int64_t kMaxCount = 1'000'000;
+
+std::int64_t NanosecondsOf(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  if (found == json.end() || !found->is_number()) return 0;
+  const double seconds = std::clamp(found->get<double>(), 0.0, kMaxSeconds);
+  return std::llround(seconds * kNanosecondsPerSecond);
+}
+
+int CountOf(const Json& json) {
+  if (!json.is_number_integer()) return 0;
+  return static_cast<int>(std::clamp<std::int64_t>(json.get<std::int64_t>(), 0, kMaxCount));
+}
+
+int IntegerOf(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  return found == json.end() ? 0 : CountOf(*found);
+}
+
 std::array<int, kErrorKindCount> ErrorsOf(const Json& json) {
   std::array<int, kErrorKindCount> errors{};
   if (!json.is_object()) return errors;
   for (std::size_t kind = 0; kind < errors.size(); ++kind) {
     const auto found = json.find(kErrorKeys[kind]);
-    if (found != json.end() && found->is_number_integer())
-      errors[kind] = std::max(0, found->get<int>());
+    if (found != json.end()) errors[kind] = CountOf(*found);
   }
   return errors;
-}
-
-std::int64_t NanosecondsOf(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_number()) return 0;
-  return static_cast<std::int64_t>(std::max(0.0, found->get<double>()) * kNanosecondsPerSecond);
-}
-
-int IntegerOf(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_number_integer()) return 0;
-  return std::max(0, found->get<int>());
 }
 
 std::string StringOf(const Json& json, const char* key) {

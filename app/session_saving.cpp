@@ -1,5 +1,7 @@
 #include "app/session_saving.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,6 +87,12 @@ void SessionSaving::Prepare() {
 
 int SessionSaving::Finish(ProgramEnd end) {
   if (finished_.exchange(true)) return 0;
+  // A signal that comes meanwhile waits until the files are written; its handler then
+  // ends the program with the status they gave.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   const SessionEnd ending{end, 0};
   const SessionRecord record = MakeSessionRecord(log_, identity_, start_, log_.Now(), ending);
   int status = 0;
@@ -106,12 +114,15 @@ int SessionSaving::Finish(ProgramEnd end) {
       status = kSessionNotSavedStatus;
     }
   }
+  status_.store(status);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return status;
 }
 
 int SessionSaving::FinishFromSignal(int signalNumber) {
   SessionSaving* saving = signalSaving.load();
-  if (saving == nullptr || saving->finished_.exchange(true)) return 0;
+  if (saving == nullptr) return 0;
+  if (saving->finished_.exchange(true)) return saving->status_.load();
   const int savedErrno = errno;
   const Prepared& prepared = saving->prepared_[saving->activePrepared_.load()];
   const auto index =

@@ -75,6 +75,7 @@ class SessionSaving {
   std::string reportFailure_;
   std::string resultsFailure_;
   std::atomic<bool> finished_{false};
+  std::atomic<int> status_{0};  // what Finish gave, for a signal that came after it
 };
 
 }  // namespace klaviatura

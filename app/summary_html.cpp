@@ -117,9 +117,9 @@ std::string Chart(const PupilSummary& pupil) {
     if (i % labelStep == 0) {
       std::string when = Iso8601(pupil.sessions[i]->record.start).substr(5, 11);
       when[5] = ' ';
-      svg += Formatted(
-          "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#555\">%s</text>\n", x(i),
-          bottom + 16, Escaped(when).c_str());
+      svg +=
+          Formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#555\">%s</text>\n",
+                    x(i), bottom + 16, Escaped(when).c_str());
     }
   }
   svg += "<polyline class=\"speed\" fill=\"none\" stroke=\"#1565c0\" stroke-width=\"3\" points=\"" +

@@ -1,8 +1,12 @@
 // The results file read back as written, the foreign files refused with their reason,
 // and the class summary's figures, table, CSV and page made from known sessions.
 #include <gtest/gtest.h>
+#include <libintl.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "app/results_folder.h"
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 namespace {
@@ -243,6 +248,63 @@ TEST(ClassSummary, ThePageDrawsAChartPerPupilAndEscapesWhatItShows) {
   // Anna's two sessions: 20 then 30 characters per minute on a scale to 50, in a plot
   // 168 high whose bottom is at 184, in the middles of two halves of 536 from 56.
   EXPECT_NE(page.find("points=\"190.0,116.8 458.0,83.2\""), std::string::npos);
+}
+
+// The catalogue made from po/ru.po in a folder of the test's own, and the Russian
+// locale, for the time of one test.
+class RussianSummary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "klaviatura-po-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::filesystem::create_directories(folder_ + "/ru/LC_MESSAGES");
+    const std::string make = "msgfmt -c -o '" + folder_ + "/ru/LC_MESSAGES/" + kTextDomain +
+                             ".mo' '" + KLAVIATURA_SOURCE_DIR + "/po/ru.po'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
+        << "no Russian locale: localedef -i ru_RU -f UTF-8 ru_RU.UTF-8";
+    unsetenv("LANGUAGE");
+    bindtextdomain(kTextDomain, folder_.c_str());
+    bind_textdomain_codeset(kTextDomain, "UTF-8");
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::string folder_;
+};
+
+std::string Rule(int width) {
+  std::string rule;
+  for (int i = 0; i < width; ++i) rule += "─";
+  return rule;
+}
+
+TEST_F(RussianSummary, TheTableAndTheSpreadsheetSpeakRussian) {
+  const std::vector<SessionFile> files = ThreeClassmates();
+  EXPECT_EQ(
+      FormatSummaryTable(SummariseClass(files)),
+      "Ученик        Сеансов  Упражнений  Скорость вначале  Скорость сейчас  Точность  "
+      "Больше всего ошибок\n" +
+          Rule(99) +
+          "\n"
+          "Иванов Пётр         1           1         10 зн/мин        10 зн/мин       71%  "
+          "не тот алфавит (3)\n"
+          "Петрова Анна        2           2         20 зн/мин        30 зн/мин       90%  "
+          "пропущен пробел (4)\n"
+          "Сидоров             1           0          0 зн/мин         0 зн/мин         —  —\n");
+  const std::string csv = FormatSessionsCsv(SessionsInOrder(files));
+  EXPECT_TRUE(
+      csv.starts_with("\xEF\xBB\xBF\"Ученик\",\"Учётная запись\",\"Компьютер\",\"Список\","))
+      << csv;
+  EXPECT_NE(csv.find(",\"прощание\","), std::string::npos);
+  EXPECT_NE(FormatSummaryPage("5А", SummariseClass(files)).find("<html lang=\"ru\">"),
+            std::string::npos);
 }
 
 }  // namespace

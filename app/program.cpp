@@ -160,6 +160,7 @@ std::optional<FatalError> Attempt(Step&& step) {
 int RunProgram(const ProgramOptions& options) {
   std::optional<ExerciseFile> file;
   ExerciseItems items = ExerciseList();
+  int restartPosition = 1;
   if (options.exercisesFile) {
     file = LoadExerciseFile(*options.exercisesFile);
     if (!file->list) {
@@ -167,6 +168,7 @@ int RunProgram(const ProgramOptions& options) {
       return kBadExerciseFileStatus;
     }
     items = file->list->Items();
+    restartPosition = TeacherList::RestartPosition();
   }
   // Every path the session will write is tried before anything is drawn.
   std::optional<SessionSaving> saving;
@@ -183,7 +185,7 @@ int RunProgram(const ProgramOptions& options) {
   SessionRecorder& recorder = saving ? saving->Recorder() : NoRecording();
   return RunProgramWith(
       [&](Console& console, TunePlayer& player) {
-        ProgramFlow flow(console, player, items, recorder);
+        ProgramFlow flow(console, player, items, recorder, restartPosition);
         flow.Run();
       },
       setup);

@@ -14,6 +14,7 @@ struct ProgramRun {
   std::string output;
   std::string errors;
   std::optional<int> exitStatus;  // nothing when it did not exit normally
+  bool killed = false;            // silent and still running after a minute, and killed
 };
 
 // An account to run the program as (the test runs as root), with its groups.

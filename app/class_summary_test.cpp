@@ -125,6 +125,11 @@ TEST(ResultsFormat, AFileThatIsNotAWholeResultsFileIsRefusedWithItsReason) {
        "the session's pupil, start or end is missing"},
       {R"({"format":"klaviatura-results","version":1,"pupil":"A","start":"2026-12-22T10:15:03+03:00","end":"exploded"})",
        "the session's pupil, start or end is missing"},
+      // A field of another type than it should be.
+      {R"({"format":"klaviatura-results","version":1,"pupil":"A","start":"2026-12-22T10:15:03+03:00","end":100.5})",
+       "the session's pupil, start or end is missing"},
+      {R"({"format":"klaviatura-results","version":"1"})",
+       "written in version 0 of the results format, which this klaviatura cannot read"},
   };
   for (const auto& [text, fault] : cases) {
     SCOPED_TRACE(text);

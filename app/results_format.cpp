@@ -47,19 +47,6 @@ int SignalNumber(const std::string& name) {
   return 0;
 }
 
-std::optional<SessionEnd> EndOf(const Json& header) {
-  const std::string end = header.value("end", "");
-  if (end == "farewell") return SessionEnd{ProgramEnd::Farewell, 0};
-  if (end == "end-of-input") return SessionEnd{ProgramEnd::InputEnded, 0};
-  if (end == "hangup") return SessionEnd{ProgramEnd::Signal, SIGHUP};
-  if (end == "fatal-error") return SessionEnd{ProgramEnd::FatalError, 0};
-  if (end == "signal") {
-    const Json& signal = header.contains("signal") ? header["signal"] : Json();
-    return SessionEnd{ProgramEnd::Signal, signal.is_string() ? SignalNumber(signal) : 0};
-  }
-  return std::nullopt;
-}
-
 // "2026-12-22T10:15:03+03:00"
 std::optional<LocalTime> ParseIso8601(const std::string& text) {
   LocalTime time;
@@ -115,6 +102,19 @@ std::array<int, kErrorKindCount> ErrorsOf(const Json& json) {
 std::string StringOf(const Json& json, const char* key) {
   const auto found = json.find(key);
   return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<SessionEnd> EndOf(const Json& header) {
+  const std::string end = StringOf(header, "end");
+  if (end == "farewell") return SessionEnd{ProgramEnd::Farewell, 0};
+  if (end == "end-of-input") return SessionEnd{ProgramEnd::InputEnded, 0};
+  if (end == "hangup") return SessionEnd{ProgramEnd::Signal, SIGHUP};
+  if (end == "fatal-error") return SessionEnd{ProgramEnd::FatalError, 0};
+  if (end == "signal") {
+    const Json& signal = header.contains("signal") ? header["signal"] : Json();
+    return SessionEnd{ProgramEnd::Signal, signal.is_string() ? SignalNumber(signal) : 0};
+  }
+  return std::nullopt;
 }
 
 ResultsReading Fault(std::string fault) { return {std::nullopt, std::move(fault)}; }

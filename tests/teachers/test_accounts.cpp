@@ -15,6 +15,11 @@ void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
+// For removing: an account that is gone already is no failure.
+void RunIgnoringFailure(const std::string& command) {
+  if (std::system(command.c_str()) != 0) return;
+}
+
 }  // namespace
 
 bool TestAccounts::CanMake() {
@@ -28,10 +33,8 @@ std::string TestAccounts::Name(const std::string& tag) const {
 }
 
 TestAccounts::~TestAccounts() {
-  for (const std::string& user : users_) [[maybe_unused]]
-    const int ignored = std::system(("userdel " + user + " 2>/dev/null").c_str());
-  for (const std::string& group : groups_) [[maybe_unused]]
-    const int ignored = std::system(("groupdel " + group + " 2>/dev/null").c_str());
+  for (const std::string& user : users_) RunIgnoringFailure("userdel " + user + " 2>/dev/null");
+  for (const std::string& group : groups_) RunIgnoringFailure("groupdel " + group + " 2>/dev/null");
 }
 
 gid_t TestAccounts::AddGroup(const std::string& tag) {

@@ -86,7 +86,9 @@ std::string ResultsFileName(std::string_view pupil, std::string_view machine,
 ResultsFolder::ResultsFolder(const std::string& path, std::string nameBase)
     : nameBase_(std::move(nameBase)) {
   const std::string shown = EscapeControlCharacters(path);
-  folderFd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  // O_PATH: the folder is only named through, never read, so a drop box that pupils
+  // may write into but not list (mode 3773) takes their files too.
+  folderFd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folderFd_ < 0) {
     const int error = errno;
     if (error == ENOENT) {

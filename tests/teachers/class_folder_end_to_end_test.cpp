@@ -167,6 +167,37 @@ TEST(ClassFolderEndToEnd, AFolderAPupilMayNotWriteIsRefusedBeforeTheTitle) {
   }
 }
 
+// A drop box: the teacher's group owns the folder (set-group-ID and sticky), the pupil is
+// not in it and may only write into it, not list it nor remove another's file. The
+// session's file still lands there, the group's, readable by the group alone.
+TEST(ClassFolderEndToEnd, APupilWritesIntoADropBoxThatTheyCannotList) {
+  if (!TestAccounts::CanMake()) GTEST_SKIP() << "needs root to make a pupil's account";
+  TestAccounts accounts;
+  const gid_t teachers = accounts.AddGroup("t");
+  const RunAccount pupil = accounts.AddUser("p", "Иванов Пётр");
+  const ScratchFolder scratch;
+  ASSERT_EQ(chmod(scratch.Folder().c_str(), 0755), 0);
+  const std::string keys = scratch.Write("keys", kKeys);
+  const std::string folder = scratch.Path("box");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chown(folder.c_str(), 0, teachers), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 03773), 0);
+  const ProgramRun listing = RunToEnd({"/bin/ls", folder}, std::nullopt, {std::nullopt, pupil, {}});
+  ASSERT_NE(listing.exitStatus, 0) << "the pupil cannot list the drop box";
+
+  const ProgramRun run = RunToEnd(Program({"--results", folder}), std::nullopt, {keys, pupil, {}});
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  const std::vector<std::string> files = ResultsFiles(folder);
+  ASSERT_EQ(files.size(), 1U);
+  EXPECT_EQ(Names(folder).size(), 1U) << "no temporary file left";
+  struct stat status {};
+  ASSERT_EQ(stat(files[0].c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, pupil.uid);
+  EXPECT_EQ(status.st_gid, teachers) << "the teacher's group";
+  EXPECT_EQ(status.st_mode & 07777, 0660U);
+  EXPECT_EQ(ReadRecord(files[0]).identity.pupil, "Иванов Пётр");
+}
+
 struct EndCase {
   const char* name;
   int signal;  // 0 for ESC at the pause prompt: the farewell

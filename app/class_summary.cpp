@@ -5,9 +5,8 @@
 #include <map>
 #include <tuple>
 
-#include "app/formatted.h"
-#include "app/results_format.h"
 #include "base/teacher_language.h"
+#include "app/results_format.h"
 
 namespace klaviatura {
 

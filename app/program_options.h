@@ -6,10 +6,9 @@
 #include <string>
 
 #include "console/keyboard/switch_key.h"
+#include "sound/volume.h"
 
 namespace klaviatura {
-
-inline constexpr int kFullVolumePercent = 100;
 
 // --layout-switch[=KEY]: the built-in Russian layout, switched with KEY; with no KEY
 // named, the default for the terminal (RightCtrl where it reports modifier keys
@@ -28,7 +27,7 @@ struct ProgramOptions {
   // --pupil NAME: the name the report and the results give, instead of the account's.
   std::optional<std::string> pupil;
   // --volume N: 0 (silent, same timing) to 100 (as without the option).
-  int volumePercent = kFullVolumePercent;
+  Volume volume;
   std::optional<LayoutSwitchRequest> layoutSwitch;
 };
 

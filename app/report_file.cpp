@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "app/command_line_output.h"
-#include "app/formatted.h"
 #include "base/teacher_language.h"
 
 namespace klaviatura {

@@ -10,9 +10,8 @@
 #include <cstring>
 
 #include "app/command_line_output.h"
-#include "app/formatted.h"
-#include "app/report_file.h"
 #include "base/teacher_language.h"
+#include "app/report_file.h"
 
 namespace klaviatura {
 

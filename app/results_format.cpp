@@ -6,7 +6,6 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "app/formatted.h"
 #include "base/teacher_language.h"
 
 namespace klaviatura {

@@ -1,8 +1,7 @@
 #include <cmath>
 
-#include "app/formatted.h"
-#include "app/summary_outputs.h"
 #include "base/teacher_language.h"
+#include "app/summary_outputs.h"
 
 namespace klaviatura {
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,16 @@ bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
 
 }  // namespace
 
+// No settings file of the machine's: a lab's settings would change what is tested.
+const char* const kNoSystemSettings = "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf";
+
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments) {
+  RunSetup setup;
+  setup.environment = environment;
+  return RunToEnd(arguments, std::nullopt, setup);
+}
+
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
                     const std::optional<std::string>& outputPath, const RunSetup& setup) {
   int outputPipe[2];
@@ -56,11 +67,24 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
+  // The test's environment with the entries set over it, made before the fork.
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  std::vector<std::string> overrides{kNoSystemSettings};
+  // Another account has its own home, and so its own settings file, as after a login.
+  if (const auto& account = setup.account) {
+    const passwd* entry = getpwuid(account->uid);
+    overrides.push_back("HOME=" + std::string(entry != nullptr ? entry->pw_dir : "/nonexistent"));
+    overrides.emplace_back("XDG_CONFIG_HOME=");
+  }
+  overrides.insert(overrides.end(), setup.environment.begin(), setup.environment.end());
+  for (const std::string& entry : overrides) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name); });
+    if (entry.size() > name.size()) variables.push_back(entry);
+  }
   std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
+  for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("no fork");

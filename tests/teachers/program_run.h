@@ -25,7 +25,8 @@ struct RunAccount {
 };
 
 // How the program is run beyond its arguments: standard input from a file instead of
-// /dev/null, another account, more environment (added to the test's own).
+// /dev/null, another account, NAME=VALUE entries set over the test's own environment
+// (NAME= alone removes NAME).
 struct RunSetup {
   std::optional<std::string> inputPath;
   std::optional<RunAccount> account;
@@ -37,6 +38,11 @@ struct RunSetup {
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
                     const std::optional<std::string>& outputPath = std::nullopt,
                     const RunSetup& setup = {});
+
+// The same with `environment`'s NAME=VALUE entries set over the test's own environment
+// (NAME= alone removes NAME).
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments);
 
 // A file in a fresh temporary folder that is removed with it.
 class ScratchFolder {

@@ -5,8 +5,8 @@
 #include <map>
 #include <tuple>
 
-#include "base/teacher_language.h"
 #include "app/results_format.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 

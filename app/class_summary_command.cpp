@@ -16,10 +16,10 @@
 
 #include "app/class_summary.h"
 #include "app/command_line_output.h"
-#include "base/teacher_language.h"
 #include "app/report_file.h"
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 

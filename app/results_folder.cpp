@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "app/command_line_output.h"
-#include "base/teacher_language.h"
 #include "app/report_file.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "app/command_line_output.h"
-#include "base/teacher_language.h"
 #include "app/results_format.h"
 #include "base/monotonic_time.h"
+#include "base/teacher_language.h"
 #include "console/terminal/terminal_session.h"
 #include "trainer/session_report.h"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/teacher_language.h"
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "base/teacher_language.h"
 #include "app/summary_outputs.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 

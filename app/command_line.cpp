@@ -207,6 +207,9 @@ class Parser {
         return true;
       case kResults:
         if (line_.options.resultsFolder) return Fail(_("only one results folder can be given"));
+        if (value.empty()) {
+          return Fail(Formatted(_("%s needs a folder name"), Spelled("results").c_str()));
+        }
         line_.options.resultsFolder = std::string(value);
         return true;
       case kPupil:

@@ -91,6 +91,7 @@ TEST(CommandLine, RefusesWithOneLineSayingWhy) {
       {{"--report=a", "--report=b"}, "only one report file can be given"},
       {{"--report="}, "--report needs a file name"},
       {{"--report", ""}, "--report needs a file name"},
+      {{"--results="}, "--results needs a folder name"},
       {{"--volume", "101"}, "--volume takes a whole number from 0 to 100, not '101'"},
       {{"--volume=-1"}, "--volume takes a whole number from 0 to 100, not '-1'"},
       {{"--volume=5x"}, "--volume takes a whole number from 0 to 100, not '5x'"},

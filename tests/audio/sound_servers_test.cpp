@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
@@ -127,7 +127,7 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
     // next key's tune.
     const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     player.PlayTune(tunes[0]);
     player.PlayTune(tunes[1]);
@@ -157,7 +157,7 @@ TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
     judgement.origin = RecordingOrigin(server.Recorder());
     server.Freeze();
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     // The length of the freeze, longer than the speaker waits for an open.
     std::this_thread::sleep_for(3s);
@@ -183,7 +183,7 @@ TEST_P(PipeWireRoutes, EveryTuneWhole) {
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     std::vector<const char*> tunes;
     for (int i = 0; i < 20; ++i) {

@@ -171,8 +171,10 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
     settling = static_cast<std::int64_t>(static_cast<Int128>(script_.settlingDelayFrames) * since /
                                          script_.settlingNanoseconds);
   }
-  status.delayFrames =
-      std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + settling + jitter, 1);
+  const std::int64_t serverLatency = script_.movedAt >= 0 && now_ >= script_.movedAt
+                                         ? script_.movedLatencyFrames
+                                         : script_.serverLatencyFrames;
+  status.delayFrames = std::max<std::int64_t>(queued_ + serverLatency + settling + jitter, 1);
   status.availableFrames = script_.bufferFrames - queued_;
   return 0;
 }

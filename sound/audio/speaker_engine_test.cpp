@@ -32,6 +32,9 @@ constexpr std::int64_t kSecond = 1'000 * kMillisecond;
 struct Tune {
   const char* music;
   std::int64_t afterNanoseconds;
+  // The program ends with this tune, as it does with the farewell: StopTunes as soon
+  // as its call returns, and the loop is stopped a moment later.
+  bool last = false;
 };
 
 // The speaker's events, each with the time it reaches the engine, and the notes that
@@ -60,6 +63,10 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
   for (const Tune& tune : tunes) {
     clock.Advance(TicksOfNanoseconds(tune.afterNanoseconds));
     player.PlayTune(tune.music);
+    if (tune.last) {
+      player.StopTunes();
+      break;
+    }
     player.WaitTuneIdle();
   }
   Plan plan;
@@ -81,7 +88,8 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
       }
     }
   }
-  plan.end = NanosecondsOfTicksRounded(clock.Now()) + 3 * kSecond;
+  const bool endsWithLast = !tunes.empty() && tunes.back().last;
+  plan.end = NanosecondsOfTicksRounded(clock.Now()) + (endsWithLast ? kMillisecond : 3 * kSecond);
   return plan;
 }
 
@@ -226,6 +234,10 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
 
 double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
 
+constexpr std::size_t kNoRun = std::numeric_limits<std::size_t>::max();
+// 5 ms.
+constexpr double kUsualDelaySlack = 5.0 * kMillisecond;
+
 struct Row {
   const char* name;
   std::vector<Tune> tunes;
@@ -244,7 +256,38 @@ struct Row {
   bool expectSilence = false;
   // How many opens the engine may ask for (0: any number).
   int mostOpens = 0;
+  // From this run on, every run is heard as long after its first tick as on the same
+  // server without its trouble, within kUsualDelaySlack (kNoRun: not checked).
+  std::size_t usualDelayFrom = kNoRun;
 };
+
+double HeardAt(const std::vector<SimulatedAudioDevice::PlayPoint>& played, double sample);
+
+// The same server without its trouble: no start stall, freeze, absence or move.
+SimulatedDeviceScript Untroubled(SimulatedDeviceScript script) {
+  script.startStallNanoseconds = 0;
+  script.zeroDelayNanoseconds = 0;
+  script.freezeFrom = script.freezeUntil = -1;
+  script.goneFrom = script.goneUntil = -1;
+  script.movedAt = -1;
+  return script;
+}
+
+// How long after its first tick each run's first note was heard, by the device's
+// own looks at where it was; runs from `firstRun` on, their notes found from
+// `firstTone` on.
+std::vector<double> RunDelays(const Plan& plan, const Outcome& outcome,
+                              const std::vector<FoundTone>& tones, std::size_t firstRun,
+                              std::size_t firstTone) {
+  std::vector<double> delays;
+  std::size_t tone = firstTone;
+  for (std::size_t run = firstRun; run < plan.runs.size() && tone < tones.size(); ++run) {
+    delays.push_back(HeardAt(outcome.played, tones[tone].onset) -
+                     static_cast<double>(NanosecondsOfTicksRounded(plan.runs[run].front().start)));
+    tone += plan.runs[run].size();
+  }
+  return delays;
+}
 
 SimulatedDeviceScript Script(void (*change)(SimulatedDeviceScript&)) {
   SimulatedDeviceScript script;
@@ -387,6 +430,72 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        .heldUntil = 3500 * kMillisecond,
        .expectUnderrun = true,
        .expectSkipped = true},
+
+      // A stall is a one-off: once the stream moves again and what came before has
+      // been heard, the next runs come at the server's usual delay.
+      {.name = "a start stall, a run begun while the first still waits, then the usual delay",
+       .tunes = {{intro, 10 * kMillisecond},
+                 {click, 5 * kMillisecond},
+                 {warning, 4 * kSecond},
+                 {click, 300 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 1400 * kMillisecond;
+         s.zeroDelayNanoseconds = 1300 * kMillisecond;
+         s.serverLatencyFrames = 300;
+       }),
+       .usualDelayFrom = 2},
+      {.name = "a sink suspended for half a second in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 2 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 600 * kMillisecond;
+         s.freezeUntil = 1100 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server restarted in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 3 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.goneFrom = 500 * kMillisecond;
+         s.goneUntil = 800 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server frozen for three seconds in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 2 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 500 * kMillisecond;
+         s.freezeUntil = 3500 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server frozen for ten seconds in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 10 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 500 * kMillisecond;
+         s.freezeUntil = 10500 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a freeze of half a second between runs close together, the next run just "
+               "after the late one was heard",
+       .tunes = {{click, 10 * kMillisecond},
+                 {click, 100 * kMillisecond},
+                 {click, 100 * kMillisecond},
+                 {intro, 550 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 450 * kMillisecond;
+         s.freezeUntil = 950 * kMillisecond;
+       }),
+       .usualDelayFrom = 3},
+      {.name = "a stream moved to a sink that holds 50 ms more",
+       .tunes = {{premature, 10 * kMillisecond}, {intro, kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.serverLatencyFrames = 240;
+         s.movedAt = 2 * kSecond;
+         s.movedLatencyFrames = 2640;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -464,6 +573,25 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       EXPECT_NEAR(tone.onset, expected, tolerance);
       lastMoved = tone.onset - expected;
       lastOffset = tone.onset - firstOnset;
+    }
+    if (row.usualDelayFrom != kNoRun) {
+      const Outcome usual = Simulate(plan, Untroubled(row.script), -1, -1);
+      const auto usualTones = FindTones(usual.written, kToneAmplitude, 200);
+      std::size_t firstTone = 0;
+      for (std::size_t run = 0; run < row.usualDelayFrom; ++run) {
+        firstTone += plan.runs[run].size();
+      }
+      const std::vector<double> delays = RunDelays(plan, outcome, tones, row.usualDelayFrom,
+                                                   skip + firstTone - std::min(firstTone, before));
+      const std::vector<double> usualDelays =
+          RunDelays(plan, usual, usualTones, row.usualDelayFrom, firstTone);
+      ASSERT_EQ(delays.size(), plan.runs.size() - row.usualDelayFrom);
+      ASSERT_EQ(usualDelays.size(), delays.size());
+      for (std::size_t i = 0; i < delays.size(); ++i) {
+        EXPECT_NEAR(delays[i], usualDelays[i], kUsualDelaySlack)
+            << "run " << row.usualDelayFrom + i + 1 << " heard " << delays[i] / 1e6
+            << " ms after its tick, " << usualDelays[i] / 1e6 << " ms without the trouble";
+      }
     }
     if (row.script.partsPerMillion != 0.0) {
       EXPECT_NEAR(outcome.partsPerMillion, row.script.partsPerMillion, 20.0);

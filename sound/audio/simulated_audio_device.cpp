@@ -152,6 +152,14 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
   status.nanoseconds = now_;
   status.running = state_ == State::Running;
   const bool silentAboutDelay = Stalled() || now_ < stallEnd_ + script_.zeroDelayNanoseconds;
+  if (Stalled() && script_.stallDelayShrinks) {
+    const std::int64_t stalledFor = now_ - (stallEnd_ - script_.startStallNanoseconds);
+    const auto played =
+        static_cast<std::int64_t>(static_cast<Int128>(stalledFor) * kSampleRate / 1'000'000'000);
+    status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames - played, 1);
+    status.availableFrames = 0;
+    return 0;
+  }
   if (silentAboutDelay) {
     status.delayFrames = 0;
     status.availableFrames = Stalled() ? 0 : script_.bufferFrames - queued_;

@@ -27,6 +27,9 @@ struct SimulatedDeviceScript {
   std::int64_t startStallNanoseconds = 0;
   // After the stall, the status still says delay 0 for this long.
   std::int64_t zeroDelayNanoseconds = 0;
+  // During the stall the status says a delay that shrinks as if the stream played
+  // (the pulse plugin's reckoning while PulseAudio holds a new stream), instead of 0.
+  bool stallDelayShrinks = false;
   // What the server holds beyond the stream's buffer.
   std::int64_t serverLatencyFrames = 0;
   // From the stall's end, the reported delay grows by this many frames, evenly over

@@ -75,6 +75,15 @@ void Judge(const std::vector<std::int16_t>& recording, const std::vector<const c
   for (const char* tune : tunes) wanted += NotesOfTune(tune).size();
   if (tones.size() != wanted) {
     std::printf("batch %ld: %zu tones instead of %zu\n", tally.batches, tones.size(), wanted);
+    for (const FoundTone& tone : tones) {
+      std::printf("  %.0f..%.0f at %.1f Hz\n", tone.onset, tone.end, tone.hz * 48000.0);
+    }
+    // The batch's recording, for a closer look.
+    const std::string path = "soak-batch-" + std::to_string(tally.batches) + ".raw";
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(recording.data(), sizeof recording[0], recording.size(), file);
+      std::fclose(file);
+    }
     ++tally.faults;
     return;
   }

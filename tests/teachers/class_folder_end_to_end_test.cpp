@@ -506,13 +506,13 @@ TEST(ClassFolderEndToEnd, TheCsvIsSeparatedAsTheTeachersLocaleExpects) {
     const std::string cells = sheet.substr(row, sheet.find("\r\n", row) - row);
     EXPECT_EQ(std::count(cells.begin(), cells.end(), separator), 19) << sheet;
     if (!Installed("python3")) continue;
+    const std::string reader =
+        "import csv, sys\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''),"
+        " delimiter=sys.argv[2]))\n"
+        "print(*[len(row) for row in rows], rows[1][0], rows[1][3])\n";
     const ProgramRun read =
-        RunToEnd({"/usr/bin/python3", "-c",
-                  "import csv, sys\n"
-                  "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''),"
-                  " delimiter=sys.argv[2]))\n"
-                  "print(*[len(row) for row in rows], rows[1][0], rows[1][3])\n",
-                  csv, std::string(1, separator)});
+        RunToEnd({"/usr/bin/python3", "-c", reader, csv, std::string(1, separator)});
     EXPECT_EQ(read.output, "20 20 Иванов Пётр урок5.txt\n") << read.errors;
   }
 }

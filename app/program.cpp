@@ -27,6 +27,7 @@
 #include "console/terminal/terminal_session.h"
 #include "exercises/exercise_list.h"
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/backend_choice.h"
 #include "sound/audio/sound_library_threads.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/speaker.h"
@@ -42,9 +43,17 @@ constexpr const char* kNeedsFullScreen =
 
 // The audio device is driven by a thread of its own; without one (no thread can be
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
+// The session's sound server gets a stream of the program's own; without sound
+// (AUDIODEV=null) no sound library is loaded at all.
 std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, int volumePercent) {
+  const BackendChoice choice = ChooseBackend(SessionSoundSetting());
+  if (choice.backend == SoundBackend::None) return std::make_unique<SilentSpeaker>();
+  AlsaSpeakerOptions options;
+  options.volumePercent = volumePercent;
+  options.backend = choice.backend;
+  options.alsaDevice = choice.alsaDevice;
   try {
-    return std::make_unique<AlsaSpeaker>(clock, volumePercent);
+    return std::make_unique<AlsaSpeaker>(clock, options);
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }

@@ -12,10 +12,10 @@
 namespace klaviatura {
 
 struct AlsaDeviceWorker::Shared {
-  Shared(std::shared_ptr<AlsaOutput> given, std::function<void()> wakeCall)
+  Shared(std::shared_ptr<AudioDevice> given, std::function<void()> wakeCall)
       : device(std::move(given)), wake(std::move(wakeCall)) {}
 
-  const std::shared_ptr<AlsaOutput> device;
+  const std::shared_ptr<AudioDevice> device;
   const std::function<void()> wake;
   std::mutex mutex;
   bool busy = false;
@@ -78,7 +78,7 @@ void Launch(const std::shared_ptr<AlsaDeviceWorker::Shared>& shared, Job job, Co
 
 }  // namespace
 
-AlsaDeviceWorker::AlsaDeviceWorker(std::shared_ptr<AlsaOutput> device, std::function<void()> wake)
+AlsaDeviceWorker::AlsaDeviceWorker(std::shared_ptr<AudioDevice> device, std::function<void()> wake)
     : shared_(std::make_shared<Shared>(std::move(device), std::move(wake))) {}
 
 void AlsaDeviceWorker::BeginOpen(ConfigReload reload) { Launch(shared_, Job::Open, reload); }

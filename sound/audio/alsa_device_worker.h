@@ -17,14 +17,13 @@
 #include <functional>
 #include <memory>
 
-#include "sound/audio/alsa_output.h"
 #include "sound/audio/audio_device.h"
 
 namespace klaviatura {
 
 class AlsaDeviceWorker final : public DeviceWorker {
  public:
-  AlsaDeviceWorker(std::shared_ptr<AlsaOutput> device, std::function<void()> wake);
+  AlsaDeviceWorker(std::shared_ptr<AudioDevice> device, std::function<void()> wake);
 
   void BeginOpen(ConfigReload reload) override;
   void BeginClose() override;

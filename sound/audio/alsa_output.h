@@ -65,10 +65,10 @@ class AlsaOutput final : public AudioDevice {
   int Status(DeviceStatus& status) override;
 
   // Descriptors to poll for room in the buffer; returns how many were filled.
-  int PollDescriptors(pollfd* descriptors, int capacity);
+  int PollDescriptors(pollfd* descriptors, int capacity) override;
   // Clears what the polled descriptors said (a plugin's descriptors stay ready until
   // asked).
-  void TakeReady(pollfd* descriptors, int count);
+  void TakeReady(pollfd* descriptors, int count) override;
 
  private:
   std::string device_;

@@ -76,7 +76,7 @@ void HandleEvents(AlsaSpeaker::Shared& shared, SpeakerEngine& engine) {
 // Sleeps until `wake` (for ever with SpeakerEngine::kNever) or until an event
 // arrives, or, when `output` is given, the device has room; returns whether the
 // queue woke the thread.
-bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = nullptr) {
+bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AudioDevice* output = nullptr) {
   std::array<pollfd, 8> descriptors{};
   descriptors[0] = {shared.queue.WakeDescriptor(), POLLIN, 0};
   int count = 1;
@@ -97,8 +97,22 @@ bool Sleep(AlsaSpeaker::Shared& shared, std::int64_t wake, AlsaOutput* output = 
 
 void Play(const std::shared_ptr<AlsaSpeaker::Shared>& owner) {
   AlsaSpeaker::Shared& shared = *owner;
-  auto output = std::make_shared<AlsaOutput>(AudioDeviceName(),
-                                             shared.options.layout.value_or(SessionLayout()));
+  const AlsaSpeakerOptions& options = shared.options;
+  std::shared_ptr<AudioDevice> output;
+  switch (options.backend) {
+    case SoundBackend::Pulse:
+      output = MakePulseOutput(options.serverLayout.value_or(kPulseStreamLayout));
+      break;
+    case SoundBackend::PipeWire:
+      output = MakePipeWireOutput(options.serverLayout.value_or(kPipeWireStreamLayout));
+      break;
+    case SoundBackend::Alsa:
+    case SoundBackend::None:
+      output = std::make_shared<AlsaOutput>(
+          options.alsaDevice.empty() ? AudioDeviceName() : options.alsaDevice,
+          options.layout.value_or(SessionLayout()));
+      break;
+  }
   // The worker's threads wake this one when a call comes back; they keep the queue
   // alive for as long as they may.
   AlsaDeviceWorker worker(output, [owner] { owner->queue.Wake(); });
@@ -172,7 +186,11 @@ void Run(const std::shared_ptr<AlsaSpeaker::Shared>& shared) {
 }  // namespace
 
 AlsaSpeaker::AlsaSpeaker(const TickClock& clock, int volumePercent)
-    : AlsaSpeaker(clock, AlsaSpeakerOptions{volumePercent, {}}) {}
+    : AlsaSpeaker(clock, [volumePercent] {
+        AlsaSpeakerOptions options;
+        options.volumePercent = volumePercent;
+        return options;
+      }()) {}
 
 AlsaSpeaker::AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options)
     : clock_(clock), shared_(std::make_shared<Shared>(options)) {

@@ -22,8 +22,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "sound/audio/alsa_output.h"
+#include "sound/audio/backend_choice.h"
+#include "sound/audio/server_outputs.h"
 #include "sound/speaker.h"
 #include "sound/tick_clock.h"
 
@@ -34,6 +37,12 @@ struct AlsaSpeakerOptions {
   // For measurements of latency against cost; the program leaves it unset and
   // takes the session's layout.
   std::optional<PeriodLayout> layout;
+  // Which stream the tunes go to: ALSA's device (`alsaDevice`, or the one AUDIODEV
+  // names when empty), or a stream of the program's own on the sound server.
+  SoundBackend backend = SoundBackend::Alsa;
+  std::string alsaDevice;
+  // The server stream's buffer and period, for measurements.
+  std::optional<ServerStreamLayout> serverLayout;
 };
 
 class AlsaSpeaker final : public Speaker {

@@ -8,6 +8,8 @@
 // but asks a DeviceWorker to make them away from its thread.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 
 namespace klaviatura {
@@ -53,6 +55,12 @@ class AudioDevice {
   // Lets a paused stream go on; 0 or a negative errno.
   virtual int Resume() = 0;
   virtual int Status(DeviceStatus& status) = 0;
+
+  // Descriptors that become ready when the stream has room again, for a thread that
+  // waits for room; returns how many were filled (none: wait for the time alone).
+  virtual int PollDescriptors(pollfd* /*descriptors*/, int /*capacity*/) { return 0; }
+  // Clears what the polled descriptors said.
+  virtual void TakeReady(pollfd* /*descriptors*/, int /*count*/) {}
 };
 
 // Makes the device's calls that may block (Open, Close) one at a time, away from the

@@ -48,6 +48,13 @@ constexpr const char* kWarning = "o4l11FFFGFECCCGGABA";
 // 2 ms, in samples.
 constexpr double kTolerance = 96.0;
 
+// The program's speaker on `backend`.
+AlsaSpeakerOptions OptionsFor(SoundBackend backend) {
+  AlsaSpeakerOptions options;
+  options.backend = backend;
+  return options;
+}
+
 double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
 
 std::size_t NoteCount(const std::vector<const char*>& tunes) {
@@ -115,9 +122,9 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
 
 // A fresh server holds the stream back for up to two seconds: the tunes come late,
 // as a whole, with every silence kept.
-TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+void FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectNoMismatches([](Judgement& judgement) {
+  ExpectNoMismatches([backend](Judgement& judgement) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start(KeeperStream::None));
     const auto started = std::chrono::steady_clock::now();
@@ -127,7 +134,7 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
     // next key's tune.
     const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AlsaSpeaker speaker(clock, OptionsFor(backend));
     TunePlayer player(clock, speaker);
     player.PlayTune(tunes[0]);
     player.PlayTune(tunes[1]);
@@ -148,16 +155,16 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
 // A server frozen when the program starts holds its first open for longer than the
 // speaker waits: the open is left to its thread, and once the server thaws a fresh
 // one is made, so the next tune sounds whole.
-TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+void AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectNoMismatches([](Judgement& judgement) {
+  ExpectNoMismatches([backend](Judgement& judgement) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     server.Freeze();
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AlsaSpeaker speaker(clock, OptionsFor(backend));
     TunePlayer player(clock, speaker);
     // The length of the freeze, longer than the speaker waits for an open.
     std::this_thread::sleep_for(3s);
@@ -171,19 +178,36 @@ TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
   });
 }
 
+TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+  FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend::Alsa);
+}
+
+TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+  AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend::Alsa);
+}
+
+// The same on a PulseAudio stream of the program's own.
+TEST(ServerBackends, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+  FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend::Pulse);
+}
+
+TEST(ServerBackends, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+  AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend::Pulse);
+}
+
 class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Route> {};
 
 // Twenty tunes with short and long pauses between them (the stream is paused after
 // the long ones): none missing, every note on its ticks.
-TEST_P(PipeWireRoutes, EveryTuneWhole) {
-  if (!PrivatePipeWireServer::Installed(GetParam())) GTEST_SKIP() << "PipeWire is not installed";
-  ExpectNoMismatches([route = GetParam()](Judgement& judgement) {
+void EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route route, SoundBackend backend) {
+  if (!PrivatePipeWireServer::Installed(route)) GTEST_SKIP() << "PipeWire is not installed";
+  ExpectNoMismatches([route, backend](Judgement& judgement) {
     PrivatePipeWireServer server(route);
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AlsaSpeaker speaker(clock, OptionsFor(backend));
     TunePlayer player(clock, speaker);
     std::vector<const char*> tunes;
     for (int i = 0; i < 20; ++i) {
@@ -196,6 +220,18 @@ TEST_P(PipeWireRoutes, EveryTuneWhole) {
     judgement.end = MonotonicNanoseconds();
     judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
   });
+}
+
+TEST_P(PipeWireRoutes, EveryTuneWhole) { EveryTuneWholeOnPipeWire(GetParam(), SoundBackend::Alsa); }
+
+// The same on streams of the program's own: PipeWire's, and a PulseAudio stream on
+// PipeWire's pulse server.
+TEST(ServerBackends, EveryTuneWholeOnPipeWire) {
+  EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route::Pulse, SoundBackend::PipeWire);
+}
+
+TEST(ServerBackends, EveryTuneWholeOnPipeWiresPulseServer) {
+  EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route::Pulse, SoundBackend::Pulse);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PipeWireRoutes,
@@ -257,7 +293,17 @@ std::chrono::milliseconds EndOfProbe(std::chrono::seconds limit) {
 // A server that never readies a stream holds a device call for ever; the program
 // parts from its audio thread and exits within a second all the same (it waits
 // about 100 ms for it).
+// The program's own choice, as its environment forces it, for the probe.
+class ForcedBackend {
+ public:
+  explicit ForcedBackend(const char* name) { setenv("KLAVIATURA_SOUND", name, 1); }
+  ~ForcedBackend() { unsetenv("KLAVIATURA_SOUND"); }
+  ForcedBackend(const ForcedBackend&) = delete;
+  ForcedBackend& operator=(const ForcedBackend&) = delete;
+};
+
 TEST(SoundServers, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
+  ForcedBackend alsa("alsa");
   {
     SCOPED_TRACE("PulseAudio frozen with SIGSTOP");
     if (PrivatePulseServer::Installed()) {
@@ -277,6 +323,32 @@ TEST(SoundServers, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
                      : "PipeWire without a session manager, native route");
     if (!PrivatePipeWireServer::Installed(route)) continue;
     PrivatePipeWireServer server(route);
+    ASSERT_TRUE(server.Start(PrivatePipeWireServer::SessionManager::None));
+    const auto took = EndOfProbe(20s);
+    EXPECT_GE(took.count(), 0) << "the probe never ended";
+    EXPECT_LT(took, 1s);
+  }
+}
+
+// The same on the program's own streams: PulseAudio's on a frozen PulseAudio and on
+// PipeWire's pulse server without a session manager, and PipeWire's without one.
+TEST(ServerBackends, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
+  if (PrivatePulseServer::Installed()) {
+    SCOPED_TRACE("PulseAudio frozen with SIGSTOP");
+    ForcedBackend pulse("pulse");
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start());
+    server.Freeze();
+    const auto took = EndOfProbe(20s);
+    server.Thaw();
+    EXPECT_GE(took.count(), 0) << "the probe never ended";
+    EXPECT_LT(took, 1s);
+  }
+  if (!PrivatePipeWireServer::Installed(PrivatePipeWireServer::Route::Pulse)) return;
+  for (const char* backend : {"pulse", "pipewire"}) {
+    SCOPED_TRACE(std::string("PipeWire without a session manager, backend ") + backend);
+    ForcedBackend forced(backend);
+    PrivatePipeWireServer server(PrivatePipeWireServer::Route::Pulse);
     ASSERT_TRUE(server.Start(PrivatePipeWireServer::SessionManager::None));
     const auto took = EndOfProbe(20s);
     EXPECT_GE(took.count(), 0) << "the probe never ended";

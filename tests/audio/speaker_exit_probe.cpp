@@ -1,17 +1,23 @@
 // A program that plays the error click through the program's speaker and ends, as
 // the trainer ends after its farewell: it writes "end" to standard output just before
 // it returns from main, so that a test can tell how long the end takes whatever the
-// sound server does.
+// sound server does. The backend is the one the program would take (KLAVIATURA_SOUND
+// forces one).
 #include <cstdio>
 
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/backend_choice.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 
 int main() {
   using namespace klaviatura;
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
+  AlsaSpeakerOptions options;
+  const BackendChoice choice = ChooseBackend(SessionSoundSetting());
+  options.backend = choice.backend;
+  options.alsaDevice = choice.alsaDevice;
+  AlsaSpeaker speaker(clock, options);
   TunePlayer player(clock, speaker);
   player.PlayTune("L15N6N3");
   player.StopTunes();

@@ -1,13 +1,19 @@
 // The sound server a benchmark runs against, chosen by name: "pulse" (a private
 // PulseAudio), "pipewire-pulse" (a private PipeWire through the pulse plugin) or
-// "pipewire-native" (through the pipewire ALSA plugin).
+// "pipewire-native" (through the pipewire ALSA plugin). The speaker's backend is ALSA,
+// or the one KLAVIATURA_SOUND names (pulse, pipewire), as the program takes it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sound/audio/alsa_speaker.h"
+#include "sound/audio/backend_choice.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 
@@ -17,10 +23,17 @@ namespace klaviatura {
 // periods of 5 ms); the default layout for an empty text.
 inline AlsaSpeakerOptions OptionsOfLayout(const std::string& layout) {
   AlsaSpeakerOptions options;
+  if (std::getenv("KLAVIATURA_SOUND") != nullptr) {
+    const BackendChoice choice = ChooseBackend(SessionSoundSetting());
+    options.backend = choice.backend;
+    options.alsaDevice = choice.alsaDevice;
+  }
   unsigned periods = 0;
   unsigned milliseconds = 0;
   if (std::sscanf(layout.c_str(), "%ux%u", &periods, &milliseconds) == 2 && periods > 0) {
     options.layout = PeriodLayout{periods * milliseconds * 1000, periods};
+    const auto period = static_cast<int>(milliseconds * 48);
+    options.serverLayout = ServerStreamLayout{static_cast<int>(periods) * period, period};
   }
   return options;
 }
@@ -28,11 +41,11 @@ inline AlsaSpeakerOptions OptionsOfLayout(const std::string& layout) {
 class BenchServer {
  public:
   // Starts the server; prints why and returns false when it cannot.
-  bool Start(const std::string& name) {
+  bool Start(const std::string& name, KeeperStream keeper = KeeperStream::Run) {
     if (name == "pulse") {
       if (!PrivatePulseServer::Installed()) return Fail("pulseaudio is not installed");
       pulse_ = std::make_unique<PrivatePulseServer>();
-      return pulse_->Start() || Fail("the private PulseAudio did not start");
+      return pulse_->Start(keeper) || Fail("the private PulseAudio did not start");
     }
     const auto route = name == "pipewire-native" ? PrivatePipeWireServer::Route::Native
                                                  : PrivatePipeWireServer::Route::Pulse;
@@ -40,6 +53,13 @@ class BenchServer {
     if (!PrivatePipeWireServer::Installed(route)) return Fail("PipeWire is not installed");
     pipewire_ = std::make_unique<PrivatePipeWireServer>(route);
     return pipewire_->Start() || Fail("the private PipeWire did not start");
+  }
+
+  // The server's processes.
+  std::vector<pid_t> Processes() const {
+    if (pulse_ != nullptr) return {pulse_->ServerProcess()};
+    if (pipewire_ != nullptr) return pipewire_->ServerProcesses();
+    return {};
   }
 
  private:

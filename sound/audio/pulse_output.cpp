@@ -10,6 +10,11 @@
 // stream does. Where the stream is heard comes from the library's own interpolation
 // of the server's timing reports (one asked for at most every kTimingInterval), so a
 // status is read without a round trip.
+//
+// A pause drops the stream and what it holds (a corked stream still keeps the sink
+// waking at the stream's short latency, hundreds of times a second); the connection
+// to the server stays, and the next resume makes a new stream without waiting for
+// it: it takes samples once the server has readied it.
 #include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -19,7 +24,6 @@
 #include <pulse/thread-mainloop.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -138,9 +142,15 @@ class PulseOutput final : public AudioDevice {
   static void OnUnderflow(pa_stream* stream, void* self);
   static void OnRequest(pa_stream* stream, std::size_t bytes, void* self);
   int Connect();
+  // Under the lock: a new stream, connecting; false when the library refuses.
+  bool MakeStream();
+  void DropStream();
   // Under the lock: 0 while the stream plays on, -EPIPE after it ran dry, or the
   // negative errno of a stream or server that has gone.
   int Health() const;
+  // Under the lock: whether the stream takes samples now (a new one may still be
+  // connecting).
+  bool Ready() const;
   // Under the lock: the frames the server asked for and the stream still takes.
   std::int64_t Room() const;
   void Unref(pa_operation* operation) const {
@@ -159,7 +169,6 @@ class PulseOutput final : public AudioDevice {
   // Set by the library's thread when the server says the stream ran dry.
   std::atomic<bool> underflow_{false};
   bool underrun_ = false;
-  bool corked_ = false;
   // Frames written since the stream was made: the server's write index.
   std::int64_t writtenFrames_ = 0;
   std::int64_t lastTimingRequest_ = 0;
@@ -213,9 +222,28 @@ int PulseOutput::Connect() {
     if (!PA_CONTEXT_IS_GOOD(state)) return -ECONNREFUSED;
     pa_->pa_threaded_mainloop_wait(loop_);
   }
+  if (!MakeStream()) return -EIO;
+  for (;;) {
+    const pa_stream_state_t state = pa_->pa_stream_get_state(stream_);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return -EIO;
+    pa_->pa_threaded_mainloop_wait(loop_);
+  }
+  const pa_buffer_attr* granted = pa_->pa_stream_get_buffer_attr(stream_);
+  if (granted == nullptr || granted->tlength == 0 || granted->minreq == 0) return -EINVAL;
+  bufferFrames_ = granted->tlength / kBytesPerFrame;
+  periodFrames_ = std::min<std::int64_t>(granted->minreq / kBytesPerFrame, bufferFrames_);
+  return 0;
+}
+
+bool PulseOutput::MakeStream() {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kSampleRate), 1};
   stream_ = pa_->pa_stream_new(context_, "tunes", &spec, nullptr);
-  if (stream_ == nullptr) return -ENOMEM;
+  if (stream_ == nullptr) return false;
+  writtenFrames_ = 0;
+  underflow_.store(false);
+  underrun_ = false;
+  lastTimingRequest_ = 0;
   pa_->pa_stream_set_state_callback(stream_, OnStreamState, this);
   pa_->pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
   pa_->pa_stream_set_write_callback(stream_, OnRequest, this);
@@ -229,39 +257,25 @@ int PulseOutput::Connect() {
   // The target length is the whole latency, the sink's included.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
                                                     PA_STREAM_ADJUST_LATENCY);
-  if (pa_->pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
-    return -EIO;
-  }
-  for (;;) {
-    const pa_stream_state_t state = pa_->pa_stream_get_state(stream_);
-    if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return -EIO;
-    pa_->pa_threaded_mainloop_wait(loop_);
-  }
-  const pa_buffer_attr* granted = pa_->pa_stream_get_buffer_attr(stream_);
-  if (granted == nullptr || granted->tlength == 0 || granted->minreq == 0) return -EINVAL;
-  bufferFrames_ = granted->tlength / kBytesPerFrame; fprintf(stderr, "GRANTED t=%u m=%u p=%u max=%u\n", granted->tlength, granted->minreq, granted->prebuf, granted->maxlength);
-  periodFrames_ = std::min<std::int64_t>(granted->minreq / kBytesPerFrame, bufferFrames_);
-  writtenFrames_ = 0;
-  underflow_.store(false);
-  underrun_ = false;
-  corked_ = false;
-  lastTimingRequest_ = 0;
-  return 0;
+  return pa_->pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr,
+                                         nullptr) >= 0;
+}
+
+void PulseOutput::DropStream() {
+  if (stream_ == nullptr) return;
+  pa_->pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_->pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pa_->pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_->pa_stream_disconnect(stream_);
+  pa_->pa_stream_unref(stream_);
+  stream_ = nullptr;
 }
 
 void PulseOutput::Close() {
   if (loop_ == nullptr) return;
   {
     Locked locked(*this);
-    if (stream_ != nullptr) {
-      pa_->pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_->pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-      pa_->pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      pa_->pa_stream_disconnect(stream_);
-      pa_->pa_stream_unref(stream_);
-      stream_ = nullptr;
-    }
+    DropStream();
     if (context_ != nullptr) {
       pa_->pa_context_set_state_callback(context_, nullptr, nullptr);
       pa_->pa_context_disconnect(context_);
@@ -277,14 +291,20 @@ void PulseOutput::Close() {
 }
 
 int PulseOutput::Health() const {
-  if (stream_ == nullptr || pa_->pa_stream_get_state(stream_) != PA_STREAM_READY ||
-      pa_->pa_context_get_state(context_) != PA_CONTEXT_READY) {
-    return -EIO;
-  }
+  if (pa_->pa_context_get_state(context_) != PA_CONTEXT_READY) return -EIO;
+  // Paused: no stream, and none wanted until the resume.
+  if (stream_ == nullptr) return 0;
+  if (!PA_STREAM_IS_GOOD(pa_->pa_stream_get_state(stream_))) return -EIO;
   return underrun_ ? -EPIPE : 0;
 }
 
+bool PulseOutput::Ready() const {
+  return stream_ != nullptr && pa_->pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
 std::int64_t PulseOutput::Room() const {
+  // A new stream takes a whole buffer once it is ready (a write before then waits).
+  if (!Ready()) return stream_ == nullptr ? 0 : bufferFrames_;
   const std::size_t bytes = pa_->pa_stream_writable_size(stream_);
   if (bytes == static_cast<std::size_t>(-1)) return -EIO;
   return std::min<std::int64_t>(static_cast<std::int64_t>(bytes) / kBytesPerFrame, bufferFrames_);
@@ -293,7 +313,7 @@ std::int64_t PulseOutput::Room() const {
 std::int64_t PulseOutput::Available() {
   if (loop_ == nullptr) return -EBADF;
   Locked locked(*this);
-  if (underflow_.exchange(false)) { underrun_ = true; fprintf(stderr, "UNDERFLOW\n"); }
+  if (underflow_.exchange(false)) underrun_ = true;
   const int health = Health();
   return health < 0 ? health : Room();
 }
@@ -303,6 +323,7 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   Locked locked(*this);
   const int health = Health();
   if (health < 0) return health;
+  if (!Ready()) return -EAGAIN;
   const std::int64_t room = Room();
   if (room < 0) return room;
   if (room == 0) return -EAGAIN;
@@ -327,9 +348,8 @@ int PulseOutput::Pause() {
   if (loop_ == nullptr) return -EBADF;
   Locked locked(*this);
   const int health = Health();
-  if (health < 0) return health;
-  Unref(pa_->pa_stream_cork(stream_, 1, nullptr, nullptr));
-  corked_ = true;
+  if (health < 0 && health != -EPIPE) return health;
+  DropStream();
   return 0;
 }
 
@@ -338,8 +358,7 @@ int PulseOutput::Resume() {
   Locked locked(*this);
   const int health = Health();
   if (health < 0) return health;
-  if (corked_) Unref(pa_->pa_stream_cork(stream_, 0, nullptr, nullptr));
-  corked_ = false;
+  if (stream_ == nullptr && !MakeStream()) return -EIO;
   return 0;
 }
 
@@ -349,6 +368,13 @@ int PulseOutput::Status(DeviceStatus& status) {
   const int health = Health();
   if (health < 0) return health;
   const std::int64_t now = MonotonicNanoseconds();
+  status.nanoseconds = now;
+  if (!Ready()) {
+    status.delayFrames = 0;
+    status.availableFrames = Room();
+    status.running = false;
+    return 0;
+  }
   pa_usec_t heardMicroseconds = 0;
   const bool timed = pa_->pa_stream_get_time(stream_, &heardMicroseconds) >= 0;
   if (lastTimingRequest_ == 0 || now - lastTimingRequest_ >= kTimingInterval) {
@@ -357,11 +383,10 @@ int PulseOutput::Status(DeviceStatus& status) {
   }
   const std::int64_t heard =
       timed ? static_cast<std::int64_t>(heardMicroseconds) * kSampleRate / 1'000'000 : 0;
-  status.nanoseconds = now;
   status.delayFrames = std::max<std::int64_t>(writtenFrames_ - heard, 0);
   const std::int64_t room = Room();
   status.availableFrames = std::max<std::int64_t>(room, 0);
-  status.running = !corked_ && writtenFrames_ >= bufferFrames_;
+  status.running = writtenFrames_ >= bufferFrames_;
   return 0;
 }
 

@@ -153,15 +153,17 @@ void RecordIntroTune(PrivatePulseServer& server, TunePlayer& player, const std::
   }
 }
 
-TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
+void TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectNoMismatches([](Judgement& judgement) {
+  ExpectNoMismatches([backend](Judgement& judgement) {
     StandardErrorCapture standardError;
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start());
 
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AlsaSpeakerOptions options;
+    options.backend = backend;
+    AlsaSpeaker speaker(clock, options);
     TunePlayer player(clock, speaker);
     ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
 
@@ -193,6 +195,15 @@ TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
     EXPECT_TRUE(speaker.DeviceOpen());
     EXPECT_EQ(standardError.Restore(), "") << "something was printed to standard error";
   });
+}
+
+TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
+  TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend::Alsa);
+}
+
+// The same on a PulseAudio stream of the program's own.
+TEST(AudioEndToEnd, OnItsOwnPulseAudioStreamTunesComeBackAfterRestartsAndPauses) {
+  TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend::Pulse);
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+// What the program's sound costs beside the sound server's own player, in one run on
+// one private server with a null sink and no other client:
+// 1. the server alone, idle: its wake-ups and processor time;
+// 2. the program's speaker playing a long tune: the whole process's processor time
+//    and wake-ups, and the server's;
+// 3. the program idle between tunes (its stream paused): the same;
+// 4. the server's own player (paplay on PulseAudio, pw-play on PipeWire) playing
+//    the same tune from a WAV file: its processor time and wake-ups over its whole
+//    life (from its rusage), and the server's.
+//
+//   backend_cost SERVER [seconds of tune, default 10] [seconds idle, default 5]
+//     SERVER   pulse or pipewire
+// The speaker's backend is the one KLAVIATURA_SOUND names (pulse, pipewire, alsa),
+// else the one the program would choose.
+//
+// Threads' figures come from /proc/PID/task/*: schedstat (time on a processor) and
+// voluntary_ctxt_switches (each one a sleep that ended, so a wake-up).
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/audio/bench_server.h"
+#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/backend_choice.h"
+#include "sound/audio/sample_position.h"
+#include "sound/audio/tone_renderer.h"
+#include "sound/audio/tune_notes.h"
+#include "sound/monotonic_tick_clock.h"
+#include "sound/tune_player.h"
+
+extern char** environ;
+
+namespace klaviatura {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Figures {
+  double cpuNanoseconds = 0;
+  double wakeUps = 0;
+};
+
+Figures ReadProcess(pid_t pid) {
+  Figures figures;
+  const std::string root = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(root.c_str());
+  if (folder == nullptr) return figures;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string base = root + "/" + entry->d_name;
+    double cpu = 0;
+    std::ifstream(base + "/schedstat") >> cpu;
+    figures.cpuNanoseconds += cpu;
+    std::ifstream status(base + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+        figures.wakeUps += std::atof(line.c_str() + 24);
+      }
+    }
+  }
+  closedir(folder);
+  return figures;
+}
+
+Figures ReadProcesses(const std::vector<pid_t>& pids) {
+  Figures sum;
+  for (const pid_t pid : pids) {
+    if (pid <= 0) continue;
+    const Figures one = ReadProcess(pid);
+    sum.cpuNanoseconds += one.cpuNanoseconds;
+    sum.wakeUps += one.wakeUps;
+  }
+  return sum;
+}
+
+void PrintRow(const char* what, const Figures& before, const Figures& after, double seconds) {
+  std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", what,
+              (after.cpuNanoseconds - before.cpuNanoseconds) / 1e9 / seconds * 100.0,
+              (after.wakeUps - before.wakeUps) / seconds);
+}
+
+// Five notes a second, to last about `seconds`.
+std::string LongTune(int seconds) {
+  std::string tune = "T150L8MN";
+  for (int i = 0; i < seconds; ++i) tune += "CDEFG";
+  return tune;
+}
+
+// The tune as the speaker sounds it, in a WAV file of 48 kHz mono 16-bit samples.
+bool WriteWave(const std::string& path, const std::string& tune) {
+  const std::vector<SoundSpan> notes = NotesOfTune(tune.c_str());
+  if (notes.empty()) return false;
+  const auto end = static_cast<std::size_t>(
+      SampleOfTick(notes.back().start + notes.back().duration, 0, 0).Value() + 4800);
+  std::vector<std::int16_t> samples(end, 0);
+  for (const SoundSpan& note : notes) {
+    const auto from = static_cast<std::size_t>(SampleOfTick(note.start, 0, 0).Value());
+    const auto to =
+        static_cast<std::size_t>(SampleOfTick(note.start + note.duration, 0, 0).Value());
+    const double half = 48000.0 / note.hz / 2.0;
+    for (std::size_t i = from; i < to && i < end; ++i) {
+      const bool high = static_cast<long long>(static_cast<double>(i - from) / half) % 2 == 0;
+      samples[i] = static_cast<std::int16_t>(high ? kToneAmplitude : -kToneAmplitude);
+    }
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const auto data = static_cast<std::uint32_t>(samples.size() * 2);
+  const auto put32 = [&](std::uint32_t value) { std::fwrite(&value, 4, 1, file); };
+  const auto put16 = [&](std::uint16_t value) { std::fwrite(&value, 2, 1, file); };
+  std::fputs("RIFF", file);
+  put32(36 + data);
+  std::fputs("WAVEfmt ", file);
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(48000);
+  put32(96000);
+  put16(2);
+  put16(16);
+  std::fputs("data", file);
+  put32(data);
+  std::fwrite(samples.data(), 2, samples.size(), file);
+  return std::fclose(file) == 0;
+}
+
+int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
+  const bool pipewire = serverName == "pipewire";
+  if (!pipewire && serverName != "pulse") {
+    std::puts("the server is pulse or pipewire");
+    return 1;
+  }
+  BenchServer server;
+  if (!server.Start(pipewire ? "pipewire-pulse" : "pulse", KeeperStream::None)) return 1;
+  const std::vector<pid_t> serverProcesses = server.Processes();
+  const std::string tune = LongTune(tuneSeconds);
+  std::this_thread::sleep_for(3s);
+
+  std::printf("server %s, speaker backend %s\n", serverName.c_str(),
+              std::getenv("KLAVIATURA_SOUND") != nullptr ? std::getenv("KLAVIATURA_SOUND")
+                                                         : "(the program's choice)");
+  {
+    const Figures before = ReadProcesses(serverProcesses);
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    PrintRow("the server alone, no client", before, ReadProcesses(serverProcesses),
+             idleSeconds);
+  }
+  {
+    AlsaSpeakerOptions options = OptionsOfLayout("");
+    if (std::getenv("KLAVIATURA_SOUND") == nullptr) {
+      const BackendChoice choice = ChooseBackend(SessionSoundSetting());
+      options.backend = choice.backend;
+      options.alsaDevice = choice.alsaDevice;
+    }
+    MonotonicTickClock clock;
+    AlsaSpeaker speaker(clock, options);
+    TunePlayer player(clock, speaker);
+    while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
+    player.PlayTune("P4");
+    std::this_thread::sleep_for(2s);
+    const auto playStart = std::chrono::steady_clock::now();
+    const Figures ours = ReadProcess(getpid());
+    const Figures theirs = ReadProcesses(serverProcesses);
+    player.PlayTune(tune);
+    player.WaitTuneIdle();
+    const double played =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
+    std::printf("the program's speaker, stream of %lld frames in periods of %lld, %.1f s:\n",
+                static_cast<long long>(speaker.BufferFrames()),
+                static_cast<long long>(speaker.PeriodFrames()), played);
+    PrintRow("the whole program while the tune plays", ours, ReadProcess(getpid()), played);
+    PrintRow("the server meanwhile", theirs, ReadProcesses(serverProcesses), played);
+    // The stream pauses 150 ms after the tune; a moment more for the server.
+    std::this_thread::sleep_for(3s);
+    const Figures oursIdle = ReadProcess(getpid());
+    const Figures theirsIdle = ReadProcesses(serverProcesses);
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()),
+             idleSeconds);
+    PrintRow("the server meanwhile", theirsIdle, ReadProcesses(serverProcesses), idleSeconds);
+  }
+  const std::string wave = "/tmp/klaviatura-backend-cost-" + std::to_string(getpid()) + ".wav";
+  if (!WriteWave(wave, tune)) {
+    std::puts("cannot write the WAV file");
+    return 1;
+  }
+  std::this_thread::sleep_for(1s);
+  const char* player = pipewire ? "pw-play" : "paplay";
+  std::vector<std::string> arguments = {player, wave};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const Figures theirs = ReadProcesses(serverProcesses);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, player, nullptr, nullptr, argv.data(), environ) != 0) {
+    std::printf("cannot run %s\n", player);
+    return 1;
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const Figures after = ReadProcesses(serverProcesses);
+  std::remove(wave.c_str());
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%s, the same tune from a WAV file, %.1f s (its whole life):\n", player, took);
+  std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", player, cpu / took * 100.0,
+              static_cast<double>(usage.ru_nvcsw) / took);
+  PrintRow("the server meanwhile", theirs, after, took);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace klaviatura
+
+int main(int argc, char** argv) {
+  return klaviatura::Main(argc > 1 ? argv[1] : "pulse", argc > 2 ? std::atoi(argv[2]) : 10,
+                          argc > 3 ? std::atoi(argv[3]) : 5);
+}

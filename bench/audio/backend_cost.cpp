@@ -74,22 +74,44 @@ Figures ReadProcess(pid_t pid) {
   return figures;
 }
 
-Figures ReadProcesses(const std::vector<pid_t>& pids) {
-  Figures sum;
-  for (const pid_t pid : pids) {
-    if (pid <= 0) continue;
-    const Figures one = ReadProcess(pid);
-    sum.cpuNanoseconds += one.cpuNanoseconds;
-    sum.wakeUps += one.wakeUps;
-  }
-  return sum;
-}
-
-void PrintRow(const char* what, const Figures& before, const Figures& after, double seconds) {
-  std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", what,
+void PrintRow(const std::string& what, const Figures& before, const Figures& after,
+              double seconds) {
+  std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", what.c_str(),
               (after.cpuNanoseconds - before.cpuNanoseconds) / 1e9 / seconds * 100.0,
               (after.wakeUps - before.wakeUps) / seconds);
 }
+
+std::string NameOf(pid_t pid) {
+  std::string name;
+  std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+  return name;
+}
+
+// The server's processes over a window: each, and all of them.
+class ServerWindow {
+ public:
+  explicit ServerWindow(const std::vector<pid_t>& pids) : pids_(pids) {
+    for (const pid_t pid : pids_) before_.push_back(ReadProcess(pid));
+  }
+  void Print(const std::string& what, double seconds) const {
+    Figures sumBefore;
+    Figures sumAfter;
+    for (std::size_t i = 0; i < pids_.size(); ++i) {
+      if (pids_[i] <= 0) continue;
+      const Figures after = ReadProcess(pids_[i]);
+      if (pids_.size() > 1) PrintRow(what + ": " + NameOf(pids_[i]), before_[i], after, seconds);
+      sumBefore.cpuNanoseconds += before_[i].cpuNanoseconds;
+      sumBefore.wakeUps += before_[i].wakeUps;
+      sumAfter.cpuNanoseconds += after.cpuNanoseconds;
+      sumAfter.wakeUps += after.wakeUps;
+    }
+    PrintRow(what, sumBefore, sumAfter, seconds);
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+  std::vector<Figures> before_;
+};
 
 // Five notes a second, to last about `seconds`.
 std::string LongTune(int seconds) {
@@ -146,16 +168,16 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   if (!server.Start(pipewire ? "pipewire-pulse" : "pulse", KeeperStream::None)) return 1;
   const std::vector<pid_t> serverProcesses = server.Processes();
   const std::string tune = LongTune(tuneSeconds);
-  std::this_thread::sleep_for(3s);
+  // A new server (and its session manager) settles for a few seconds.
+  std::this_thread::sleep_for(8s);
 
   std::printf("server %s, speaker backend %s\n", serverName.c_str(),
               std::getenv("KLAVIATURA_SOUND") != nullptr ? std::getenv("KLAVIATURA_SOUND")
                                                          : "(the program's choice)");
   {
-    const Figures before = ReadProcesses(serverProcesses);
+    const ServerWindow window(serverProcesses);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    PrintRow("the server alone, no client", before, ReadProcesses(serverProcesses),
-             idleSeconds);
+    window.Print("the server alone, no client", idleSeconds);
   }
   {
     AlsaSpeakerOptions options = OptionsOfLayout("");
@@ -172,7 +194,7 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     std::this_thread::sleep_for(2s);
     const auto playStart = std::chrono::steady_clock::now();
     const Figures ours = ReadProcess(getpid());
-    const Figures theirs = ReadProcesses(serverProcesses);
+    const ServerWindow theirs(serverProcesses);
     player.PlayTune(tune);
     player.WaitTuneIdle();
     const double played =
@@ -181,15 +203,15 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
                 static_cast<long long>(speaker.BufferFrames()),
                 static_cast<long long>(speaker.PeriodFrames()), played);
     PrintRow("the whole program while the tune plays", ours, ReadProcess(getpid()), played);
-    PrintRow("the server meanwhile", theirs, ReadProcesses(serverProcesses), played);
+    theirs.Print("the server meanwhile", played);
     // The stream pauses 150 ms after the tune; a moment more for the server.
     std::this_thread::sleep_for(3s);
     const Figures oursIdle = ReadProcess(getpid());
-    const Figures theirsIdle = ReadProcesses(serverProcesses);
+    const ServerWindow theirsIdle(serverProcesses);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()),
              idleSeconds);
-    PrintRow("the server meanwhile", theirsIdle, ReadProcesses(serverProcesses), idleSeconds);
+    theirsIdle.Print("the server meanwhile", idleSeconds);
   }
   const std::string wave = "/tmp/klaviatura-backend-cost-" + std::to_string(getpid()) + ".wav";
   if (!WriteWave(wave, tune)) {
@@ -202,7 +224,7 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const Figures theirs = ReadProcesses(serverProcesses);
+  const ServerWindow theirs(serverProcesses);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   if (posix_spawnp(&pid, player, nullptr, nullptr, argv.data(), environ) != 0) {
@@ -213,14 +235,13 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const Figures after = ReadProcesses(serverProcesses);
   std::remove(wave.c_str());
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   std::printf("%s, the same tune from a WAV file, %.1f s (its whole life):\n", player, took);
   std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", player, cpu / took * 100.0,
               static_cast<double>(usage.ru_nvcsw) / took);
-  PrintRow("the server meanwhile", theirs, after, took);
+  theirs.Print("the server meanwhile", took);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 

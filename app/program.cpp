@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,8 +27,9 @@
 #include "console/terminal/terminal_display.h"
 #include "console/terminal/terminal_session.h"
 #include "exercises/exercise_list.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/sound_library_threads.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/speaker.h"
@@ -48,12 +50,8 @@ constexpr const char* kNeedsFullScreen =
 std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, int volumePercent) {
   const BackendChoice choice = ChooseBackend(SessionSoundSetting());
   if (choice.backend == SoundBackend::None) return std::make_unique<SilentSpeaker>();
-  AlsaSpeakerOptions options;
-  options.volumePercent = volumePercent;
-  options.backend = choice.backend;
-  options.alsaDevice = choice.alsaDevice;
   try {
-    return std::make_unique<AlsaSpeaker>(clock, options);
+    return std::make_unique<AudioSpeaker>(clock, SpeakerOptionsFor(choice, volumePercent));
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }
@@ -121,10 +119,15 @@ struct Machine {
 // the program makes sure of this much first, and reports "Out of memory" without it.
 constexpr std::size_t kStartingMemory = std::size_t{1} << 20;
 
-void EnsureStartingMemory() {
+// Told without an exception: where the heap cannot grow by that much, an exception
+// may not be had either (the runtime would abort). Without it the heap is let grow
+// by no more than each allocation needs: by default it grows in steps of 128 KiB,
+// falling back to 1 MiB mappings, and the report's own small allocations would fail.
+bool HaveStartingMemory() {
   void* reserve = std::malloc(kStartingMemory);
-  if (reserve == nullptr) throw std::bad_alloc();
   std::free(reserve);
+  if (reserve == nullptr) mallopt(M_TOP_PAD, 0);
+  return reserve != nullptr;
 }
 
 FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
@@ -198,12 +201,15 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
   std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
-  std::optional<FatalError> failure = Attempt([&] {
-    EnsureStartingMemory();
-    session.emplace(closed);
-    if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
-    machine = std::make_unique<Machine>(*session, setup.volumePercent, setup.layoutSwitch);
-  });
+  std::optional<FatalError> failure;
+  if (!HaveStartingMemory()) failure = OutOfMemory();
+  if (!failure) {
+    failure = Attempt([&] {
+      session.emplace(closed);
+      if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
+      machine = std::make_unique<Machine>(*session, setup.volumePercent, setup.layoutSwitch);
+    });
+  }
   if (!failure && !machine) {
     std::fputs(kNeedsFullScreen, stderr);
     return 1;

@@ -32,8 +32,9 @@
 #include <vector>
 
 #include "bench/audio/bench_server.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/audio/tune_notes.h"
@@ -180,14 +181,8 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     window.Print("the server alone, no client", idleSeconds);
   }
   {
-    AlsaSpeakerOptions options = OptionsOfLayout("");
-    if (std::getenv("KLAVIATURA_SOUND") == nullptr) {
-      const BackendChoice choice = ChooseBackend(SessionSoundSetting());
-      options.backend = choice.backend;
-      options.alsaDevice = choice.alsaDevice;
-    }
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock, options);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor(ChooseBackend(SessionSoundSetting())));
     TunePlayer player(clock, speaker);
     while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
     player.PlayTune("P4");

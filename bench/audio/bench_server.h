@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 
@@ -21,20 +23,21 @@ namespace klaviatura {
 
 // Speaker options from a period layout written "PERIODSxMILLISECONDS" ("3x5": three
 // periods of 5 ms); the default layout for an empty text.
-inline AlsaSpeakerOptions OptionsOfLayout(const std::string& layout) {
-  AlsaSpeakerOptions options;
-  if (std::getenv("KLAVIATURA_SOUND") != nullptr) {
-    const BackendChoice choice = ChooseBackend(SessionSoundSetting());
-    options.backend = choice.backend;
-    options.alsaDevice = choice.alsaDevice;
-  }
+inline AudioSpeakerOptions OptionsOfLayout(const std::string& layout) {
   unsigned periods = 0;
   unsigned milliseconds = 0;
+  std::optional<PeriodLayout> alsaLayout;
+  std::optional<ServerStreamLayout> serverLayout;
   if (std::sscanf(layout.c_str(), "%ux%u", &periods, &milliseconds) == 2 && periods > 0) {
-    options.layout = PeriodLayout{periods * milliseconds * 1000, periods};
+    alsaLayout = PeriodLayout{periods * milliseconds * 1000, periods};
     const auto period = static_cast<int>(milliseconds * 48);
-    options.serverLayout = ServerStreamLayout{static_cast<int>(periods) * period, period};
+    serverLayout = ServerStreamLayout{static_cast<int>(periods) * period, period};
   }
+  AudioSpeakerOptions options;
+  if (std::getenv("KLAVIATURA_SOUND") != nullptr) {
+    options = SpeakerOptionsFor(ChooseBackend(SessionSoundSetting()), 100, serverLayout);
+  }
+  options.layout = alsaLayout;
   return options;
 }
 

@@ -11,8 +11,6 @@
 // process before that open, so nothing it says can land on the trainer's screen.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -65,11 +63,9 @@ class AlsaOutput final : public AudioDevice {
   int Resume() override;
   int Status(DeviceStatus& status) override;
 
-  // Descriptors to poll for room in the buffer; returns how many were filled.
-  int PollDescriptors(pollfd* descriptors, int capacity) override;
-  // Clears what the polled descriptors said (a plugin's descriptors stay ready until
-  // asked).
-  void TakeReady(pollfd* descriptors, int count) override;
+  // The stream's own poll descriptors.
+  int WakeDescriptors(pollfd* descriptors, int capacity) override;
+  void TakeWake(pollfd* descriptors, int count) override;
 
  private:
   std::string device_;

@@ -107,8 +107,8 @@ class PipeWireOutput final : public AudioDevice {
   int Pause() override;
   int Resume() override;
   int Status(DeviceStatus& status) override;
-  int PollDescriptors(pollfd* descriptors, int capacity) override;
-  void TakeReady(pollfd* descriptors, int count) override;
+  int WakeDescriptors(pollfd* descriptors, int capacity) override;
+  void TakeWake(pollfd* descriptors, int count) override;
 
  private:
   static void OnStateChanged(void* self, pw_stream_state old, pw_stream_state state,
@@ -409,13 +409,13 @@ int PipeWireOutput::Status(DeviceStatus& status) {
   return 0;
 }
 
-int PipeWireOutput::PollDescriptors(pollfd* descriptors, int capacity) {
+int PipeWireOutput::WakeDescriptors(pollfd* descriptors, int capacity) {
   if (roomSignal_ < 0 || capacity < 1) return 0;
   descriptors[0] = {roomSignal_, POLLIN, 0};
   return 1;
 }
 
-void PipeWireOutput::TakeReady(pollfd*, int) {
+void PipeWireOutput::TakeWake(pollfd*, int) {
   std::uint64_t count = 0;
   if (read(roomSignal_, &count, sizeof count) < 0) count = 0;
 }

@@ -120,8 +120,8 @@ class PulseOutput final : public AudioDevice {
   int Pause() override;
   int Resume() override;
   int Status(DeviceStatus& status) override;
-  int PollDescriptors(pollfd* descriptors, int capacity) override;
-  void TakeReady(pollfd* descriptors, int count) override;
+  int WakeDescriptors(pollfd* descriptors, int capacity) override;
+  void TakeWake(pollfd* descriptors, int count) override;
 
  private:
   class Locked {
@@ -390,13 +390,13 @@ int PulseOutput::Status(DeviceStatus& status) {
   return 0;
 }
 
-int PulseOutput::PollDescriptors(pollfd* descriptors, int capacity) {
+int PulseOutput::WakeDescriptors(pollfd* descriptors, int capacity) {
   if (roomSignal_ < 0 || capacity < 1) return 0;
   descriptors[0] = {roomSignal_, POLLIN, 0};
   return 1;
 }
 
-void PulseOutput::TakeReady(pollfd*, int) {
+void PulseOutput::TakeWake(pollfd*, int) {
   std::uint64_t count = 0;
   if (read(roomSignal_, &count, sizeof count) < 0) count = 0;
 }

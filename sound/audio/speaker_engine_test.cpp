@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "sound/audio/audio_loop.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/simulated_audio_device.h"
 #include "sound/audio/simulated_device_worker.h"
@@ -96,58 +98,114 @@ struct Outcome {
   int workerCallsOutOfTurn = 0;
   std::vector<SimulatedAudioDevice::PlayPoint> played;
   int statusReads = 0;
+  // When the program stopped the loop, and when the loop returned.
+  std::int64_t stoppedAt = -1;
+  std::int64_t endedAt = -1;
 };
 
-// Steps the engine as its thread would: at the times it asks for and whenever an
-// event arrives, except while the thread is held up.
+// The audio loop's waiter in virtual time: each sleep moves the present on to the
+// wake the engine asked for, the next event of the plan (handed to the queue as the
+// speaker would), the worker's return from a call (as its wake would), or the
+// device's next room when the engine awaits it; never into the window in which the
+// thread is held up. At the plan's end the program stops, and the loop goes through
+// the engine's ending on the same clock.
+class VirtualWaiter final : public AudioLoopWaiter {
+ public:
+  VirtualWaiter(std::int64_t& now, const Plan& plan, SpeakerEventQueue& queue,
+                SimulatedAudioDevice& device, SimulatedDeviceWorker& worker,
+                std::atomic<bool>& stopping, std::int64_t heldFrom, std::int64_t heldUntil)
+      : now_(now),
+        plan_(plan),
+        queue_(queue),
+        device_(device),
+        worker_(worker),
+        stopping_(stopping),
+        heldFrom_(heldFrom),
+        heldUntil_(heldUntil) {}
+
+  std::int64_t Now() override { return now_; }
+
+  bool Sleep(std::int64_t wake, AudioDevice* device) override {
+    EXPECT_GT(wake, now_) << "at " << now_;
+    if (device != nullptr) wake = std::min(wake, std::max(device_.NextRoomAt(), now_ + 1));
+    std::int64_t until = wake;
+    if (!stopping_.load()) until = std::min(until, plan_.end);
+    if (next_ < plan_.events.size()) until = std::min(until, plan_.events[next_].at);
+    const std::int64_t back = worker_.NextReturnAt();
+    if (back != SimulatedDeviceWorker::kNever && worker_.CallsBegun() != wokenForCall_ &&
+        std::max(back, now_ + 1) <= until) {
+      until = std::max(back, now_ + 1);
+      wokenForCall_ = worker_.CallsBegun();
+    }
+    // A held-up thread wakes only once it is let go.
+    if (until >= heldFrom_ && until < heldUntil_) until = heldUntil_;
+    // A silent engine still looks at the present now and then, as a sleeping
+    // thread's clock moves on (the back-off of a closed device).
+    now_ = std::max(until, now_ + 1);
+    EXPECT_LT(now_, plan_.end + kEndLimit) << "the ending never ends";
+    if (now_ >= plan_.end + kEndLimit) stopping_.store(true);
+    bool woken = false;
+    while (next_ < plan_.events.size() && plan_.events[next_].at <= now_) {
+      const RecordedEvent& event = plan_.events[next_].event;
+      switch (event.kind) {
+        case RecordedEventKind::BeginRun:
+          queue_.Push({SpeakerEvent::Kind::BeginRun, event.tick, 0, 0,
+                       NanosecondsOfTicksRounded(event.tick)});
+          break;
+        case RecordedEventKind::Sound:
+          queue_.Push({SpeakerEvent::Kind::Sound, event.tick, event.duration, event.hz, 0});
+          break;
+        case RecordedEventKind::Cut:
+          queue_.Push({SpeakerEvent::Kind::Cut, event.tick, 0, 0, 0});
+          break;
+      }
+      ++next_;
+      woken = true;
+    }
+    if (!stopping_.load() && now_ >= plan_.end) {
+      stopping_.store(true);
+      stoppedAt_ = now_;
+      woken = true;
+    }
+    return woken;
+  }
+
+  std::int64_t StoppedAt() const { return stoppedAt_; }
+
+ private:
+  // Far beyond any bound of the ending.
+  static constexpr std::int64_t kEndLimit = 60 * kSecond;
+
+  std::int64_t& now_;
+  const Plan& plan_;
+  SpeakerEventQueue& queue_;
+  SimulatedAudioDevice& device_;
+  SimulatedDeviceWorker& worker_;
+  std::atomic<bool>& stopping_;
+  const std::int64_t heldFrom_;
+  const std::int64_t heldUntil_;
+  std::size_t next_ = 0;
+  int wokenForCall_ = 0;
+  std::int64_t stoppedAt_ = -1;
+};
+
+// Runs the engine through the program's own audio loop, in virtual time, until the
+// plan's end and the ending after it are over.
 Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int64_t heldFrom,
                  std::int64_t heldUntil) {
   std::int64_t now = 0;
   SimulatedAudioDevice device(now, script);
   SimulatedDeviceWorker worker(now, device);
   SpeakerEngine engine(device, worker, 100, now);
-  std::size_t next = 0;
-  std::int64_t wake = SpeakerEngine::kNever;
-  int wokenForCall = 0;
+  SpeakerEventQueue queue;
+  std::atomic<bool> stopping{false};
+  VirtualWaiter waiter(now, plan, queue, device, worker, stopping, heldFrom, heldUntil);
   double rate = 0.0;
-  while (now < plan.end) {
-    const bool held = now >= heldFrom && now < heldUntil;
-    if (!held) {
-      while (next < plan.events.size() && plan.events[next].at <= now) {
-        const RecordedEvent& event = plan.events[next].event;
-        switch (event.kind) {
-          case RecordedEventKind::BeginRun:
-            engine.BeginRun(event.tick, NanosecondsOfTicksRounded(event.tick), now);
-            break;
-          case RecordedEventKind::Sound:
-            engine.Sound(event.tick, event.duration, event.hz, now);
-            break;
-          case RecordedEventKind::Cut:
-            engine.Cut(event.tick, now);
-            break;
-        }
-        ++next;
-      }
-      wake = engine.Step(now);
-      EXPECT_GT(wake, now) << "at " << now;
-      // The thread then also wakes when the device's descriptors say it has room.
-      if (engine.AwaitingRoom()) wake = std::min(wake, std::max(device.NextRoomAt(), now + 1));
-      if (engine.Model().RatePartsPerMillion() != 0.0) rate = engine.Model().RatePartsPerMillion();
-    }
-    std::int64_t until = std::min(wake, plan.end);
-    if (next < plan.events.size()) until = std::min(until, plan.events[next].at);
-    // And once when the worker comes back from a call, as its wake would.
-    const std::int64_t back = worker.NextReturnAt();
-    if (back != SimulatedDeviceWorker::kNever && worker.CallsBegun() != wokenForCall &&
-        std::max(back, now + 1) <= until) {
-      until = std::max(back, now + 1);
-      wokenForCall = worker.CallsBegun();
-    }
-    if (held) until = std::max(until, heldUntil);
-    // A silent engine still looks at the present now and then, as a sleeping
-    // thread's clock moves on (the back-off of a closed device).
-    now = std::max(until, now + 1);
-  }
+  RunAudioLoop({queue, engine, device, waiter, stopping, [&rate](const SpeakerEngine& stepped) {
+                  if (stepped.Model().RatePartsPerMillion() != 0.0) {
+                    rate = stepped.Model().RatePartsPerMillion();
+                  }
+                }});
   Outcome outcome{device.Written(),
                   {},
                   device.Underruns(),
@@ -161,6 +219,8 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
   for (std::size_t i = 0; i < outcome.written.size(); ++i) {
     outcome.takenAt.push_back(device.TakenAt(i));
   }
+  outcome.stoppedAt = waiter.StoppedAt();
+  outcome.endedAt = now;
   return outcome;
 }
 

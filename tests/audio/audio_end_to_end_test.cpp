@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
@@ -161,9 +162,7 @@ void TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend back
     ASSERT_TRUE(server.Start());
 
     MonotonicTickClock clock;
-    AlsaSpeakerOptions options;
-    options.backend = backend;
-    AlsaSpeaker speaker(clock, options);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
 

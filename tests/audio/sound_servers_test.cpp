@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
@@ -47,13 +48,6 @@ constexpr const char* kClick = "L15N6N3";
 constexpr const char* kWarning = "o4l11FFFGFECCCGGABA";
 // 2 ms, in samples.
 constexpr double kTolerance = 96.0;
-
-// The program's speaker on `backend`.
-AlsaSpeakerOptions OptionsFor(SoundBackend backend) {
-  AlsaSpeakerOptions options;
-  options.backend = backend;
-  return options;
-}
 
 double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
 
@@ -134,7 +128,7 @@ void FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend backend
     // next key's tune.
     const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock, OptionsFor(backend));
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     player.PlayTune(tunes[0]);
     player.PlayTune(tunes[1]);
@@ -164,7 +158,7 @@ void AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend backend) {
     judgement.origin = RecordingOrigin(server.Recorder());
     server.Freeze();
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock, OptionsFor(backend));
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     // The length of the freeze, longer than the speaker waits for an open.
     std::this_thread::sleep_for(3s);
@@ -207,7 +201,7 @@ void EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route route, SoundBackend b
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock, OptionsFor(backend));
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     std::vector<const char*> tunes;
     for (int i = 0; i < 20; ++i) {

@@ -5,19 +5,16 @@
 // forces one).
 #include <cstdio>
 
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 
 int main() {
   using namespace klaviatura;
   MonotonicTickClock clock;
-  AlsaSpeakerOptions options;
-  const BackendChoice choice = ChooseBackend(SessionSoundSetting());
-  options.backend = choice.backend;
-  options.alsaDevice = choice.alsaDevice;
-  AlsaSpeaker speaker(clock, options);
+  AudioSpeaker speaker(clock, SpeakerOptionsFor(ChooseBackend(SessionSoundSetting())));
   TunePlayer player(clock, speaker);
   player.PlayTune("L15N6N3");
   player.StopTunes();

@@ -34,8 +34,8 @@
 #include "bench/audio/bench_server.h"
 #include "sound/audio/audio_speaker.h"
 #include "sound/audio/backend_choice.h"
-#include "sound/audio/sound_backends.h"
 #include "sound/audio/sample_position.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/audio/tune_notes.h"
 #include "sound/monotonic_tick_clock.h"
@@ -204,8 +204,7 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     const Figures oursIdle = ReadProcess(getpid());
     const ServerWindow theirsIdle(serverProcesses);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()),
-             idleSeconds);
+    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()), idleSeconds);
     theirsIdle.Print("the server meanwhile", idleSeconds);
   }
   const std::string wave = "/tmp/klaviatura-backend-cost-" + std::to_string(getpid()) + ".wav";
@@ -229,7 +228,8 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::remove(wave.c_str());
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

@@ -72,8 +72,7 @@ int Main(int clicks, const std::string& serverName) {
   const char* backend = std::getenv("KLAVIATURA_SOUND");
   const std::string own = backend == nullptr ? "" : backend;
   for (int i = 0; own == "pulse" || own == "pipewire" ? i < clicks : false; ++i) {
-    const ServerStreamLayout layout{static_cast<int>(click.size()),
-                                    static_cast<int>(click.size())};
+    const ServerStreamLayout layout{static_cast<int>(click.size()), static_cast<int>(click.size())};
     const auto device = own == "pulse" ? MakePulseOutput(layout) : MakePipeWireOutput(layout);
     if (device->Open(ConfigReload::Keep) < 0) {
       std::puts("cannot open a stream");
@@ -82,9 +81,12 @@ int Main(int clicks, const std::string& serverName) {
     written.push_back(static_cast<double>(MonotonicNanoseconds()));
     // The click fills the stream's buffer, which starts it.
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(click.size());) {
-      const std::int64_t taken = device->Write(click.data() + at, static_cast<std::int64_t>(click.size()) - at);
-      if (taken > 0) at += taken;
-      else std::this_thread::sleep_for(1ms);
+      const std::int64_t taken =
+          device->Write(click.data() + at, static_cast<std::int64_t>(click.size()) - at);
+      if (taken > 0)
+        at += taken;
+      else
+        std::this_thread::sleep_for(1ms);
     }
     std::this_thread::sleep_for(300ms);
     device->Close();

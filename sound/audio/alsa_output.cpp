@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/monotonic_time.h"
 #include "sound/audio/sample_position.h"
@@ -19,44 +19,44 @@ namespace {
 // alsa-lib's calls, found in the library when a device is first opened: a process
 // that never opens one (AUDIODEV=null, or a sound server's own stream) maps none of
 // it, nor the plugins its configuration loads.
-#define KLAVIATURA_ALSA_CALLS(X) \
-  X(snd_lib_error_set_handler) \
-  X(snd_config_update_free_global) \
-  X(snd_pcm_open) \
-  X(snd_pcm_close) \
-  X(snd_pcm_hw_params_sizeof) \
-  X(snd_pcm_hw_params_any) \
-  X(snd_pcm_hw_params_set_rate_resample) \
-  X(snd_pcm_hw_params_set_access) \
-  X(snd_pcm_hw_params_set_format) \
-  X(snd_pcm_hw_params_set_channels) \
-  X(snd_pcm_hw_params_set_rate) \
+#define KLAVIATURA_ALSA_CALLS(X)            \
+  X(snd_lib_error_set_handler)              \
+  X(snd_config_update_free_global)          \
+  X(snd_pcm_open)                           \
+  X(snd_pcm_close)                          \
+  X(snd_pcm_hw_params_sizeof)               \
+  X(snd_pcm_hw_params_any)                  \
+  X(snd_pcm_hw_params_set_rate_resample)    \
+  X(snd_pcm_hw_params_set_access)           \
+  X(snd_pcm_hw_params_set_format)           \
+  X(snd_pcm_hw_params_set_channels)         \
+  X(snd_pcm_hw_params_set_rate)             \
   X(snd_pcm_hw_params_set_buffer_time_near) \
-  X(snd_pcm_hw_params_set_periods_near) \
-  X(snd_pcm_hw_params) \
-  X(snd_pcm_set_params) \
-  X(snd_pcm_get_params) \
-  X(snd_pcm_sw_params_sizeof) \
-  X(snd_pcm_sw_params_current) \
-  X(snd_pcm_sw_params_set_tstamp_mode) \
-  X(snd_pcm_sw_params_set_tstamp_type) \
-  X(snd_pcm_sw_params_set_avail_min) \
-  X(snd_pcm_sw_params_set_start_threshold) \
-  X(snd_pcm_sw_params) \
-  X(snd_pcm_avail_update) \
-  X(snd_pcm_writei) \
-  X(snd_pcm_recover) \
-  X(snd_pcm_state) \
-  X(snd_pcm_pause) \
-  X(snd_pcm_drop) \
-  X(snd_pcm_prepare) \
-  X(snd_pcm_status_sizeof) \
-  X(snd_pcm_status) \
-  X(snd_pcm_status_get_htstamp) \
-  X(snd_pcm_status_get_delay) \
-  X(snd_pcm_status_get_avail) \
-  X(snd_pcm_status_get_state) \
-  X(snd_pcm_poll_descriptors) \
+  X(snd_pcm_hw_params_set_periods_near)     \
+  X(snd_pcm_hw_params)                      \
+  X(snd_pcm_set_params)                     \
+  X(snd_pcm_get_params)                     \
+  X(snd_pcm_sw_params_sizeof)               \
+  X(snd_pcm_sw_params_current)              \
+  X(snd_pcm_sw_params_set_tstamp_mode)      \
+  X(snd_pcm_sw_params_set_tstamp_type)      \
+  X(snd_pcm_sw_params_set_avail_min)        \
+  X(snd_pcm_sw_params_set_start_threshold)  \
+  X(snd_pcm_sw_params)                      \
+  X(snd_pcm_avail_update)                   \
+  X(snd_pcm_writei)                         \
+  X(snd_pcm_recover)                        \
+  X(snd_pcm_state)                          \
+  X(snd_pcm_pause)                          \
+  X(snd_pcm_drop)                           \
+  X(snd_pcm_prepare)                        \
+  X(snd_pcm_status_sizeof)                  \
+  X(snd_pcm_status)                         \
+  X(snd_pcm_status_get_htstamp)             \
+  X(snd_pcm_status_get_delay)               \
+  X(snd_pcm_status_get_avail)               \
+  X(snd_pcm_status_get_state)               \
+  X(snd_pcm_poll_descriptors)               \
   X(snd_pcm_poll_descriptors_revents)
 
 struct AlsaLibrary {
@@ -75,7 +75,7 @@ const AlsaLibrary& Library() {
     void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return found;
     bool all = true;
-#define KLAVIATURA_RESOLVE(name)                                              \
+#define KLAVIATURA_RESOLVE(name)                                             \
   found.name = reinterpret_cast<decltype(found.name)>(dlsym(handle, #name)); \
   all = all && found.name != nullptr;
     KLAVIATURA_ALSA_CALLS(KLAVIATURA_RESOLVE)
@@ -128,8 +128,8 @@ int SetSoftware(const AlsaLibrary& alsa, snd_pcm_t* pcm, snd_pcm_uframes_t buffe
   // Without these, the timestamps in the stream's status are wall-clock time.
   if ((result = alsa.snd_pcm_sw_params_set_tstamp_mode(pcm, params, SND_PCM_TSTAMP_ENABLE)) < 0)
     return result;
-  if ((result = alsa.snd_pcm_sw_params_set_tstamp_type(pcm, params, SND_PCM_TSTAMP_TYPE_MONOTONIC)) <
-      0) {
+  if ((result = alsa.snd_pcm_sw_params_set_tstamp_type(pcm, params,
+                                                       SND_PCM_TSTAMP_TYPE_MONOTONIC)) < 0) {
     return result;
   }
   if ((result = alsa.snd_pcm_sw_params_set_avail_min(pcm, params, periodFrames)) < 0) return result;
@@ -167,13 +167,15 @@ int AlsaOutput::Open(ConfigReload reload) {
   if (!Library().loaded) return -ENOENT;
   if (reload == ConfigReload::Reload) Library().snd_config_update_free_global();
   snd_pcm_t* pcm = nullptr;
-  int result = Library().snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  int result =
+      Library().snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (result < 0) return result;
   if (SetHardware(Library(), pcm, layout_) < 0) {
     // A device that refuses these gets what alsa-lib chooses for the latency (four
     // periods, as a rule).
     result = Library().snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                static_cast<unsigned>(kSampleRate), 1, layout_.bufferMicroseconds);
+                                          static_cast<unsigned>(kSampleRate), 1,
+                                          layout_.bufferMicroseconds);
   }
   snd_pcm_uframes_t bufferFrames = 0;
   snd_pcm_uframes_t periodFrames = 0;
@@ -207,7 +209,9 @@ int AlsaOutput::Recover(int error) { return Library().snd_pcm_recover(pcm_, erro
 // A device that cannot pause (ALSA's null device) is stopped instead: what it drops
 // is silence, and it stays ready, not running, until the next write fills it.
 int AlsaOutput::Pause() {
-  if (Library().snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && Library().snd_pcm_pause(pcm_, 1) == 0) return 0;
+  if (Library().snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING &&
+      Library().snd_pcm_pause(pcm_, 1) == 0)
+    return 0;
   const int result = Library().snd_pcm_drop(pcm_);
   return result < 0 ? result : Library().snd_pcm_prepare(pcm_);
 }
@@ -239,13 +243,15 @@ int AlsaOutput::Status(DeviceStatus& status) {
 }
 
 int AlsaOutput::WakeDescriptors(pollfd* descriptors, int capacity) {
-  const int count = Library().snd_pcm_poll_descriptors(pcm_, descriptors, static_cast<unsigned>(capacity));
+  const int count =
+      Library().snd_pcm_poll_descriptors(pcm_, descriptors, static_cast<unsigned>(capacity));
   return count < 0 ? 0 : count;
 }
 
 void AlsaOutput::TakeWake(pollfd* descriptors, int count) {
   unsigned short events = 0;
-  Library().snd_pcm_poll_descriptors_revents(pcm_, descriptors, static_cast<unsigned>(count), &events);
+  Library().snd_pcm_poll_descriptors_revents(pcm_, descriptors, static_cast<unsigned>(count),
+                                             &events);
 }
 
 }  // namespace klaviatura

@@ -12,10 +12,10 @@
 // while it plays: made inactive, and again inactive while paused, so an idle stream
 // costs the server nothing.
 #include <dlfcn.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -71,7 +71,7 @@ const PipeWireLibrary& Library() {
     void* handle = dlopen("libpipewire-0.3.so.0", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return found;
     bool all = true;
-#define KLAVIATURA_RESOLVE(name)                                              \
+#define KLAVIATURA_RESOLVE(name)                                             \
   found.name = reinterpret_cast<decltype(found.name)>(dlsym(handle, #name)); \
   all = all && found.name != nullptr;
     KLAVIATURA_PIPEWIRE_CALLS(KLAVIATURA_RESOLVE)
@@ -185,7 +185,8 @@ void PipeWireOutput::OnProcess(void* self) {
     return;
   }
   std::int64_t frames = data.maxsize / kBytesPerFrame;
-  if (buffer->requested != 0) frames = std::min(frames, static_cast<std::int64_t>(buffer->requested));
+  if (buffer->requested != 0)
+    frames = std::min(frames, static_cast<std::int64_t>(buffer->requested));
   auto* samples = static_cast<std::int16_t*>(data.data);
   const std::int64_t read = output.read_.load(std::memory_order_relaxed);
   std::int64_t taken = 0;
@@ -208,10 +209,9 @@ void PipeWireOutput::OnProcess(void* self) {
   std::fill(samples + taken, samples + frames, std::int16_t{0});
   if (timed && time.rate.denom != 0) {
     // What the graph holds ahead of the device, in frames at the stream's rate.
-    const std::int64_t ahead =
-        time.delay * kSampleRate * time.rate.num / time.rate.denom +
-        static_cast<std::int64_t>(time.queued) / kBytesPerFrame +
-        static_cast<std::int64_t>(time.buffered);
+    const std::int64_t ahead = time.delay * kSampleRate * time.rate.num / time.rate.denom +
+                               static_cast<std::int64_t>(time.queued) / kBytesPerFrame +
+                               static_cast<std::int64_t>(time.buffered);
     output.Publish(time.now, read - ahead);
   }
   output.read_.store(read + taken, std::memory_order_release);
@@ -270,12 +270,11 @@ int PipeWireOutput::Connect() {
   events_.version = PW_VERSION_STREAM_EVENTS;
   events_.state_changed = OnStateChanged;
   events_.process = OnProcess;
-  const std::string latency = std::to_string(layout_.periodFrames) + "/" +
-                              std::to_string(kSampleRate);
-  pw_properties* properties =
-      pw_->pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                             PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_LATENCY, latency.c_str(),
-                             PW_KEY_APP_NAME, "klaviatura", nullptr);
+  const std::string latency =
+      std::to_string(layout_.periodFrames) + "/" + std::to_string(kSampleRate);
+  pw_properties* properties = pw_->pw_properties_new(
+      PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
+      PW_KEY_NODE_LATENCY, latency.c_str(), PW_KEY_APP_NAME, "klaviatura", nullptr);
   if (pw_->pw_thread_loop_start(loop_) < 0) return -EAGAIN;
   pw_->pw_thread_loop_lock(loop_);
   stream_ = pw_->pw_stream_new_simple(pw_->pw_thread_loop_get_loop(loop_), "tunes", properties,
@@ -291,11 +290,10 @@ int PipeWireOutput::Connect() {
     format.position[0] = SPA_AUDIO_CHANNEL_MONO;
     const spa_pod* parameters[1] = {
         spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-    const auto flags = static_cast<pw_stream_flags>(
-        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_INACTIVE | PW_STREAM_FLAG_MAP_BUFFERS |
-        PW_STREAM_FLAG_RT_PROCESS);
-    if (pw_->pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) <
-        0) {
+    const auto flags =
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_INACTIVE |
+                                     PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    if (pw_->pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) < 0) {
       result = -ECONNREFUSED;
     }
   }
@@ -356,7 +354,8 @@ std::int64_t PipeWireOutput::Write(const std::int16_t* samples, std::int64_t fra
   for (std::int64_t done = 0; done < taken;) {
     const std::int64_t at = (written + done) % size;
     const std::int64_t piece = std::min(taken - done, size - at);
-    std::memcpy(ring_.data() + at, samples + done, static_cast<std::size_t>(piece * kBytesPerFrame));
+    std::memcpy(ring_.data() + at, samples + done,
+                static_cast<std::size_t>(piece * kBytesPerFrame));
     done += piece;
   }
   written_.store(written + taken, std::memory_order_release);

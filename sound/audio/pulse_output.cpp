@@ -16,12 +16,12 @@
 // to the server stays, and the next resume makes a new stream without waiting for
 // it: it takes samples once the server has readied it.
 #include <dlfcn.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -35,36 +35,36 @@
 namespace klaviatura {
 namespace {
 
-#define KLAVIATURA_PULSE_CALLS(X)                                                          \
-  X(pa_threaded_mainloop_new)                                                              \
-  X(pa_threaded_mainloop_free)                                                             \
-  X(pa_threaded_mainloop_start)                                                            \
-  X(pa_threaded_mainloop_stop)                                                             \
-  X(pa_threaded_mainloop_lock)                                                             \
-  X(pa_threaded_mainloop_unlock)                                                           \
-  X(pa_threaded_mainloop_wait)                                                             \
-  X(pa_threaded_mainloop_signal)                                                           \
-  X(pa_threaded_mainloop_get_api)                                                          \
-  X(pa_context_new)                                                                        \
-  X(pa_context_connect)                                                                    \
-  X(pa_context_disconnect)                                                                 \
-  X(pa_context_unref)                                                                      \
-  X(pa_context_get_state)                                                                  \
-  X(pa_context_set_state_callback)                                                         \
-  X(pa_stream_new)                                                                         \
-  X(pa_stream_connect_playback)                                                            \
-  X(pa_stream_disconnect)                                                                  \
-  X(pa_stream_unref)                                                                       \
-  X(pa_stream_get_state)                                                                   \
-  X(pa_stream_set_state_callback)                                                          \
-  X(pa_stream_set_underflow_callback)                                                      \
-  X(pa_stream_set_write_callback)                                                          \
-  X(pa_stream_writable_size)                                                               \
-  X(pa_stream_write)                                                                       \
-  X(pa_stream_cork)                                                                        \
-  X(pa_stream_get_time)                                                                    \
-  X(pa_stream_update_timing_info)                                                          \
-  X(pa_stream_get_buffer_attr)                                                             \
+#define KLAVIATURA_PULSE_CALLS(X)     \
+  X(pa_threaded_mainloop_new)         \
+  X(pa_threaded_mainloop_free)        \
+  X(pa_threaded_mainloop_start)       \
+  X(pa_threaded_mainloop_stop)        \
+  X(pa_threaded_mainloop_lock)        \
+  X(pa_threaded_mainloop_unlock)      \
+  X(pa_threaded_mainloop_wait)        \
+  X(pa_threaded_mainloop_signal)      \
+  X(pa_threaded_mainloop_get_api)     \
+  X(pa_context_new)                   \
+  X(pa_context_connect)               \
+  X(pa_context_disconnect)            \
+  X(pa_context_unref)                 \
+  X(pa_context_get_state)             \
+  X(pa_context_set_state_callback)    \
+  X(pa_stream_new)                    \
+  X(pa_stream_connect_playback)       \
+  X(pa_stream_disconnect)             \
+  X(pa_stream_unref)                  \
+  X(pa_stream_get_state)              \
+  X(pa_stream_set_state_callback)     \
+  X(pa_stream_set_underflow_callback) \
+  X(pa_stream_set_write_callback)     \
+  X(pa_stream_writable_size)          \
+  X(pa_stream_write)                  \
+  X(pa_stream_cork)                   \
+  X(pa_stream_get_time)               \
+  X(pa_stream_update_timing_info)     \
+  X(pa_stream_get_buffer_attr)        \
   X(pa_operation_unref)
 
 // libpulse's calls, found in the library once it is first wanted.
@@ -82,7 +82,7 @@ const PulseLibrary& Library() {
     void* handle = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return found;
     bool all = true;
-#define KLAVIATURA_RESOLVE(name)                                          \
+#define KLAVIATURA_RESOLVE(name)                                             \
   found.name = reinterpret_cast<decltype(found.name)>(dlsym(handle, #name)); \
   all = all && found.name != nullptr;
     KLAVIATURA_PULSE_CALLS(KLAVIATURA_RESOLVE)
@@ -255,10 +255,10 @@ bool PulseOutput::MakeStream() {
   attributes.minreq = static_cast<std::uint32_t>(layout_.periodFrames * kBytesPerFrame);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   // The target length is the whole latency, the sink's included.
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_ADJUST_LATENCY);
-  return pa_->pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr,
-                                         nullptr) >= 0;
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
+  return pa_->pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) >=
+         0;
 }
 
 void PulseOutput::DropStream() {

@@ -18,9 +18,9 @@
 
 #include "base/monotonic_time.h"
 #include "sound/audio/audio_speaker.h"
-#include "sound/audio/sound_backends.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"

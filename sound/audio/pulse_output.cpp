@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/monotonic_time.h"
 #include "sound/audio/sample_position.h"
@@ -99,6 +100,10 @@ const PulseLibrary& Library() {
 // library interpolates on the monotonic clock.
 constexpr std::int64_t kTimingInterval = 50'000'000;
 constexpr std::int64_t kBytesPerFrame = 2;
+// A stream made while the sink runs loses the first couple of milliseconds it is
+// given (measured: about 100 samples): a stream made on a resume begins with this
+// much silence.
+constexpr std::int64_t kResumeLead = 240;
 
 class PulseOutput final : public AudioDevice {
  public:
@@ -172,6 +177,8 @@ class PulseOutput final : public AudioDevice {
   // Frames written since the stream was made: the server's write index.
   std::int64_t writtenFrames_ = 0;
   std::int64_t lastTimingRequest_ = 0;
+  // Silence still to go ahead of the first samples of a stream made on a resume.
+  std::int64_t leadFrames_ = 0;
 };
 
 void PulseOutput::OnContextState(pa_context*, void* self) {
@@ -324,9 +331,20 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   const int health = Health();
   if (health < 0) return health;
   if (!Ready()) return -EAGAIN;
-  const std::int64_t room = Room();
+  std::int64_t room = Room();
   if (room < 0) return room;
-  if (room == 0) return -EAGAIN;
+  if (leadFrames_ > 0 && room > leadFrames_) {
+    const std::vector<std::int16_t> silence(static_cast<std::size_t>(leadFrames_), 0);
+    if (pa_->pa_stream_write(stream_, silence.data(),
+                             static_cast<std::size_t>(leadFrames_ * kBytesPerFrame), nullptr, 0,
+                             PA_SEEK_RELATIVE) < 0) {
+      return -EIO;
+    }
+    writtenFrames_ += leadFrames_;
+    room -= leadFrames_;
+    leadFrames_ = 0;
+  }
+  if (room == 0 || leadFrames_ > 0) return -EAGAIN;
   const std::int64_t taken = std::min(room, frames);
   if (pa_->pa_stream_write(stream_, samples, static_cast<std::size_t>(taken * kBytesPerFrame),
                            nullptr, 0, PA_SEEK_RELATIVE) < 0) {
@@ -359,6 +377,7 @@ int PulseOutput::Resume() {
   const int health = Health();
   if (health < 0) return health;
   if (stream_ == nullptr && !MakeStream()) return -EIO;
+  leadFrames_ = kResumeLead;
   return 0;
 }
 

@@ -60,6 +60,7 @@ namespace {
   X(snd_pcm_poll_descriptors_revents)
 
 struct AlsaLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the second is a declarator.
 #define KLAVIATURA_DECLARE(name) decltype(&::name) name = nullptr;
   KLAVIATURA_ALSA_CALLS(KLAVIATURA_DECLARE)
 #undef KLAVIATURA_DECLARE

@@ -58,6 +58,7 @@ namespace {
 
 // libpipewire's calls, found in the library once it is first wanted.
 struct PipeWireLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the second is a declarator.
 #define KLAVIATURA_DECLARE(name) decltype(&::name) name = nullptr;
   KLAVIATURA_PIPEWIRE_CALLS(KLAVIATURA_DECLARE)
 #undef KLAVIATURA_DECLARE
@@ -282,7 +283,8 @@ int PipeWireOutput::Connect() {
   int result = stream_ == nullptr ? -ECONNREFUSED : 0;
   if (result == 0) {
     std::array<std::uint8_t, 1024> space{};
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT(space.data(), space.size());
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, space.data(), static_cast<std::uint32_t>(space.size()));
     spa_audio_info_raw format{};
     format.format = SPA_AUDIO_FORMAT_S16;
     format.rate = static_cast<std::uint32_t>(kSampleRate);

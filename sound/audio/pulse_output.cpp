@@ -70,6 +70,7 @@ namespace {
 
 // libpulse's calls, found in the library once it is first wanted.
 struct PulseLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the second is a declarator.
 #define KLAVIATURA_DECLARE(name) decltype(&::name) name = nullptr;
   KLAVIATURA_PULSE_CALLS(KLAVIATURA_DECLARE)
 #undef KLAVIATURA_DECLARE

@@ -123,7 +123,7 @@ class PipeWireOutput final : public AudioDevice {
   void SetActive(bool active);
   // Where the stream was heard at the latest cycle, published by the data thread.
   void Publish(std::int64_t nanoseconds, std::int64_t heard);
-  bool Published(std::int64_t& nanoseconds, std::int64_t& heard) const;
+  bool Published(std::int64_t& nanoseconds, std::int64_t& heard);
 
   const ServerStreamLayout layout_;
   const PipeWireLibrary* pw_ = nullptr;
@@ -152,11 +152,11 @@ class PipeWireOutput final : public AudioDevice {
   bool underrun_ = false;
   std::int64_t activatedAt_ = 0;
 
-  // The latest cycle's time and the ring position heard then, under a sequence count
-  // (odd while being written).
-  std::atomic<std::uint64_t> sequence_{0};
-  std::atomic<std::int64_t> cycleNanoseconds_{0};
-  std::atomic<std::int64_t> cycleHeard_{0};
+  // The latest cycle's time and the ring position heard then.
+  std::mutex cycleLock_;
+  bool cyclePublished_ = false;
+  std::int64_t cycleNanoseconds_ = 0;
+  std::int64_t cycleHeard_ = 0;
 };
 
 void PipeWireOutput::OnStateChanged(void* self, pw_stream_state, pw_stream_state state,
@@ -223,25 +223,21 @@ void PipeWireOutput::OnProcess(void* self) {
   if (taken > 0) Signal(output.roomSignal_);
 }
 
+// The data thread never waits for the lock: a cycle that finds it held leaves its
+// account to the next one.
 void PipeWireOutput::Publish(std::int64_t nanoseconds, std::int64_t heard) {
-  const std::uint64_t sequence = sequence_.load(std::memory_order_relaxed);
-  sequence_.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  cycleNanoseconds_.store(nanoseconds, std::memory_order_relaxed);
-  cycleHeard_.store(heard, std::memory_order_relaxed);
-  sequence_.store(sequence + 2, std::memory_order_release);
+  if (!cycleLock_.try_lock()) return;
+  cycleNanoseconds_ = nanoseconds;
+  cycleHeard_ = heard;
+  cyclePublished_ = true;
+  cycleLock_.unlock();
 }
 
-bool PipeWireOutput::Published(std::int64_t& nanoseconds, std::int64_t& heard) const {
-  for (;;) {
-    const std::uint64_t before = sequence_.load(std::memory_order_acquire);
-    if (before == 0) return false;
-    if ((before & 1) != 0) continue;
-    nanoseconds = cycleNanoseconds_.load(std::memory_order_relaxed);
-    heard = cycleHeard_.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (sequence_.load(std::memory_order_relaxed) == before) return true;
-  }
+bool PipeWireOutput::Published(std::int64_t& nanoseconds, std::int64_t& heard) {
+  std::lock_guard lock(cycleLock_);
+  nanoseconds = cycleNanoseconds_;
+  heard = cycleHeard_;
+  return cyclePublished_;
 }
 
 int PipeWireOutput::Open(ConfigReload) {
@@ -263,7 +259,10 @@ int PipeWireOutput::Connect() {
   underflow_.store(false);
   failed_.store(false);
   ready_.store(false);
-  sequence_.store(0);
+  {
+    std::lock_guard lock(cycleLock_);
+    cyclePublished_ = false;
+  }
   active_ = false;
   paused_ = false;
   underrun_ = false;

@@ -23,6 +23,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -105,6 +106,15 @@ constexpr std::int64_t kBytesPerFrame = 2;
 // given (measured: about 100 samples): a stream made on a resume begins with this
 // much silence.
 constexpr std::int64_t kResumeLead = 240;
+// A server thawed after a freeze has its sink catch up on the time it stood still,
+// and a stream made then has its first buffer taken at once and runs dry (measured:
+// within half a millisecond of being ready): the stream that an open makes begins
+// with 40 ms of silence (two of its buffers), so that happens before anything is to
+// sound. When the program starts, this is silence ahead of the first tune; a tune
+// that waited for the open comes 40 ms later.
+constexpr std::int64_t kOpenLead = 1920;
+// Silence is written in pieces of at most this many frames.
+constexpr std::int64_t kLeadPiece = 480;
 
 class PulseOutput final : public AudioDevice {
  public:
@@ -231,6 +241,7 @@ int PulseOutput::Connect() {
     pa_->pa_threaded_mainloop_wait(loop_);
   }
   if (!MakeStream()) return -EIO;
+  leadFrames_ = kOpenLead;
   for (;;) {
     const pa_stream_state_t state = pa_->pa_stream_get_state(stream_);
     if (state == PA_STREAM_READY) break;
@@ -334,16 +345,17 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   if (!Ready()) return -EAGAIN;
   std::int64_t room = Room();
   if (room < 0) return room;
-  if (leadFrames_ > 0 && room > leadFrames_) {
-    const std::vector<std::int16_t> silence(static_cast<std::size_t>(leadFrames_), 0);
+  static const std::vector<std::int16_t> silence(static_cast<std::size_t>(kLeadPiece), 0);
+  while (leadFrames_ > 0 && room > 0) {
+    const std::int64_t piece = std::min({leadFrames_, room, kLeadPiece});
     if (pa_->pa_stream_write(stream_, silence.data(),
-                             static_cast<std::size_t>(leadFrames_ * kBytesPerFrame), nullptr, 0,
+                             static_cast<std::size_t>(piece * kBytesPerFrame), nullptr, 0,
                              PA_SEEK_RELATIVE) < 0) {
       return -EIO;
     }
-    writtenFrames_ += leadFrames_;
-    room -= leadFrames_;
-    leadFrames_ = 0;
+    writtenFrames_ += piece;
+    room -= piece;
+    leadFrames_ -= piece;
   }
   if (room == 0 || leadFrames_ > 0) return -EAGAIN;
   const std::int64_t taken = std::min(room, frames);

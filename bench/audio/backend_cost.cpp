@@ -6,7 +6,9 @@
 // 3. the program idle between tunes (its stream paused): the same;
 // 4. the server's own player (paplay on PulseAudio, pw-play on PipeWire) playing
 //    the same tune from a WAV file: its processor time and wake-ups over its whole
-//    life (from its rusage), and the server's.
+//    life (from its rusage), and the server's; once with the latency it chooses
+//    itself (hundreds of milliseconds), once with the program's stream's (paplay
+//    --latency-msec as the stream's buffer, pw-play --latency as its period).
 //
 //   backend_cost SERVER [seconds of tune, default 10] [seconds idle, default 5]
 //     SERVER   pulse or pipewire
@@ -159,6 +161,38 @@ bool WriteWave(const std::string& path, const std::string& tune) {
   return std::fclose(file) == 0;
 }
 
+// Runs the server's own player with `arguments` and prints what it cost over its
+// whole life (from its rusage), and the server meanwhile.
+bool RunPlayer(std::vector<std::string> arguments, const std::vector<pid_t>& serverProcesses) {
+  std::this_thread::sleep_for(1s);
+  std::vector<char*> argv;
+  std::string line;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+    line += (line.empty() ? "" : " ") + argument;
+  }
+  argv.push_back(nullptr);
+  const ServerWindow theirs(serverProcesses);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::printf("cannot run %s\n", argv[0]);
+    return false;
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%s, the same tune, %.1f s (its whole life):\n", line.c_str(), took);
+  std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", argv[0], cpu / took * 100.0,
+              static_cast<double>(usage.ru_nvcsw) / took);
+  theirs.Print("the server meanwhile", took);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   const bool pipewire = serverName == "pipewire";
   if (!pipewire && serverName != "pulse") {
@@ -169,6 +203,8 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   if (!server.Start(pipewire ? "pipewire-pulse" : "pulse", KeeperStream::None)) return 1;
   const std::vector<pid_t> serverProcesses = server.Processes();
   const std::string tune = LongTune(tuneSeconds);
+  int bufferMilliseconds = 15;
+  int periodMilliseconds = 5;
   // A new server (and its session manager) settles for a few seconds.
   std::this_thread::sleep_for(8s);
 
@@ -194,6 +230,8 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     player.WaitTuneIdle();
     const double played =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
+    bufferMilliseconds = static_cast<int>(speaker.BufferFrames() / 48);
+    periodMilliseconds = static_cast<int>(speaker.PeriodFrames() / 48);
     std::printf("the program's speaker, stream of %lld frames in periods of %lld, %.1f s:\n",
                 static_cast<long long>(speaker.BufferFrames()),
                 static_cast<long long>(speaker.PeriodFrames()), played);
@@ -212,32 +250,15 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     std::puts("cannot write the WAV file");
     return 1;
   }
-  std::this_thread::sleep_for(1s);
   const char* player = pipewire ? "pw-play" : "paplay";
-  std::vector<std::string> arguments = {player, wave};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const ServerWindow theirs(serverProcesses);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, player, nullptr, nullptr, argv.data(), environ) != 0) {
-    std::printf("cannot run %s\n", player);
-    return 1;
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const double took =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // As it comes (a latency of its own choosing, 100 ms to 2 s), and with the latency
+  // of the program's stream.
+  const std::string latency = pipewire ? "--latency=" + std::to_string(periodMilliseconds) + "ms"
+                                       : "--latency-msec=" + std::to_string(bufferMilliseconds);
+  const bool ran = RunPlayer({player, wave}, serverProcesses) &&
+                   RunPlayer({player, latency, wave}, serverProcesses);
   std::remove(wave.c_str());
-  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("%s, the same tune from a WAV file, %.1f s (its whole life):\n", player, took);
-  std::printf("  %-46s %7.3f %% of a core %8.1f wake-ups/s\n", player, cpu / took * 100.0,
-              static_cast<double>(usage.ru_nvcsw) / took);
-  theirs.Print("the server meanwhile", took);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  return ran ? 0 : 1;
 }
 
 }  // namespace

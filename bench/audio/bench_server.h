@@ -43,6 +43,15 @@ inline AudioSpeakerOptions OptionsOfLayout(const std::string& layout) {
 
 class BenchServer {
  public:
+  // The sink's monitor, recorded to a file as the tests record it.
+  bool StartRecording() { return pulse_ ? pulse_->StartRecording() : pipewire_->StartRecording(); }
+  std::vector<std::int16_t> StopRecording() {
+    return pulse_ ? pulse_->StopRecording() : pipewire_->StopRecording();
+  }
+  const MonitorRecorder& Recorder() const {
+    return pulse_ ? pulse_->Recorder() : pipewire_->Recorder();
+  }
+
   // Starts the server; prints why and returns false when it cannot.
   bool Start(const std::string& name, KeeperStream keeper = KeeperStream::Run) {
     if (name == "pulse") {

@@ -144,6 +144,7 @@ void SpeakerEngine::StartStream(std::int64_t now) {
   everMoved_ = false;
   lastProgress_ = now;
   streamStartedAt_ = now;
+  writtenAtStart_ = WrittenFrames();
   const std::int64_t available = device_.Available();
   const std::int64_t queued = available < 0 ? 0 : device_.BufferFrames() - available;
   pacer_.Start(now, queued);
@@ -340,6 +341,7 @@ bool SpeakerEngine::Recover(int error, std::int64_t now) {
   }
   model_.Reset();
   recovered_ = true;
+  writtenAtStart_ = WrittenFrames();
   const std::int64_t available = device_.Available();
   pacer_.Start(now, available < 0 ? 0 : device_.BufferFrames() - available);
   roomDue_ = 0;
@@ -356,6 +358,12 @@ bool SpeakerEngine::ReadStatus(std::int64_t now, DeviceStatus& status) {
 // counted as it stands after the writing, as the stream's usual fill is what a run
 // is placed behind.
 void SpeakerEngine::Observe(const DeviceStatus& status, std::int64_t writtenSince) {
+  // A stream its server holds back (a fresh PulseAudio holds a new one up to its next
+  // two-second mark) takes nothing beyond what was queued when it started, whatever
+  // its plugin says of the delay meanwhile: the pulse plugin's shrinks as if the
+  // stream played. Only a stream that has taken more than a buffer since it started
+  // has a position worth observing.
+  if (WrittenFrames() - writtenAtStart_ <= device_.BufferFrames()) return;
   const std::int64_t delay = status.delayFrames > 0 ? status.delayFrames + writtenSince : 0;
   if (model_.Observe(status.nanoseconds, WrittenFrames(), delay) && model_.Moving()) {
     everMoved_ = true;

@@ -76,8 +76,11 @@ class SpeakerEngine {
   static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
   // The longest the engine waits for an open before it leaves it to the worker.
   static constexpr std::int64_t kOpenWait = 2'000'000'000;
-  // Entries further behind their ticks than this, in samples, are skipped whole.
-  static constexpr std::int64_t kHopelesslyLate = 2 * kSampleRate;
+  // Entries further behind their ticks than this, in samples, are skipped whole. More
+  // than a fresh PulseAudio's hold of a new stream (up to its next two-second mark)
+  // with the stream's delay on top: tunes played during that hold (the intro, and the
+  // farewell typed ahead behind it) come late but whole.
+  static constexpr std::int64_t kHopelesslyLate = 5 * kSampleRate / 2;
   // Silence ahead of the first run on a new stream.
   static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
   // How often the device's status is read once the clock model has settled.
@@ -197,8 +200,9 @@ class SpeakerEngine {
   std::int64_t lastObserved_ = 0;
   // Whether this step recovered the stream from an underrun.
   bool recovered_ = false;
-  // When the stream was last started.
+  // When the stream was last started, and what had been written by then.
   std::int64_t streamStartedAt_ = 0;
+  std::int64_t writtenAtStart_ = 0;
   // The sample after the last one rendered while something was to sound.
   std::int64_t audibleEnd_ = 0;
   std::int64_t lastEntryEnd_ = 0;

@@ -35,7 +35,7 @@ inline AudioSpeakerOptions OptionsOfLayout(const std::string& layout) {
   }
   AudioSpeakerOptions options;
   if (std::getenv("KLAVIATURA_SOUND") != nullptr) {
-    options = SpeakerOptionsFor(ChooseBackend(SessionSoundSetting()), 100, serverLayout);
+    options = SpeakerOptionsFor(ChooseBackend(SessionSoundSetting()), Volume(), serverLayout);
   }
   options.layout = alsaLayout;
   return options;

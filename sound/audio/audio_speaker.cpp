@@ -51,7 +51,7 @@ void Play(const std::shared_ptr<AudioSpeaker::Shared>& owner) {
   // The worker's threads wake this one when a call comes back; they keep the queue
   // alive for as long as they may.
   ThreadDeviceWorker worker(device, [owner] { owner->queue.Wake(); });
-  SpeakerEngine engine(*device, worker, shared.options.volumePercent, MonotonicNanoseconds());
+  SpeakerEngine engine(*device, worker, shared.options.volume, MonotonicNanoseconds());
   PollingWaiter waiter(shared.queue);
   RunAudioLoop({shared.queue, engine, *device, waiter, shared.stopping,
                 [&shared, &device](const SpeakerEngine& stepped) {
@@ -94,8 +94,8 @@ void Run(const std::shared_ptr<AudioSpeaker::Shared>& shared) {
 
 }  // namespace
 
-AudioSpeaker::AudioSpeaker(const TickClock& clock, int volumePercent)
-    : AudioSpeaker(clock, AudioSpeakerOptions{volumePercent, {}, {}}) {}
+AudioSpeaker::AudioSpeaker(const TickClock& clock, Volume volume)
+    : AudioSpeaker(clock, AudioSpeakerOptions{volume, {}, {}}) {}
 
 AudioSpeaker::AudioSpeaker(const TickClock& clock, AudioSpeakerOptions options)
     : clock_(clock), shared_(std::make_shared<Shared>(std::move(options))) {

@@ -19,7 +19,7 @@
 //   ends without it.
 // - Construction throws std::system_error when no thread can be had, as std::thread
 //   does; the program then runs with a silent speaker.
-// - `volumePercent` (0..100) scales the sound; 0 is silence with every timing kept.
+// - `volume` scales the sound (sound/volume.h); 0 is silence with every timing kept.
 // - Nothing is ever printed.
 #pragma once
 
@@ -32,11 +32,12 @@
 #include "sound/audio/audio_device.h"
 #include "sound/speaker.h"
 #include "sound/tick_clock.h"
+#include "sound/volume.h"
 
 namespace klaviatura {
 
 struct AudioSpeakerOptions {
-  int volumePercent = 100;
+  Volume volume;
   // For measurements of latency against cost; the program leaves it unset and
   // takes the session's layout.
   std::optional<PeriodLayout> layout;
@@ -49,7 +50,7 @@ class AudioSpeaker final : public Speaker {
  public:
   static constexpr std::chrono::milliseconds kExitWait{100};
 
-  explicit AudioSpeaker(const TickClock& clock, int volumePercent = 100);
+  explicit AudioSpeaker(const TickClock& clock, Volume volume = {});
   AudioSpeaker(const TickClock& clock, AudioSpeakerOptions options);
   ~AudioSpeaker() override;
   AudioSpeaker(const AudioSpeaker&) = delete;

@@ -6,10 +6,10 @@
 
 namespace klaviatura {
 
-AudioSpeakerOptions SpeakerOptionsFor(const BackendChoice& choice, int volumePercent,
+AudioSpeakerOptions SpeakerOptionsFor(const BackendChoice& choice, Volume volume,
                                       std::optional<ServerStreamLayout> serverLayout) {
   AudioSpeakerOptions options;
-  options.volumePercent = volumePercent;
+  options.volume = volume;
   switch (choice.backend) {
     case SoundBackend::Pulse:
       options.makeDevice = [layout = serverLayout.value_or(kPulseStreamLayout)](

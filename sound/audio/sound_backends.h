@@ -13,7 +13,7 @@ namespace klaviatura {
 // The speaker's options for `choice`; `serverLayout`, for measurements, replaces a
 // server stream's own buffer and period. SoundBackend::None has no device: the
 // program makes no speaker for it.
-AudioSpeakerOptions SpeakerOptionsFor(const BackendChoice& choice, int volumePercent = 100,
+AudioSpeakerOptions SpeakerOptionsFor(const BackendChoice& choice, Volume volume = {},
                                       std::optional<ServerStreamLayout> serverLayout = {});
 
 }  // namespace klaviatura

@@ -204,7 +204,7 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
   std::int64_t now = 0;
   SimulatedAudioDevice device(now, script);
   SimulatedDeviceWorker worker(now, device);
-  SpeakerEngine engine(device, worker, 100, now);
+  SpeakerEngine engine(device, worker, Volume(), now);
   SpeakerEventQueue queue;
   std::atomic<bool> stopping{false};
   VirtualWaiter waiter(now, plan, queue, device, worker, stopping, heldFrom, heldUntil);

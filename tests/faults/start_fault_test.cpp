@@ -65,9 +65,11 @@ TEST(StartFaults, WithoutAThreadTheTrainerRunsSilent) {
     GTEST_SKIP() << "needs setpriv and prlimit (util-linux)";
   }
   if (access(ProgramPath(), R_OK | X_OK) != 0) GTEST_SKIP() << "program not reachable";
+  // The harness's home is shared with the other tests, whose programs may have made
+  // a settings folder there that only root can search; nobody has a home of none.
   auto process = StartThroughShell(
-      std::string("exec /usr/bin/prlimit --nproc=1 -- /usr/bin/setpriv --reuid=65534 "
-                  "--regid=65534 --clear-groups -- ") +
+      std::string("HOME=/nonexistent exec /usr/bin/prlimit --nproc=1 -- /usr/bin/setpriv "
+                  "--reuid=65534 --regid=65534 --clear-groups -- ") +
       ProgramPath());
   if (!process->ReadUntil([&] { return ShowsTitle(*process); })) {
     GTEST_SKIP() << "the program could not be run as nobody here: "

@@ -101,8 +101,10 @@ PtyProcess::PtyProcess(const PtyOptions& options) : screen_(options.size) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8",
-                                          "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp"};
+  // No settings file of the machine's: a lab's settings would change what is tested.
+  std::vector<std::string> environment = {
+      "TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
+      "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf"};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<std::string> arguments = options.arguments;
   std::vector<char*> argv;

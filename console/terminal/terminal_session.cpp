@@ -170,7 +170,7 @@ void TerminalSession::Start() {
   session_detail::ReenterFromSignal();
 }
 
-void TerminalSession::SetEndSignalHook(void (*hook)()) {
+void TerminalSession::SetEndSignalHook(int (*hook)(int signalNumber)) {
   session_detail::State().endSignalHook = hook;
 }
 

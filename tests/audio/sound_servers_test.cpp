@@ -202,12 +202,43 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend b
       judgement.end = MonotonicNanoseconds();
       judgement.origin = RecordingOrigin(server.Recorder());
       const std::vector<std::int16_t> recorded = server.StopRecording();
-      judgement.mismatches = TuneMismatches(recorded, tunes);
       const auto tones = FindTones(recorded, kToneAmplitude, 200);
-      if (tones.size() != NoteCount(tunes)) return;
+      const std::vector<SoundSpan> introNotes = NotesOfTune(kIntro);
+      // The recorder's stream is let go at the same moment as the program's, and now
+      // and then a few milliseconds after it: its recording then begins inside the
+      // intro's first note. The intro is judged from its second note on, the farewell
+      // whole.
+      const bool recorderLate = tones.size() == NoteCount(tunes) && tones.front().onset < 1.0;
+      const std::size_t firstJudged = recorderLate ? 1 : 0;
+      if (!recorderLate) {
+        judgement.mismatches = TuneMismatches(recorded, tunes);
+      } else {
+        for (std::size_t i = 2; i < introNotes.size(); ++i) {
+          const double onset = tones[i].onset - tones[1].onset;
+          const double wanted = SamplesOf(introNotes[i].start - introNotes[1].start);
+          if (std::abs(onset - wanted) > kTolerance) {
+            judgement.mismatches.push_back("intro note " + std::to_string(i + 1) + ": onset " +
+                                           std::to_string(onset) + " instead of " +
+                                           std::to_string(wanted));
+          }
+        }
+        const double from = tones[1].onset - 240.0;
+        const std::vector<std::string> rest = TuneMismatches(
+            std::vector<std::int16_t>(recorded.begin() + static_cast<std::ptrdiff_t>(from),
+                                      recorded.end()),
+            {"O4L13FGA.GA.", kFarewell});
+        judgement.mismatches.insert(judgement.mismatches.end(), rest.begin(), rest.end());
+      }
+      if (tones.size() != NoteCount(tunes)) {
+        if (judgement.mismatches.empty()) judgement.mismatches = TuneMismatches(recorded, tunes);
+        return;
+      }
       const auto heardAt = [&](double frame) {
         return static_cast<double>(judgement.origin) + frame * 1e9 / 48000.0;
       };
+      const double introHeard =
+          heardAt(tones[firstJudged].onset) -
+          SamplesOf(introNotes[firstJudged].start - introNotes[0].start) * 1e9 / 48000.0;
       const double farewellHeardEnd = heardAt(tones.back().end);
       std::printf(
           "%s: the program started %.0f ms after the server, the intro %.0f ms after that; "
@@ -215,7 +246,7 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend b
           "call returned, the farewell's last note heard %.1f ms after its last tick\n",
           start.name, static_cast<double>(programStarted - serverStarted) / 1e6,
           static_cast<double>(introTick - programStarted) / 1e6,
-          (heardAt(tones.front().onset) - static_cast<double>(introTick)) / 1e6,
+          (introHeard - static_cast<double>(introTick)) / 1e6,
           static_cast<double>(ended - farewellReturned) / 1e6,
           (farewellHeardEnd - static_cast<double>(lastEntryEnd)) / 1e6);
       // The end waited for the farewell to be heard, and no longer than the grace

@@ -11,20 +11,16 @@
 // of the server's timing reports (one asked for at most every kTimingInterval), so a
 // status is read without a round trip.
 //
-// A pause corks the stream with what it holds (a buffer of silence: the engine keeps
-// it full), so that a resume soon after finds the stream and the sink in step with
-// it. A corked stream still keeps the sink waking at the stream's short latency,
-// hundreds of times a second: once paused for kDropAfter, the stream itself is
-// dropped by the library's thread. The connection to the server stays, and the next
-// resume makes a new stream without waiting for it: it takes samples once the server
-// has readied it, and begins with the silence a corked one would have held.
+// A pause drops the stream and what it holds (a corked stream still keeps the sink
+// waking at the stream's short latency, hundreds of times a second); the connection
+// to the server stays, and the next resume makes a new stream without waiting for
+// it: it takes samples once the server has readied it.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <sys/eventfd.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +33,6 @@
 #include "base/monotonic_time.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/server_outputs.h"
-#include "sound/audio/speaker_engine.h"
 
 namespace klaviatura {
 namespace {
@@ -108,10 +103,9 @@ const PulseLibrary& Library() {
 constexpr std::int64_t kTimingInterval = 50'000'000;
 constexpr std::int64_t kBytesPerFrame = 2;
 // A stream made while the sink runs loses the first couple of milliseconds it is
-// given (measured: about 100 samples): a resume begins with this much silence.
+// given (measured: about 100 samples): a stream made on a resume begins with this
+// much silence.
 constexpr std::int64_t kResumeLead = 240;
-// How long a corked stream is kept for a resume before it is dropped.
-constexpr std::int64_t kDropAfter = 2'000'000'000;
 // A server thawed after a freeze has its sink catch up on the time it stood still,
 // and a stream made then has its first buffer taken at once and runs dry (measured:
 // within half a millisecond of being ready). An open that waited for the server
@@ -165,15 +159,10 @@ class PulseOutput final : public AudioDevice {
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnUnderflow(pa_stream* stream, void* self);
   static void OnRequest(pa_stream* stream, std::size_t bytes, void* self);
-  static void OnDropTime(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
-                         void* self);
   int Connect();
   // Under the lock: a new stream, connecting; false when the library refuses.
   bool MakeStream();
   void DropStream();
-  // Under the lock: the corked stream is dropped kDropAfter from now, or no longer.
-  void DropLater();
-  void KeepStream();
   // Under the lock: 0 while the stream plays on, -EPIPE after it ran dry, or the
   // negative errno of a stream or server that has gone.
   int Health() const;
@@ -203,8 +192,6 @@ class PulseOutput final : public AudioDevice {
   std::int64_t lastTimingRequest_ = 0;
   // Silence still to go ahead of the first samples of a new stream.
   std::int64_t leadFrames_ = 0;
-  // Set while the stream is corked for a pause.
-  pa_time_event* dropTimer_ = nullptr;
   // When an open that waited long for the server came back, or 0.
   std::int64_t slowOpenEnded_ = 0;
 };
@@ -225,29 +212,6 @@ void PulseOutput::OnRequest(pa_stream*, std::size_t, void* self) {
   Signal(static_cast<PulseOutput*>(self)->roomSignal_);
 }
 
-void PulseOutput::OnDropTime(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-  auto& output = *static_cast<PulseOutput*>(self);
-  output.KeepStream();
-  output.DropStream();
-}
-
-void PulseOutput::DropLater() {
-  KeepStream();
-  timeval when{};
-  gettimeofday(&when, nullptr);
-  const std::int64_t microseconds = when.tv_usec + kDropAfter / 1000;
-  when.tv_sec += static_cast<time_t>(microseconds / 1'000'000);
-  when.tv_usec = static_cast<suseconds_t>(microseconds % 1'000'000);
-  pa_mainloop_api* api = pa_->pa_threaded_mainloop_get_api(loop_);
-  dropTimer_ = api->time_new(api, &when, OnDropTime, this);
-}
-
-void PulseOutput::KeepStream() {
-  if (dropTimer_ == nullptr) return;
-  pa_->pa_threaded_mainloop_get_api(loop_)->time_free(dropTimer_);
-  dropTimer_ = nullptr;
-}
-
 void PulseOutput::OnUnderflow(pa_stream*, void* self) {
   static_cast<PulseOutput*>(self)->underflow_.store(true);
 }
@@ -263,12 +227,7 @@ int PulseOutput::Open(ConfigReload) {
   const int result = Connect();
   const std::int64_t ended = MonotonicNanoseconds();
   if (ended - began > kSlowOpen) slowOpenEnded_ = ended;
-  // A corked stream holds a buffer ahead of what a resume writes; so, with the
-  // engine's own lead ahead of a first run, does a new one.
-  leadFrames_ =
-      afterSlowOpen || ended - began > kSlowOpen
-          ? kOpenLead
-          : std::max<std::int64_t>(kResumeLead + bufferFrames_ - SpeakerEngine::kNewStreamLead, 0);
+  leadFrames_ = afterSlowOpen || ended - began > kSlowOpen ? kOpenLead : 0;
   if (result < 0) Close();
   return result;
 }
@@ -343,7 +302,6 @@ void PulseOutput::Close() {
   if (loop_ == nullptr) return;
   {
     Locked locked(*this);
-    KeepStream();
     DropStream();
     if (context_ != nullptr) {
       pa_->pa_context_set_state_callback(context_, nullptr, nullptr);
@@ -430,14 +388,7 @@ int PulseOutput::Pause() {
   Locked locked(*this);
   const int health = Health();
   if (health < 0 && health != -EPIPE) return health;
-  if (!Ready()) {
-    DropStream();
-    return 0;
-  }
-  Unref(pa_->pa_stream_cork(stream_, 1, nullptr, nullptr));
-  underflow_.store(false);
-  underrun_ = false;
-  DropLater();
+  DropStream();
   return 0;
 }
 
@@ -446,15 +397,8 @@ int PulseOutput::Resume() {
   Locked locked(*this);
   const int health = Health();
   if (health < 0) return health;
-  if (stream_ == nullptr) {
-    if (!MakeStream()) return -EIO;
-    // What a corked stream would have held.
-    leadFrames_ = kResumeLead + bufferFrames_;
-  } else {
-    KeepStream();
-    Unref(pa_->pa_stream_cork(stream_, 0, nullptr, nullptr));
-    leadFrames_ = kResumeLead;
-  }
+  if (stream_ == nullptr && !MakeStream()) return -EIO;
+  leadFrames_ = kResumeLead;
   return 0;
 }
 

@@ -518,7 +518,7 @@ TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
 }
 
 // Not yet held on the program's own PulseAudio stream: from one tune to the next its
-// delay scatters over about 10 ms (12-22 ms measured, where ALSA's pulse plugin gives
+// delay scatters over about 10 ms (3-15 ms measured, where ALSA's pulse plugin gives
 // 13.3-13.9 ms), more than the 5 ms these allow, so they fail about one run in two.
 // Run them with --gtest_also_run_disabled_tests.
 TEST(ServerBackends, DISABLED_APulseAudioRestartedInATuneThenTheUsualDelay) {

@@ -59,7 +59,7 @@ void ReadyTexts::Update(std::int64_t nowNanoseconds, ReadyText* report, ReadyTex
   }
   if (results_ && results != nullptr) {
     results->head = ResultsHead(identity_, start_, duration, totals);
-    results->middle = "\n";
+    results->middle.assign(1, '\n');
     CatchUp(results->finished, resultsLines_);
     results->tail = std::move(resultsLine);
   }

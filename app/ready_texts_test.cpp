@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/results_format.h"
 #include "app/session_saving.h"
@@ -95,6 +99,59 @@ TEST(SessionSaving, NothingIsKeptReadyWithoutAReportOrResults) {
     EXPECT_EQ(saving.Preparations() - before, row.kept ? 101U : 0U);
   }
   std::filesystem::remove(report);
+}
+
+// A signal handled on another thread while the program thread goes on recording keys:
+// the files hold one whole moment of the session, never a text half made again.
+TEST(SessionSaving, ASignalOnAnotherThreadWritesAWholeText) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("klaviatura-ready-" + std::to_string(getpid()) + "-folder");
+  std::filesystem::create_directory(folder);
+  ProgramOptions options;
+  options.reportFile = (folder / "report.txt").string();
+  options.resultsFolder = folder.string();
+  {
+    SessionSaving saving(options, kIdentity, kStart);
+    ASSERT_EQ(saving.Problem(), "");
+    std::atomic<bool> started{false};
+    std::thread pupil([&] {
+      for (int exercise = 0; exercise < 40; ++exercise) {
+        saving.Recorder().ExerciseStarted(Cp866Text("Hard Disk"));
+        for (int key = 0; key < 9; ++key) {
+          saving.Recorder().KeyAccepted();
+          started.store(true);
+        }
+        saving.Recorder().ErrorCounted(ErrorKind::OtherWrongKey);
+        saving.Recorder().ExerciseCompleted();
+      }
+    });
+    while (!started.load()) std::this_thread::yield();
+    EXPECT_EQ(SessionSaving::FinishFromSignal(SIGTERM), 0);
+    pupil.join();
+    EXPECT_EQ(saving.Finish(ProgramEnd::Farewell), 0) << "the first end wins";
+  }
+  std::string results;
+  std::string report;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path());
+    std::ostringstream text;
+    text << file.rdbuf();
+    (entry.path().extension() == ".jsonl" ? results : report) = text.str();
+  }
+  const ResultsReading reading = ReadResults(results);
+  ASSERT_TRUE(reading.record) << reading.fault << "\n" << results;
+  const SessionRecord& record = *reading.record;
+  EXPECT_EQ(record.end.signalNumber, SIGTERM);
+  ASSERT_FALSE(record.exercises.empty());
+  int rightKeys = 0;
+  for (const ExerciseFigures& exercise : record.exercises) rightKeys += exercise.rightKeys;
+  EXPECT_NE(results.find(R"("right_keys":)" + std::to_string(rightKeys) + ","), std::string::npos)
+      << "the header's totals are those of the exercises below it\n"
+      << results;
+  EXPECT_NE(report.find(", конец: сигнал SIGTERM ===\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Итого: верных знаков "), std::string::npos) << report;
+  EXPECT_TRUE(report.ends_with("\n\n")) << report;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -49,11 +49,16 @@ class SessionSaving {
   SessionRecorder& Recorder() { return log_; }
 
   // How many times the texts for a signal have been made ready.
-  std::size_t Preparations() const { return preparations_; }
+  std::size_t Preparations() const { return preparations_.load(); }
 
   // Writes what the session leaves, once, the first end wins; says every failure on
   // standard error. The exit status: 0, or kSessionNotSavedStatus.
   int Finish(ProgramEnd end);
+
+  // What the session's end-signal hook does for `signalNumber`: writes the texts kept
+  // ready, with async-signal-safe calls only, on whichever thread the signal came to;
+  // once, the first end wins. 0, or kSessionNotSavedStatus.
+  static int FinishFromSignal(int signalNumber);
 
  private:
   struct Prepared {
@@ -61,7 +66,6 @@ class SessionSaving {
     ReadyText results;
   };
 
-  static int FinishFromSignal(int signalNumber);
   void Prepare();
 
   SessionIdentity identity_;
@@ -77,7 +81,7 @@ class SessionSaving {
   // has begun (finished_), neither is touched again, so one on another thread can
   // take its time over the copy it read.
   Prepared prepared_[2];
-  std::size_t preparations_ = 0;
+  std::atomic<std::size_t> preparations_{0};
   std::atomic<int> activePrepared_{0};
   // The words for each signal's end, and the messages a handler writes on a failure.
   std::vector<std::string> reportEnds_;

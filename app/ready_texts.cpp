@@ -17,11 +17,9 @@ void CatchUp(std::string& kept, const std::string& lines) {
 
 ReadyTexts::ReadyTexts(const SessionLog& log, SessionIdentity identity, LocalTime start,
                        bool report, bool results)
-    : log_(log),
-      identity_(std::move(identity)),
-      start_(start),
-      report_(report),
-      results_(results) {}
+    : log_(log), identity_(std::move(identity)), start_(start), report_(report), results_(results) {
+  if (results_) resultsHeadStart_ = ResultsHeadStart(identity_, start_);
+}
 
 void ReadyTexts::Freeze(const ExerciseFigures& exercise) {
   frozenTotals_.Add(exercise);
@@ -58,7 +56,7 @@ void ReadyTexts::Update(std::int64_t nowNanoseconds, ReadyText* report, ReadyTex
     report->tail = std::move(reportLine) + ReportClosing(totals, costliest);
   }
   if (results_ && results != nullptr) {
-    results->head = ResultsHead(identity_, start_, duration, totals);
+    results->head = resultsHeadStart_ + ResultsHeadFigures(duration, totals);
     results->middle.assign(1, '\n');
     CatchUp(results->finished, resultsLines_);
     results->tail = std::move(resultsLine);

@@ -37,6 +37,7 @@ class ReadyTexts {
   const SessionLog& log_;
   SessionIdentity identity_;
   LocalTime start_;
+  std::string resultsHeadStart_;  // the same all through the session
   bool report_;
   bool results_;
   // The exercises that can no longer change: how many, their figures together, and

@@ -161,8 +161,7 @@ std::string ResultsEndText(const SessionEnd& end) {
   return "}";
 }
 
-std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
-                        std::int64_t durationNanoseconds, const SessionTotals& totals) {
+std::string ResultsHeadStart(const SessionIdentity& identity, const LocalTime& start) {
   Json header;
   header["format"] = kResultsFormatName;
   header["version"] = kResultsFormatVersion;
@@ -171,6 +170,13 @@ std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
   header["machine"] = identity.machine;
   header["list"] = identity.list;
   header["start"] = Iso8601(start);
+  std::string text = Dump(header);
+  text.resize(text.size() - 1);  // the closing brace: the figures follow
+  return text;
+}
+
+std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTotals& totals) {
+  Json header;
   header["duration_s"] = Seconds(durationNanoseconds);
   header["exercises"] = totals.exercises;
   header["completed"] = totals.completed;
@@ -181,9 +187,16 @@ std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
   header["accuracy"] = accuracy ? Json(std::round(*accuracy * 1000) / 1000) : Json();
   header["errors"] = ErrorsJson(totals.errors);
   header["restarts"] = totals.restarts;
+  // Both braces go: the fields follow the start's, and the end's fields come last.
   std::string text = Dump(header);
-  text.resize(text.size() - 1);  // the closing brace: the end's fields come last
+  text.front() = ',';
+  text.resize(text.size() - 1);
   return text;
+}
+
+std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
+                        std::int64_t durationNanoseconds, const SessionTotals& totals) {
+  return ResultsHeadStart(identity, start) + ResultsHeadFigures(durationNanoseconds, totals);
 }
 
 std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number) {

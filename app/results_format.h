@@ -38,6 +38,10 @@ TextAroundEnd FormatResults(const SessionRecord& record);
 // the end, a line break and the exercises' lines.
 std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
                         std::int64_t durationNanoseconds, const SessionTotals& totals);
+// The header in two: who, where and when, the same all through a session; then its
+// figures. ResultsHead is the one followed by the other.
+std::string ResultsHeadStart(const SessionIdentity& identity, const LocalTime& start);
+std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTotals& totals);
 std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number);
 // The header's last fields for an end: ,"end":"farewell"} and the like.
 std::string ResultsEndText(const SessionEnd& end);

@@ -30,6 +30,8 @@
 #include "console/terminal/terminal_session.h"
 #include "exercises/exercise_list.h"
 #include "sound/audio/audio_speaker.h"
+#include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/sound_library_threads.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/speaker.h"
@@ -45,9 +47,13 @@ constexpr const char* kNeedsFullScreen =
 
 // The audio device is driven by a thread of its own; without one (no thread can be
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
+// The session's sound server gets a stream of the program's own; without sound
+// (AUDIODEV=null) no sound library is loaded at all.
 std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, Volume volume) {
+  const BackendChoice choice = ChooseBackend(SessionSoundSetting());
+  if (choice.backend == SoundBackend::None) return std::make_unique<SilentSpeaker>();
   try {
-    return std::make_unique<AudioSpeaker>(clock, volume);
+    return std::make_unique<AudioSpeaker>(clock, SpeakerOptionsFor(choice, volume));
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }

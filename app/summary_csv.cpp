@@ -71,6 +71,7 @@ std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions, c
     const SessionRecord& record = file->record;
     const auto errors = record.Errors();
     const auto accuracy = record.Accuracy();
+    const auto speed = record.CharactersPerMinute();
     std::vector<std::string> cells = {
         Quoted(record.identity.pupil),
         Quoted(record.identity.account),
@@ -84,7 +85,7 @@ std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions, c
         std::to_string(record.Completed()),
         std::to_string(record.RightKeys()),
         Whole(static_cast<double>(record.TypingNanoseconds()) / 1e9),
-        Whole(record.CharactersPerMinute()),
+        speed ? Whole(*speed) : std::string(),
         accuracy ? Whole(*accuracy * 100) : std::string(),
     };
     for (const int count : errors) cells.push_back(std::to_string(count));

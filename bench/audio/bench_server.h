@@ -1,13 +1,21 @@
 // The sound server a benchmark runs against, chosen by name: "pulse" (a private
 // PulseAudio), "pipewire-pulse" (a private PipeWire through the pulse plugin) or
-// "pipewire-native" (through the pipewire ALSA plugin).
+// "pipewire-native" (through the pipewire ALSA plugin). The speaker's backend is ALSA,
+// or the one KLAVIATURA_SOUND names (pulse, pipewire), as the program takes it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sound/audio/audio_speaker.h"
+#include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 
@@ -16,12 +24,20 @@ namespace klaviatura {
 // Speaker options from a period layout written "PERIODSxMILLISECONDS" ("3x5": three
 // periods of 5 ms); the default layout for an empty text.
 inline AudioSpeakerOptions OptionsOfLayout(const std::string& layout) {
-  AudioSpeakerOptions options;
   unsigned periods = 0;
   unsigned milliseconds = 0;
+  std::optional<PeriodLayout> alsaLayout;
+  std::optional<ServerStreamLayout> serverLayout;
   if (std::sscanf(layout.c_str(), "%ux%u", &periods, &milliseconds) == 2 && periods > 0) {
-    options.layout = PeriodLayout{periods * milliseconds * 1000, periods};
+    alsaLayout = PeriodLayout{periods * milliseconds * 1000, periods};
+    const auto period = static_cast<int>(milliseconds * 48);
+    serverLayout = ServerStreamLayout{static_cast<int>(periods) * period, period};
   }
+  AudioSpeakerOptions options;
+  if (std::getenv("KLAVIATURA_SOUND") != nullptr) {
+    options = SpeakerOptionsFor(ChooseBackend(SessionSoundSetting()), Volume(), serverLayout);
+  }
+  options.layout = alsaLayout;
   return options;
 }
 
@@ -37,11 +53,11 @@ class BenchServer {
   }
 
   // Starts the server; prints why and returns false when it cannot.
-  bool Start(const std::string& name) {
+  bool Start(const std::string& name, KeeperStream keeper = KeeperStream::Run) {
     if (name == "pulse") {
       if (!PrivatePulseServer::Installed()) return Fail("pulseaudio is not installed");
       pulse_ = std::make_unique<PrivatePulseServer>();
-      return pulse_->Start() || Fail("the private PulseAudio did not start");
+      return pulse_->Start(keeper) || Fail("the private PulseAudio did not start");
     }
     const auto route = name == "pipewire-native" ? PrivatePipeWireServer::Route::Native
                                                  : PrivatePipeWireServer::Route::Pulse;
@@ -49,6 +65,13 @@ class BenchServer {
     if (!PrivatePipeWireServer::Installed(route)) return Fail("PipeWire is not installed");
     pipewire_ = std::make_unique<PrivatePipeWireServer>(route);
     return pipewire_->Start() || Fail("the private PipeWire did not start");
+  }
+
+  // The server's processes.
+  std::vector<pid_t> Processes() const {
+    if (pulse_ != nullptr) return {pulse_->ServerProcess()};
+    if (pipewire_ != nullptr) return pipewire_->ServerProcesses();
+    return {};
   }
 
  private:

@@ -6,6 +6,8 @@
 //   server_floor [clicks] [server]
 //     clicks  default 30, each in a stream of its own, 300 ms apart
 //     server  pulse (default), pipewire-pulse or pipewire-native
+// With KLAVIATURA_SOUND=pulse or pipewire the click goes into a stream of the
+// program's own backend instead of ALSA's, with a buffer of just the click.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "base/monotonic_time.h"
 #include "bench/audio/bench_server.h"
 #include "bench/audio/timed_monitor_recorder.h"
+#include "sound/audio/server_outputs.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
 
@@ -66,7 +69,29 @@ int Main(int clicks, const std::string& serverName) {
     click[i] = static_cast<std::int16_t>((i / 24) % 2 == 0 ? kToneAmplitude : -kToneAmplitude);
   }
   std::vector<double> written;
-  for (int i = 0; i < clicks; ++i) {
+  const char* backend = std::getenv("KLAVIATURA_SOUND");
+  const std::string own = backend == nullptr ? "" : backend;
+  for (int i = 0; own == "pulse" || own == "pipewire" ? i < clicks : false; ++i) {
+    const ServerStreamLayout layout{static_cast<int>(click.size()), static_cast<int>(click.size())};
+    const auto device = own == "pulse" ? MakePulseOutput(layout) : MakePipeWireOutput(layout);
+    if (device->Open(ConfigReload::Keep) < 0) {
+      std::puts("cannot open a stream");
+      return 1;
+    }
+    written.push_back(static_cast<double>(MonotonicNanoseconds()));
+    // The click fills the stream's buffer, which starts it.
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(click.size());) {
+      const std::int64_t taken =
+          device->Write(click.data() + at, static_cast<std::int64_t>(click.size()) - at);
+      if (taken > 0)
+        at += taken;
+      else
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    device->Close();
+  }
+  for (int i = 0; own != "pulse" && own != "pipewire" ? i < clicks : false; ++i) {
     snd_pcm_t* pcm = OpenClickStream();
     if (pcm == nullptr) {
       std::puts("cannot open a stream");

@@ -11,6 +11,7 @@
 //   soak [minutes] [server]
 //     minutes  default 30
 //     server   pulse (default), pipewire-pulse or pipewire-native
+// The speaker's backend is ALSA's, or the one KLAVIATURA_SOUND names (pulse, pipewire).
 #include <unistd.h>
 
 #include <chrono>
@@ -118,7 +119,7 @@ int Main(int minutes, const std::string& serverName) {
   if (!server.Start(serverName)) return 1;
   const long residentAtStart = StatusValue("VmRSS");
   MonotonicTickClock clock;
-  AudioSpeaker speaker(clock);
+  AudioSpeaker speaker(clock, OptionsOfLayout(""));
   TunePlayer player(clock, speaker);
   std::mt19937 random(18);
   std::uniform_int_distribution<int> pick(0, 5);

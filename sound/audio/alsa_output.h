@@ -6,8 +6,9 @@
 // (a frozen server, one without a session manager): only the audio thread, which
 // the program may leave behind at its end, calls it.
 //
-// alsa-lib's own error messages are switched off for the whole process before the
-// first open, so nothing it says can land on the trainer's screen.
+// alsa-lib is loaded with dlopen at the first open (an open fails with -ENOENT
+// where it is missing), and its own error messages are switched off for the whole
+// process before that open, so nothing it says can land on the trainer's screen.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "sound/audio/audio_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
@@ -153,15 +154,15 @@ void RecordIntroTune(PrivatePulseServer& server, TunePlayer& player, const std::
   }
 }
 
-TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
+void TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectNoMismatches([](Judgement& judgement) {
+  ExpectNoMismatches([backend](Judgement& judgement) {
     StandardErrorCapture standardError;
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start());
 
     MonotonicTickClock clock;
-    AudioSpeaker speaker(clock);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
 
@@ -193,6 +194,15 @@ TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
     EXPECT_TRUE(speaker.DeviceOpen());
     EXPECT_EQ(standardError.Restore(), "") << "something was printed to standard error";
   });
+}
+
+TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
+  TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend::Alsa);
+}
+
+// The same on a PulseAudio stream of the program's own.
+TEST(AudioEndToEnd, OnItsOwnPulseAudioStreamTunesComeBackAfterRestartsAndPauses) {
+  TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses(SoundBackend::Pulse);
 }
 
 }  // namespace

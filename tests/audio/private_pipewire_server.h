@@ -47,6 +47,9 @@ class PrivatePipeWireServer {
   bool StartRecording() { return recorder_.Start(); }
   std::vector<std::int16_t> StopRecording() { return recorder_.Stop(); }
   const MonitorRecorder& Recorder() const { return recorder_; }
+  // The server's processes (pipewire, the session manager, pipewire-pulse), for
+  // measurements of what they cost.
+  std::vector<pid_t> ServerProcesses() const { return {pipewire_, manager_, pulse_}; }
 
  private:
   ScratchFolder folder_{"klaviatura-pipewire"};

@@ -50,6 +50,8 @@ class PrivatePulseServer {
   const MonitorRecorder& Recorder() const { return recorder_; }
 
   const std::string& SocketPath() const { return socketPath_; }
+  // The server's process, for measurements of what it costs.
+  pid_t ServerProcess() const { return server_; }
   // What another process needs in its environment to reach the server.
   std::vector<std::string> ClientEnvironment() const {
     return {"XDG_RUNTIME_DIR=" + folder_.Path(), "PULSE_SERVER=unix:" + socketPath_};

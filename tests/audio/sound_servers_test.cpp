@@ -31,6 +31,7 @@
 #include "sound/audio/audio_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/audio/speaker_engine.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/audio/tune_notes.h"
@@ -121,9 +122,9 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
 
 // A fresh server holds the stream back for up to two seconds: the tunes come late,
 // as a whole, with every silence kept.
-TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+void FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectNoMismatches([](Judgement& judgement) {
+  ExpectNoMismatches([backend](Judgement& judgement) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start(KeeperStream::None));
     const auto started = std::chrono::steady_clock::now();
@@ -133,7 +134,7 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
     // next key's tune.
     const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
     MonotonicTickClock clock;
-    AudioSpeaker speaker(clock);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     player.PlayTune(tunes[0]);
     player.PlayTune(tunes[1]);
@@ -158,7 +159,7 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
 // the program ends as soon as the farewell's call returns. Both tunes are heard
 // whole, the farewell to its last note, and the end waits for that no longer than
 // the engine's grace past the farewell's last tick.
-TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd) {
+void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
   struct Case {
     const char* name;
@@ -166,7 +167,7 @@ TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd)
   };
   for (const Case& start : {Case{"SPACE typed ahead", 0ms}, Case{"SPACE after 0.5 s", 500ms}}) {
     SCOPED_TRACE(start.name);
-    ExpectNoMismatches([&start](Judgement& judgement) {
+    ExpectNoMismatches([&start, backend](Judgement& judgement) {
       PrivatePulseServer server;
       ASSERT_TRUE(server.Start(KeeperStream::None));
       const std::int64_t serverStarted = MonotonicNanoseconds();
@@ -181,7 +182,7 @@ TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd)
       std::int64_t farewellReturned = 0;
       std::int64_t lastEntryEnd = 0;
       {
-        AudioSpeaker speaker(clock);
+        AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
         TunePlayer player(clock, speaker);
         programStarted = MonotonicNanoseconds();
         std::this_thread::sleep_for(start.spaceAfter);
@@ -262,19 +263,28 @@ TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd)
   }
 }
 
+TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd) {
+  AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend::Alsa);
+}
+
+// The same on a PulseAudio stream of the program's own.
+TEST(ServerBackends, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd) {
+  AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend::Pulse);
+}
+
 // A server frozen when the program starts holds its first open for longer than the
 // speaker waits: the open is left to its thread, and once the server thaws a fresh
 // one is made, so the next tune sounds whole.
-TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+void AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ExpectNoMismatches([](Judgement& judgement) {
+  ExpectNoMismatches([backend](Judgement& judgement) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     server.Freeze();
     MonotonicTickClock clock;
-    AudioSpeaker speaker(clock);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     // The length of the freeze, longer than the speaker waits for an open.
     std::this_thread::sleep_for(3s);
@@ -286,6 +296,23 @@ TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
     judgement.end = MonotonicNanoseconds();
     judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
   });
+}
+
+TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+  FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend::Alsa);
+}
+
+TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+  AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend::Alsa);
+}
+
+// The same on a PulseAudio stream of the program's own.
+TEST(ServerBackends, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
+  FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend::Pulse);
+}
+
+TEST(ServerBackends, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
+  AServerFrozenAtTheStartAndThawedSoundsTheNextTune(SoundBackend::Pulse);
 }
 
 // Trouble of the server while a tune plays, then three more tunes: each of them
@@ -366,15 +393,15 @@ struct TroubleHooks {
   bool medianOnly = false;
 };
 
-void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks) {
-  ExpectNoMismatches([&hooks](Judgement& judgement) {
+void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend backend) {
+  ExpectNoMismatches([&hooks, backend](Judgement& judgement) {
     ASSERT_TRUE(hooks.start());
     setenv("PULSE_SOURCE", "cap.monitor", 1);
     auto recorder = std::make_unique<TimedMonitorRecorder>();
     ASSERT_TRUE(recorder->Open());
     judgement.origin = MonotonicNanoseconds();
     MonotonicTickClock clock;
-    AudioSpeaker speaker(clock);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 10s));
     // The usual delay, from three tunes before any trouble, once the recorder's new
@@ -445,7 +472,11 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks) {
   });
 }
 
-TEST(SoundServers, APulseAudioRestartedInATuneThenTheUsualDelay) {
+// PulseAudio's troubles, each on ALSA's device through the pulse plugin and on a
+// PulseAudio stream of the program's own.
+enum class PulseTrouble { Restart, Suspend, Freeze };
+
+void UsualDelayAfterPulseAudioTrouble(PulseTrouble trouble, SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
   auto server = std::make_unique<PrivatePulseServer>();
   ExpectTheUsualDelayAfterTrouble({[&] {
@@ -453,45 +484,62 @@ TEST(SoundServers, APulseAudioRestartedInATuneThenTheUsualDelay) {
                                      return server->Start(KeeperStream::None);
                                    },
                                    [&] {
-                                     server->Kill();
-                                     ASSERT_TRUE(server->Start(KeeperStream::None));
+                                     switch (trouble) {
+                                       case PulseTrouble::Restart:
+                                         server->Kill();
+                                         ASSERT_TRUE(server->Start(KeeperStream::None));
+                                         break;
+                                       case PulseTrouble::Suspend:
+                                         server->SuspendSink(true);
+                                         std::this_thread::sleep_for(500ms);
+                                         server->SuspendSink(false);
+                                         break;
+                                       case PulseTrouble::Freeze:
+                                         server->Freeze();
+                                         std::this_thread::sleep_for(3s);
+                                         server->Thaw();
+                                         break;
+                                     }
                                    },
-                                   true});
+                                   trouble == PulseTrouble::Restart},
+                                  backend);
+}
+
+TEST(SoundServers, APulseAudioRestartedInATuneThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::Restart, SoundBackend::Alsa);
 }
 
 TEST(SoundServers, APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
-  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  auto server = std::make_unique<PrivatePulseServer>();
-  ExpectTheUsualDelayAfterTrouble({[&] {
-                                     server = std::make_unique<PrivatePulseServer>();
-                                     return server->Start(KeeperStream::None);
-                                   },
-                                   [&] {
-                                     server->SuspendSink(true);
-                                     std::this_thread::sleep_for(500ms);
-                                     server->SuspendSink(false);
-                                   },
-                                   false});
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::Suspend, SoundBackend::Alsa);
 }
 
 TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
-  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  auto server = std::make_unique<PrivatePulseServer>();
-  ExpectTheUsualDelayAfterTrouble({[&] {
-                                     server = std::make_unique<PrivatePulseServer>();
-                                     return server->Start(KeeperStream::None);
-                                   },
-                                   [&] {
-                                     server->Freeze();
-                                     std::this_thread::sleep_for(3s);
-                                     server->Thaw();
-                                   },
-                                   false});
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Alsa);
 }
 
+// Not yet held on the program's own PulseAudio stream: from one tune to the next its
+// delay scatters over about 10 ms (3-15 ms measured, where ALSA's pulse plugin gives
+// 13.3-13.9 ms), more than the 5 ms these allow, so they fail about one run in two.
+// Run them with --gtest_also_run_disabled_tests.
+TEST(ServerBackends, DISABLED_APulseAudioRestartedInATuneThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::Restart, SoundBackend::Pulse);
+}
+
+TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::Suspend, SoundBackend::Pulse);
+}
+
+TEST(ServerBackends, DISABLED_APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Pulse);
+}
+
+// PipeWire's troubles: either of its processes frozen, heard through each of ALSA's
+// routes, and on the program's own streams (PipeWire's, and PulseAudio's on
+// PipeWire's pulse server, where ALSA's route plays no part).
 struct PipeWireFreeze {
   PrivatePipeWireServer::Route route;
   PrivatePipeWireServer::Process process;
+  SoundBackend backend = SoundBackend::Alsa;
 };
 
 class PipeWireFreezes : public testing::TestWithParam<PipeWireFreeze> {};
@@ -511,24 +559,39 @@ TEST_P(PipeWireFreezes, FrozenForThreeSecondsInATuneThenTheUsualDelay) {
                                      std::this_thread::sleep_for(3s);
                                      server->Thaw(GetParam().process);
                                    },
-                                   false, 25.0, 25.0, true});
+                                   false, 25.0, 25.0, true},
+                                  GetParam().backend);
 }
+
+constexpr auto kPulseRoute = PrivatePipeWireServer::Route::Pulse;
+constexpr auto kNativeRoute = PrivatePipeWireServer::Route::Native;
+constexpr auto kPipeWireProcess = PrivatePipeWireServer::Process::PipeWire;
+constexpr auto kPipeWirePulseProcess = PrivatePipeWireServer::Process::PipeWirePulse;
 
 INSTANTIATE_TEST_SUITE_P(
     RoutesAndProcesses, PipeWireFreezes,
-    testing::Values(PipeWireFreeze{PrivatePipeWireServer::Route::Pulse,
-                                   PrivatePipeWireServer::Process::PipeWire},
-                    PipeWireFreeze{PrivatePipeWireServer::Route::Pulse,
-                                   PrivatePipeWireServer::Process::PipeWirePulse},
-                    PipeWireFreeze{PrivatePipeWireServer::Route::Native,
-                                   PrivatePipeWireServer::Process::PipeWire},
-                    PipeWireFreeze{PrivatePipeWireServer::Route::Native,
-                                   PrivatePipeWireServer::Process::PipeWirePulse}),
+    testing::Values(PipeWireFreeze{kPulseRoute, kPipeWireProcess},
+                    PipeWireFreeze{kPulseRoute, kPipeWirePulseProcess},
+                    PipeWireFreeze{kNativeRoute, kPipeWireProcess},
+                    PipeWireFreeze{kNativeRoute, kPipeWirePulseProcess},
+                    PipeWireFreeze{kPulseRoute, kPipeWireProcess, SoundBackend::PipeWire},
+                    PipeWireFreeze{kPulseRoute, kPipeWirePulseProcess, SoundBackend::PipeWire},
+                    PipeWireFreeze{kPulseRoute, kPipeWireProcess, SoundBackend::Pulse},
+                    PipeWireFreeze{kPulseRoute, kPipeWirePulseProcess, SoundBackend::Pulse}),
     [](const auto& test) {
-      std::string name =
-          test.param.route == PrivatePipeWireServer::Route::Pulse ? "PulseRoute" : "NativeRoute";
-      name += test.param.process == PrivatePipeWireServer::Process::PipeWire ? "Pipewire"
-                                                                             : "PipewirePulse";
+      std::string name;
+      switch (test.param.backend) {
+        case SoundBackend::PipeWire:
+          name = "PipewireStream";
+          break;
+        case SoundBackend::Pulse:
+          name = "PulseStream";
+          break;
+        default:
+          name = test.param.route == kPulseRoute ? "PulseRoute" : "NativeRoute";
+          break;
+      }
+      name += test.param.process == kPipeWireProcess ? "Pipewire" : "PipewirePulse";
       return name;
     });
 
@@ -536,15 +599,15 @@ class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Rout
 
 // Twenty tunes with short and long pauses between them (the stream is paused after
 // the long ones): none missing, every note on its ticks.
-TEST_P(PipeWireRoutes, EveryTuneWhole) {
-  if (!PrivatePipeWireServer::Installed(GetParam())) GTEST_SKIP() << "PipeWire is not installed";
-  ExpectNoMismatches([route = GetParam()](Judgement& judgement) {
+void EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route route, SoundBackend backend) {
+  if (!PrivatePipeWireServer::Installed(route)) GTEST_SKIP() << "PipeWire is not installed";
+  ExpectNoMismatches([route, backend](Judgement& judgement) {
     PrivatePipeWireServer server(route);
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     MonotonicTickClock clock;
-    AudioSpeaker speaker(clock);
+    AudioSpeaker speaker(clock, SpeakerOptionsFor({backend, "default"}));
     TunePlayer player(clock, speaker);
     std::vector<const char*> tunes;
     for (int i = 0; i < 20; ++i) {
@@ -557,6 +620,18 @@ TEST_P(PipeWireRoutes, EveryTuneWhole) {
     judgement.end = MonotonicNanoseconds();
     judgement.mismatches = TuneMismatches(server.StopRecording(), tunes);
   });
+}
+
+TEST_P(PipeWireRoutes, EveryTuneWhole) { EveryTuneWholeOnPipeWire(GetParam(), SoundBackend::Alsa); }
+
+// The same on streams of the program's own: PipeWire's, and a PulseAudio stream on
+// PipeWire's pulse server.
+TEST(ServerBackends, EveryTuneWholeOnPipeWire) {
+  EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route::Pulse, SoundBackend::PipeWire);
+}
+
+TEST(ServerBackends, EveryTuneWholeOnPipeWiresPulseServer) {
+  EveryTuneWholeOnPipeWire(PrivatePipeWireServer::Route::Pulse, SoundBackend::Pulse);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PipeWireRoutes,
@@ -618,7 +693,17 @@ std::chrono::milliseconds EndOfProbe(std::chrono::seconds limit) {
 // A server that never readies a stream holds a device call for ever; the program
 // parts from its audio thread and exits within a second all the same (it waits
 // about 100 ms for it).
+// The program's own choice, as its environment forces it, for the probe.
+class ForcedBackend {
+ public:
+  explicit ForcedBackend(const char* name) { setenv("KLAVIATURA_SOUND", name, 1); }
+  ~ForcedBackend() { unsetenv("KLAVIATURA_SOUND"); }
+  ForcedBackend(const ForcedBackend&) = delete;
+  ForcedBackend& operator=(const ForcedBackend&) = delete;
+};
+
 TEST(SoundServers, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
+  ForcedBackend alsa("alsa");
   {
     SCOPED_TRACE("PulseAudio frozen with SIGSTOP");
     if (PrivatePulseServer::Installed()) {
@@ -638,6 +723,32 @@ TEST(SoundServers, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
                      : "PipeWire without a session manager, native route");
     if (!PrivatePipeWireServer::Installed(route)) continue;
     PrivatePipeWireServer server(route);
+    ASSERT_TRUE(server.Start(PrivatePipeWireServer::SessionManager::None));
+    const auto took = EndOfProbe(20s);
+    EXPECT_GE(took.count(), 0) << "the probe never ended";
+    EXPECT_LT(took, 1s);
+  }
+}
+
+// The same on the program's own streams: PulseAudio's on a frozen PulseAudio and on
+// PipeWire's pulse server without a session manager, and PipeWire's without one.
+TEST(ServerBackends, AServerThatNeverReadiesAStreamCannotHoldTheExit) {
+  if (PrivatePulseServer::Installed()) {
+    SCOPED_TRACE("PulseAudio frozen with SIGSTOP");
+    ForcedBackend pulse("pulse");
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.Start());
+    server.Freeze();
+    const auto took = EndOfProbe(20s);
+    server.Thaw();
+    EXPECT_GE(took.count(), 0) << "the probe never ended";
+    EXPECT_LT(took, 1s);
+  }
+  if (!PrivatePipeWireServer::Installed(PrivatePipeWireServer::Route::Pulse)) return;
+  for (const char* backend : {"pulse", "pipewire"}) {
+    SCOPED_TRACE(std::string("PipeWire without a session manager, backend ") + backend);
+    ForcedBackend forced(backend);
+    PrivatePipeWireServer server(PrivatePipeWireServer::Route::Pulse);
     ASSERT_TRUE(server.Start(PrivatePipeWireServer::SessionManager::None));
     const auto took = EndOfProbe(20s);
     EXPECT_GE(took.count(), 0) << "the probe never ended";

@@ -1,17 +1,20 @@
 // A program that plays the error click through the program's speaker and ends, as
 // the trainer ends after its farewell: it writes "end" to standard output just before
 // it returns from main, so that a test can tell how long the end takes whatever the
-// sound server does.
+// sound server does. The backend is the one the program would take (KLAVIATURA_SOUND
+// forces one).
 #include <cstdio>
 
 #include "sound/audio/audio_speaker.h"
+#include "sound/audio/backend_choice.h"
+#include "sound/audio/sound_backends.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 
 int main() {
   using namespace klaviatura;
   MonotonicTickClock clock;
-  AudioSpeaker speaker(clock);
+  AudioSpeaker speaker(clock, SpeakerOptionsFor(ChooseBackend(SessionSoundSetting())));
   TunePlayer player(clock, speaker);
   player.PlayTune("L15N6N3");
   player.StopTunes();

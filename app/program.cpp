@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "app/built_in_layout.h"
-#include "app/early_keys.h"
 #include "app/exercise_file.h"
 #include "app/presenting_clock.h"
 #include "app/report_file.h"
@@ -89,9 +88,6 @@ struct Machine {
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
       keyboard = std::move(terminalKeys);
-      const std::string early = session.TakeEarlyInput();
-      if (!early.empty())
-        keys = std::make_unique<EarlyKeysFirst>(early, decoderSettings(), *keyboard);
     } else {
       keyboard = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
@@ -209,11 +205,18 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     return 0;
   }
 
-  machine->session.Start();
+  // One round trip asks the terminal all there is to ask; keys typed meanwhile go to
+  // the keyboard first, decoded as every later key.
+  const bool layoutAsks = machine->layout && machine->terminalKeySource != nullptr;
+  machine->session.Start(StartQuestions{layoutAsks, layoutAsks});
+  if (machine->terminalKeySource != nullptr)
+    machine->terminalKeySource->TakeEarlyInput(machine->session.TakeEarlyInput());
   if (machine->layout)
     machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
   ProgramEnd end = ProgramEnd::Farewell;
   failure = Attempt([&] {
+    // The keyboard's reader before the title: without it the program cannot go on.
+    if (machine->terminalKeySource != nullptr) machine->terminalKeySource->StartReading();
     try {
       body(*machine->console, machine->player);
     } catch (const InputExhausted&) {

@@ -1,6 +1,7 @@
 #include "console/keyboard/terminal_key_source.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -34,6 +35,36 @@ void ClearEventFd(int fd) {
 void SignalEventFd(int fd) {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+}
+
+// The reader's stack: it runs poll, read into a 4 KiB buffer and the decoder, whose
+// keys live on the heap. A small stack of its own (not the default 8 MiB of address
+// space) lets the reader be had whenever the program can start at all. Sanitizers
+// make every frame larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kReaderStackBytes = std::size_t{1} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t kReaderStackBytes = std::size_t{1} << 20;
+#else
+constexpr std::size_t kReaderStackBytes = std::size_t{128} << 10;
+#endif
+#else
+constexpr std::size_t kReaderStackBytes = std::size_t{128} << 10;
+#endif
+constexpr const char* kReaderThreadName = "key reader";
+
+// Starts `body(argument)` on a thread with a stack of `stackBytes`; the error number
+// when none can be had.
+int StartThread(pthread_t& thread, std::size_t stackBytes, const char* name,
+                void* (*body)(void*), void* argument) {
+  pthread_attr_t attributes;
+  if (const int failed = pthread_attr_init(&attributes); failed != 0) return failed;
+  int result = pthread_attr_setstacksize(&attributes, stackBytes);
+  if (result == 0) result = pthread_create(&thread, &attributes, body, argument);
+  pthread_attr_destroy(&attributes);
+  if (result == 0) pthread_setname_np(thread, name);
+  return result;
 }
 
 // The reader thread takes no signal sent to the process: they go to the program
@@ -77,29 +108,45 @@ void TerminalKeySource::StartReader() {
   sigfillset(&every);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &every, &previous);
-  try {
-    reader_ = std::thread([this] { ReaderLoop(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: NextKey reads the terminal in its own wait.
-  }
+  const int created = StartThread(reader_, kReaderStackBytes, kReaderThreadName,
+                                  [](void* source) -> void* {
+                                    static_cast<TerminalKeySource*>(source)->ReaderLoop();
+                                    return nullptr;
+                                  },
+                                  this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // Without its reader the keyboard would lose keys typed during tunes: the program
+  // does not go on with less, it reports that the system lacks the means.
+  if (created != 0) throw std::system_error(created, std::generic_category(), "key reader");
+  readerRunning_ = true;
 }
 
 void TerminalKeySource::StopReading() {
   readerTried_ = true;  // from now on NextKey reads for itself
-  if (!reader_.joinable()) return;
+  if (!readerRunning_) return;
+  readerRunning_ = false;
   SignalEventFd(stopFd_);
-  reader_.join();
+  pthread_join(reader_, nullptr);
 }
 
 void TerminalKeySource::ReaderLoop() {
   const sigset_t faults = FaultSignals();
   pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-  for (;;) {
-    const Pumped pumped = Pump(stopFd_);
-    if (pumped == Pumped::kWoken) return;  // told to stop
-    Notify();
-    if (pumped == Pumped::kOver) return;
+  try {
+    for (;;) {
+      const Pumped pumped = Pump(stopFd_);
+      if (pumped == Pumped::kWoken) return;  // told to stop
+      Notify();
+      if (pumped == Pumped::kOver) return;
+    }
+  } catch (...) {
+    // Whatever failed here (memory, most likely) is the program's fatal error: the
+    // program thread takes it at its next NextKey and reports it.
+    {
+      std::lock_guard lock(mutex_);
+      readerFailure_ = std::current_exception();
+    }
+    SignalEventFd(wakeFd_);
   }
 }
 
@@ -159,6 +206,7 @@ KeyString TerminalKeySource::TakeKey(bool& ended) {
   KeyString key;
   {
     std::lock_guard lock(mutex_);
+    if (readerFailure_) std::rethrow_exception(readerFailure_);
     refused = collector_.TakeRefusedCount();
     key = collector_.Take();
     ended = key.Empty() && collector_.Ended();
@@ -173,7 +221,7 @@ KeyString TerminalKeySource::NextKey() {
   KeyString key = TakeKey(ended);
   if (!key.Empty()) return key;
   if (ended) throw InputExhausted{};
-  if (reader_.joinable()) {
+  if (readerRunning_) {
     pollfd ready{wakeFd_, POLLIN, 0};
     if (poll(&ready, 1, -1) < 0) return {};  // a signal: the Console presents anew
     ClearEventFd(wakeFd_);

@@ -17,18 +17,23 @@
 //     NextKey that finds some, on the program thread.
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
 //     given, then NextKey throws InputExhausted: the program ends as at its normal end.
-//   - The reader starts at the first NextKey (the session has set raw mode by then).
-//     When no thread (or no eventfd) can be had, NextKey reads the terminal itself,
-//     in its wait.
+//   - The reader starts at the first NextKey (the session has set raw mode by then),
+//     on a small stack of its own. When no thread can be had, that NextKey throws
+//     std::system_error (the program's "Out of memory"); anything that fails inside
+//     the reader (memory running out in the decoder) ends it, and the next NextKey
+//     throws that failure on the program thread. When no eventfd can be had, NextKey
+//     reads the terminal itself, in its wait.
 //   - StopReading ends the reader, so that another reader may take the next key (the
 //     fatal report's wait for one key); keys already collected stay for NextKey.
 //   - The Esc delay is the ESCDELAY environment variable's (ms), else 50 ms.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <exception>
 
 #include "console/key_source.h"
 #include "console/keyboard/key_collector.h"
@@ -46,6 +51,11 @@ class TerminalKeySource final : public KeySource {
 
   KeyString NextKey() override;
   void StopReading() override;
+  // Starts the reader now rather than at the first NextKey (which does so itself);
+  // throws as NextKey would when no thread can be had.
+  void StartReading() {
+    if (!readerTried_) StartReader();
+  }
 
   // Bytes read from the terminal before the source took over (keys typed while the
   // program asked the terminal something), taken as if they arrived now.
@@ -74,8 +84,10 @@ class TerminalKeySource final : public KeySource {
   int stopFd_ = -1;  // the program thread stops the reader
   std::mutex mutex_;
   KeyCollector collector_;
-  std::thread reader_;
+  pthread_t reader_{};
+  bool readerRunning_ = false;
   bool readerTried_ = false;
+  std::exception_ptr readerFailure_;  // what ended the reader, for the program thread
   std::function<void()> refusalBell_;
 };
 

@@ -154,6 +154,25 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
+bool WriteRestore(int fd, const ByteString& restore, bool cut, int patienceMs) {
+  char bytes[sizeof restore.bytes + 1];
+  std::size_t size = 0;
+  if (cut) bytes[size++] = kCancelSequence;
+  for (std::size_t at = 0; at < restore.size; ++at) bytes[size++] = restore.bytes[at];
+  // First behind what is already on its way: a terminal that reads, however slowly
+  // (a network between), takes the last screen and then the restore.
+  if (WriteAll(fd, bytes, size, {patienceMs / 2, nullptr})) return true;
+  // No room: the terminal has stopped reading, or its output is stopped. What waits
+  // for it is a screen it will never need; discard it and restart the output, so
+  // that the restore is the first thing the terminal reads when it reads again. The
+  // bytes go out whole, after CAN (a part may be out already: then it comes twice).
+  tcflush(fd, TCOFLUSH);
+  tcflow(fd, TCOON);
+  bytes[0] = kCancelSequence;
+  for (std::size_t at = 0; at < restore.size; ++at) bytes[at + 1] = restore.bytes[at];
+  return WriteAll(fd, bytes, restore.size + 1, {patienceMs - patienceMs / 2, nullptr});
+}
+
 void RestoreFromSignal() {
   SessionState& state = State();
   if (state.started == 0 || state.restored != 0) return;
@@ -161,9 +180,7 @@ void RestoreFromSignal() {
   const int savedErrno = errno;
   if (state.fd >= 0) {
     const ByteString& restore = state.restore[state.activeRestore.load()];
-    const WritePatience patience{kRestorePatience, nullptr};
-    if (state.writeCut != 0) WriteAll(state.fd, &kCancelSequence, 1, patience);
-    WriteAll(state.fd, restore.bytes, restore.size, patience);
+    WriteRestore(state.fd, restore, state.writeCut != 0, kRestorePatience);
     if (state.haveTermios) tcsetattr(state.fd, TCSANOW, &state.saved);
   }
   errno = savedErrno;

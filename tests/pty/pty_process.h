@@ -33,6 +33,9 @@ struct PtyOptions {
   PtySize size{};
   // Added to a small clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME).
   std::vector<std::string> environment;
+  // Whether the terminal answers the program's queries (false: a terminal, or a link,
+  // that never answers; the test may write answers itself).
+  bool answers = true;
 };
 
 class PtyProcess {
@@ -103,6 +106,7 @@ class PtyProcess {
   pid_t leader_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool answers_ = true;
   termios initialSettings_{};
   TerminalEmulator screen_;
   std::string output_;

@@ -91,6 +91,27 @@ TEST(KeysAndEnds, AnAllocationFailureInTheReaderIsTheFatalReport) {
   EXPECT_FALSE(FileText(report).empty()) << "no session report";
 }
 
+// Memory so short that the program cannot build its parts: the report goes out
+// before the title, plainly, and the cursor is shown while it waits for the key.
+TEST(KeysAndEnds, TheCursorShowsWhileAReportBeforeTheTitleWaits) {
+  for (int kibibytes = 6000; kibibytes <= 12000; kibibytes += 200) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kibibytes));
+    auto process = std::make_unique<PtyProcess>(PtyOptions{
+        {"/bin/sh", "-c", "ulimit -v " + std::to_string(kibibytes) + " && exec " + ProgramPath()},
+        {},
+        {}});
+    ASSERT_TRUE(process->ReadUntil([&] {
+      return !process->Alive() || ShowsTitle(*process) || Shows(process->Screen(), 4, kHitAnyKey);
+    })) << process->Screen().ScreenText();
+    if (!Shows(process->Screen(), 2, kOutOfMemoryReport)) continue;
+    EXPECT_TRUE(process->Screen().CursorVisible()) << "the cursor is hidden during the wait";
+    EXPECT_TRUE(ExitedWithZero(KeyUntilExit(*process)));
+    ExpectTerminalRestored(*process);
+    return;
+  }
+  GTEST_SKIP() << "no limit gave the report before the title";
+}
+
 // Every moment of the start: before the terminal has answered (it never does here),
 // and once the title is up. Each end signal restores the terminal and ends with 0.
 TEST(KeysAndEnds, ASignalAtEveryMomentOfTheStartRestoresTheTerminal) {

@@ -3,6 +3,8 @@
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
+#include "console/terminal/title_stack.h"
+
 
 namespace klaviatura {
 
@@ -26,9 +28,13 @@ void BuiltInLayout::Start(TerminalSession& session, TerminalDisplay& display,
   const bool supported = session.Answers().KeyboardProtocolAnswered();
   const SwitchKey switchKey = ResolveSwitchKey(asked_, supported);
   layoutSwitch_.SetKey(switchKey);
-  indicator_.emplace(session, layoutSwitch_,
-                     LayoutIndicatorSetting{supported, IsLinuxConsole(session.InputFd()),
-                                            switchKey, session.Traits().glyphs});
+  // The window title only where the user's own title surely comes back at the end.
+  const StartReplies& answers = session.Answers();
+  indicator_.emplace(
+      session, layoutSwitch_,
+      LayoutIndicatorSetting{supported, IsLinuxConsole(session.InputFd()), switchKey,
+                             session.Traits().glyphs,
+                             KeepsTitleStack(answers.TerminalVersion(), answers.SecondaryAttributes())});
   display.SetSurround(&*indicator_);
 }
 

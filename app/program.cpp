@@ -97,9 +97,9 @@ struct Machine {
     clock.SetBeforeWait([this] { console->Present(); });
     // A resize or a continue after a stop, while a tune plays: redraw at once rather
     // than when the tune is over.
-    monotonicClock.SetInterruptedHook([this] {
-      if (session.RedrawRequested()) console->Present();
-    });
+    // The same for the built-in layout's switch key, pressed during a tune: its state
+    // is shown at once (presenting what did not change writes nothing).
+    monotonicClock.SetInterruptedHook([this] { console->Present(); });
   }
 };
 

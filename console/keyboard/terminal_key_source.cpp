@@ -53,6 +53,7 @@ constexpr std::size_t kReaderStackBytes = std::size_t{128} << 10;
 constexpr std::size_t kReaderStackBytes = std::size_t{128} << 10;
 #endif
 constexpr const char* kReaderThreadName = "key reader";
+constexpr int kWakeSignal = SIGURG;
 
 // Starts `body(argument)` on a thread with a stack of `stackBytes`; the error number
 // when none can be had.
@@ -152,12 +153,17 @@ void TerminalKeySource::ReaderLoop() {
 
 void TerminalKeySource::Notify() {
   bool worthWaking = false;
+  bool heldBack = false;
   {
     std::lock_guard lock(mutex_);
-    worthWaking =
-        collector_.TakeHeldBackCount() > 0 || collector_.Waiting() > 0 || collector_.Ended();
+    heldBack = collector_.TakeHeldBackCount() > 0;
+    worthWaking = heldBack || collector_.Waiting() > 0 || collector_.Ended();
   }
   if (worthWaking) SignalEventFd(wakeFd_);
+  // What the filter acted on (the layout switched) is shown at once, also while the
+  // program thread waits out a tune: the signal ends that wait (the session's handler
+  // does nothing else; without one it is ignored and nothing happens).
+  if (heldBack) pthread_kill(owner_, kWakeSignal);
 }
 
 TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {

@@ -12,7 +12,9 @@
 //     never wakes. A signal ends the wait early with the empty key (EINTR, or
 //     WakeKeyWait from the handler).
 //   - A key the filter holds back (the layout switch's key) wakes the program thread's
-//     wait too, with the empty key, so the Console presents what it changed.
+//     wait too, with the empty key, so the Console presents what it changed; and it
+//     sends SIGURG to the program thread (the thread that built the source), which
+//     ends any other wait of it (a tune's) for the same.
 //   - Keys the full queue refused are answered with the refusal bell, once per
 //     NextKey that finds some, on the program thread.
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
@@ -84,6 +86,7 @@ class TerminalKeySource final : public KeySource {
   int stopFd_ = -1;  // the program thread stops the reader
   std::mutex mutex_;
   KeyCollector collector_;
+  pthread_t owner_ = pthread_self();  // the program thread, which takes the keys
   pthread_t reader_{};
   bool readerRunning_ = false;
   bool readerTried_ = false;

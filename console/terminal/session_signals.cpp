@@ -7,6 +7,9 @@
 //   SIGTSTP                         restore, then stop (default action, re-raised)
 //   SIGCONT                         raw mode and modes again, full redraw requested
 //   SIGWINCH                        full redraw requested
+//   SIGURG                          nothing: it only ends the program thread's wait
+//                                   (a tune's), so that it presents what the key
+//                                   reader changed (the layout's state) at once
 //   faults and those whose default action dumps core (SIGSEGV SIGBUS SIGFPE SIGILL
 //   SIGABRT SIGTRAP SIGSYS SIGXCPU SIGXFSZ)   restore, then the default action
 //   SIGPIPE                         ignored (a write to a closed pipe just fails)
@@ -37,7 +40,7 @@ constexpr std::array kEndSignals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR
                                     SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
                                       SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
-constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH, SIGURG};
 constexpr std::size_t kHandledCount =
     kEndSignals.size() + kCrashSignals.size() + kOtherSignals.size();
 
@@ -143,6 +146,8 @@ void OnResizeSignal(int signalNumber, siginfo_t* information, void*) {
   errno = savedErrno;
 }
 
+void OnWakeSignal(int, siginfo_t*, void*) {}
+
 }  // namespace
 
 HeldSignals::HeldSignals() {
@@ -212,6 +217,8 @@ void InstallSignalHandlers() {
       Install(signalNumber, OnStopSignal, 0, previous);
     } else if (signalNumber == SIGCONT) {
       Install(signalNumber, OnContinueSignal, 0, previous);
+    } else if (signalNumber == SIGURG) {
+      Install(signalNumber, OnWakeSignal, 0, previous);
     } else {
       Install(signalNumber, OnResizeSignal, 0, previous);
     }

@@ -35,10 +35,14 @@ using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
 constexpr int kRestorePatience = 1000;  // milliseconds
-// How long the start waits for the terminal's answers; every terminal answers the
-// device attributes at once, so only one that answers nothing costs this.
-// KLAVIATURA_ANSWER_WAIT sets it (milliseconds; 0: ask nothing, wait for nothing).
-constexpr int kStartAnswerWait = 500;         // milliseconds
+// How long the start waits for the terminal's answers. Every terminal answers the
+// device attributes at once (tmux within 1.1 ms, the slowest of 30 tries here; a
+// terminal over a network within its round trip), so only one that answers nothing
+// costs this. 200 ms covers the round trip of all but the longest links; an answer
+// that comes later is swallowed by the key decoder as the terminal answer it is, and
+// only what it said is lost. KLAVIATURA_ANSWER_WAIT sets it (milliseconds; 0: ask
+// nothing, wait for nothing).
+constexpr int kStartAnswerWait = 200;         // milliseconds
 constexpr int kLongestStartAnswerWait = 5000;  // milliseconds
 
 void Store(const std::string& bytes, ByteString& target) {

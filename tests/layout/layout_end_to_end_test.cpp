@@ -130,6 +130,32 @@ TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   EXPECT_EQ(output.find(kFlagsPushed), std::string::npos) << "no protocol on a terminal without it";
 }
 
+// The switch key pressed while the wrong-alphabet tune plays: the state on row 26
+// changes at once, while the hint of that tune is still on the screen, not when the
+// tune is over.
+TEST(LayoutSwitchEndToEnd, TheSwitchKeyShowsAtOnceDuringATune) {
+  auto process = StartTrainer({"--layout-switch"}, {30, 80}, false);
+  PtyProcess& pupil = *process;
+  ASSERT_TRUE(pupil.Write(" "));
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 6, "Школа"); }, kPatience))
+      << Shown(pupil);
+  ASSERT_TRUE(pupil.Write("I"));
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 19, kWrongAlphabetHint); }, kPatience))
+      << Shown(pupil);
+  ASSERT_TRUE(pupil.Write(kF9));
+  ASSERT_TRUE(pupil.ReadUntil(
+      [&] {
+        return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)) ||
+               !RowHas(pupil, 19, kWrongAlphabetHint);
+      },
+      kPatience));
+  EXPECT_TRUE(RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)));
+  EXPECT_TRUE(RowHas(pupil, 19, kWrongAlphabetHint)) << "the state changed only after the tune";
+  // The keys after it are Russian, as ever.
+  ASSERT_TRUE(pupil.Write("\x1b"));
+  EXPECT_TRUE(pupil.WaitForExit(kPatience));
+}
+
 // A terminal not known to keep a title stack (this emulator as itself, rxvt-unicode,
 // Konsole): no title is set or saved, the state is on row 26, and the user's title is
 // never touched.

@@ -5,7 +5,6 @@
 
 #include "console/terminal/title_stack.h"
 
-
 namespace klaviatura {
 
 namespace {
@@ -32,9 +31,9 @@ void BuiltInLayout::Start(TerminalSession& session, TerminalDisplay& display,
   const StartReplies& answers = session.Answers();
   indicator_.emplace(
       session, layoutSwitch_,
-      LayoutIndicatorSetting{supported, IsLinuxConsole(session.InputFd()), switchKey,
-                             session.Traits().glyphs,
-                             KeepsTitleStack(answers.TerminalVersion(), answers.SecondaryAttributes())});
+      LayoutIndicatorSetting{
+          supported, IsLinuxConsole(session.InputFd()), switchKey, session.Traits().glyphs,
+          KeepsTitleStack(answers.TerminalVersion(), answers.SecondaryAttributes())});
   display.SetSurround(&*indicator_);
 }
 

@@ -25,9 +25,7 @@ void KeyCollector::End() {
   ended_ = true;
 }
 
-KeyString KeyCollector::Take() {
-  return queue_.Pop();
-}
+KeyString KeyCollector::Take() { return queue_.Pop(); }
 
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
 

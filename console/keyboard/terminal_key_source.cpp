@@ -57,8 +57,8 @@ constexpr int kWakeSignal = SIGURG;
 
 // Starts `body(argument)` on a thread with a stack of `stackBytes`; the error number
 // when none can be had.
-int StartThread(pthread_t& thread, std::size_t stackBytes, const char* name,
-                void* (*body)(void*), void* argument) {
+int StartThread(pthread_t& thread, std::size_t stackBytes, const char* name, void* (*body)(void*),
+                void* argument) {
   pthread_attr_t attributes;
   if (const int failed = pthread_attr_init(&attributes); failed != 0) return failed;
   int result = pthread_attr_setstacksize(&attributes, stackBytes);
@@ -109,12 +109,13 @@ void TerminalKeySource::StartReader() {
   sigfillset(&every);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &every, &previous);
-  const int created = StartThread(reader_, kReaderStackBytes, kReaderThreadName,
-                                  [](void* source) -> void* {
-                                    static_cast<TerminalKeySource*>(source)->ReaderLoop();
-                                    return nullptr;
-                                  },
-                                  this);
+  const int created = StartThread(
+      reader_, kReaderStackBytes, kReaderThreadName,
+      [](void* source) -> void* {
+        static_cast<TerminalKeySource*>(source)->ReaderLoop();
+        return nullptr;
+      },
+      this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   // Without its reader the keyboard would lose keys typed during tunes: the program
   // does not go on with less, it reports that the system lacks the means.

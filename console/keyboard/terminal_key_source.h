@@ -33,9 +33,9 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
-#include <exception>
 
 #include "console/key_source.h"
 #include "console/keyboard/key_collector.h"

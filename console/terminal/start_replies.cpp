@@ -73,7 +73,8 @@ bool StartReplies::Judge() {
   if (IsParameter(last)) return true;
   const char before = text[size - 2];
   if (kind == '?' && last == '$') return IsParameter(before);
-  if (!(last == 'c' || (kind == '?' && last == 'u') || (kind == '?' && last == 'y' && before == '$')))
+  if (!(last == 'c' || (kind == '?' && last == 'u') ||
+        (kind == '?' && last == 'y' && before == '$')))
     return false;
   Finish();
   return true;

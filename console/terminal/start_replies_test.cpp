@@ -48,7 +48,8 @@ TEST(StartReplies, EveryAnswerOfTheOneRoundTrip) {
   for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, answers.size()}) {
     SCOPED_TRACE(chunk);
     StartReplies replies;
-    for (std::size_t at = 0; at < answers.size(); at += chunk) replies.Add(answers.substr(at, chunk));
+    for (std::size_t at = 0; at < answers.size(); at += chunk)
+      replies.Add(answers.substr(at, chunk));
     EXPECT_TRUE(replies.Complete());
     EXPECT_TRUE(replies.MetaSendsEscapeWasSet());
     EXPECT_TRUE(replies.KeyboardProtocolAnswered());

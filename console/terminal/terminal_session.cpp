@@ -42,7 +42,7 @@ constexpr int kRestorePatience = 1000;  // milliseconds
 // that comes later is swallowed by the key decoder as the terminal answer it is, and
 // only what it said is lost. KLAVIATURA_ANSWER_WAIT sets it (milliseconds; 0: ask
 // nothing, wait for nothing).
-constexpr int kStartAnswerWait = 200;         // milliseconds
+constexpr int kStartAnswerWait = 200;          // milliseconds
 constexpr int kLongestStartAnswerWait = 5000;  // milliseconds
 
 void Store(const std::string& bytes, ByteString& target) {

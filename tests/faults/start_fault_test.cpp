@@ -71,8 +71,7 @@ void ExpectOutOfMemoryReport(PtyProcess& process) {
   ASSERT_TRUE(process.ReadUntil([&] {
     return !process.Alive() || ShowsAnywhere(process.Screen(), "Hit any key to return to system");
   })) << process.Screen().ScreenText();
-  EXPECT_TRUE(ShowsAnywhere(process.Screen(), kOutOfMemoryReport))
-      << process.Screen().ScreenText();
+  EXPECT_TRUE(ShowsAnywhere(process.Screen(), kOutOfMemoryReport)) << process.Screen().ScreenText();
   std::optional<int> status;
   for (int attempt = 0; attempt < 40 && !status.has_value(); ++attempt) {
     ASSERT_TRUE(process.Write("k"));

@@ -74,9 +74,8 @@ std::string FileText(const std::string& path) {
 TEST(KeysAndEnds, AnAllocationFailureInTheReaderIsTheFatalReport) {
   const std::string report = ::testing::TempDir() + "keys_and_ends_report.txt";
   std::remove(report.c_str());
-  auto process =
-      Start({std::string("LD_PRELOAD=") + KLAVIATURA_READER_ALLOCATION_FAILURE}, true,
-            {ProgramPath(), "--report", report});
+  auto process = Start({std::string("LD_PRELOAD=") + KLAVIATURA_READER_ALLOCATION_FAILURE}, true,
+                       {ProgramPath(), "--report", report});
   ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); }))
       << process->Screen().ScreenText();
   // The first key the reader decodes needs memory.
@@ -144,8 +143,9 @@ TEST(KeysAndEnds, KeysTypedDuringTheStartAreKeptWithTheirMeaning) {
       process->ReadUntil([&] { return process->Output().find(kModeQuery) != std::string::npos; }));
   ASSERT_TRUE(process->Write(" \r"));
   ASSERT_TRUE(process->Write(kAnswers));
-  ASSERT_TRUE(process->ReadUntil([&] { return ShowsAnywhere(process->Screen(), kPrematureEnterMessage); }))
-      << process->Screen().ScreenText();
+  ASSERT_TRUE(process->ReadUntil([&] {
+    return ShowsAnywhere(process->Screen(), kPrematureEnterMessage);
+  })) << process->Screen().ScreenText();
   process->Signal(SIGTERM);
   EXPECT_TRUE(ExitedWithZero(process->WaitForExit()));
 }
@@ -236,14 +236,16 @@ TEST(KeysAndEnds, KeysTypedDuringTheFarewellReachTheShell) {
   ASSERT_TRUE(process->Write("hello"));
   // Once the program has ended the terminal is in its line mode again: the rest of
   // the line, and Enter, go to the shell's read.
-  ASSERT_TRUE(process->ReadUntil(
-      [&] { return process->Output().find("\x1b[?25h") != std::string::npos; },
-      Milliseconds{30'000}));
-  ASSERT_TRUE(process->ReadUntil([&] { return SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings()); }));
+  ASSERT_TRUE(
+      process->ReadUntil([&] { return process->Output().find("\x1b[?25h") != std::string::npos; },
+                         Milliseconds{30'000}));
+  ASSERT_TRUE(process->ReadUntil([&] {
+    return SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings());
+  }));
   ASSERT_TRUE(process->Write(" world\r"));
-  EXPECT_TRUE(process->ReadUntil(
-      [&] { return process->Output().find("shell got [hello world]") != std::string::npos; }))
-      << process->Screen().ScreenText();
+  EXPECT_TRUE(process->ReadUntil([&] {
+    return process->Output().find("shell got [hello world]") != std::string::npos;
+  })) << process->Screen().ScreenText();
 }
 
 // Shift, Ctrl and Alt with F3 as xterm sends them are keys: five of them are five

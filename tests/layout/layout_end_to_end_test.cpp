@@ -176,7 +176,8 @@ TEST(LayoutSwitchEndToEnd, NoTitleWhereTheTerminalKeepsNoTitleStack) {
     ASSERT_TRUE(pupil.Write("\x1b"));
     ASSERT_TRUE(pupil.WaitForExit(kPatience));
     for (std::string_view bytes : {kTitleSaved, kTitleRestored, std::string_view("\x1b]2;")}) {
-      EXPECT_EQ(pupil.Output().find(bytes), std::string::npos) << "a title on a terminal without a stack";
+      EXPECT_EQ(pupil.Output().find(bytes), std::string::npos)
+          << "a title on a terminal without a stack";
     }
   }
 }

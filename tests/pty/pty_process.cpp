@@ -89,7 +89,8 @@ bool ReadAll(int fd, void* data, std::size_t size, SteadyClock::time_point deadl
 
 }  // namespace
 
-PtyProcess::PtyProcess(const PtyOptions& options) : answers_(options.answers), screen_(options.size) {
+PtyProcess::PtyProcess(const PtyOptions& options)
+    : answers_(options.answers), screen_(options.size) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
   size.ws_col = static_cast<unsigned short>(options.size.columns);

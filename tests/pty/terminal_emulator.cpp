@@ -87,7 +87,8 @@ void TerminalEmulator::Feed(std::string_view bytes) {
     }
   }
   if (version_) {
-    for (const std::string_view query : {std::string_view("\x1b[>0q"), std::string_view("\x1b[>q")}) {
+    for (const std::string_view query :
+         {std::string_view("\x1b[>0q"), std::string_view("\x1b[>q")}) {
       for (std::size_t at = joined.find(query); at != std::string::npos;
            at = joined.find(query, at)) {
         joined.erase(at, query.size());

@@ -155,6 +155,7 @@ std::optional<FatalError> Attempt(Step&& step) {
 int RunProgram(const ProgramOptions& options) {
   std::optional<ExerciseFile> file;
   ExerciseItems items = ExerciseList();
+  int restartPosition = 1;
   if (options.exercisesFile) {
     file = LoadExerciseFile(*options.exercisesFile);
     if (!file->list) {
@@ -162,6 +163,7 @@ int RunProgram(const ProgramOptions& options) {
       return kBadExerciseFileStatus;
     }
     items = file->list->Items();
+    restartPosition = TeacherList::RestartPosition();
   }
   std::optional<ReportFile> report;
   ProgramSetup setup{options.volumePercent, options.layoutSwitch, {}};
@@ -172,7 +174,7 @@ int RunProgram(const ProgramOptions& options) {
   SessionRecorder& recorder = report ? report->Recorder() : NoRecording();
   return RunProgramWith(
       [&](Console& console, TunePlayer& player) {
-        ProgramFlow flow(console, player, items, recorder);
+        ProgramFlow flow(console, player, items, recorder, restartPosition);
         flow.Run();
       },
       setup);

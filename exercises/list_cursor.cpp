@@ -39,6 +39,6 @@ float ListCursor::readNextNumber() {
   return value;
 }
 
-void ListCursor::restart() { position_ = 1; }
+void ListCursor::restart() { position_ = restartPosition_; }
 
 }  // namespace klaviatura

@@ -2,7 +2,8 @@
 // where N+1 means past the last item. The list is the built-in one (exercise_list.h)
 // unless a teacher's list is given (teacher_list.h); either ends with the list end
 // marker. It starts at 1 and moves forward by exactly one item per read, whatever the
-// item is; restart() is the only other way it changes.
+// item is; restart() is the only other way it changes. restart() puts it back to 1, or,
+// for a teacher's list, to the teacher's first text after the credit codes.
 //
 // Reading with the cursor past the last item, and readNextNumber on an item that is
 // not a decimal number, are the system's fatal error (RaiseIllegalFunctionCall with
@@ -29,7 +30,8 @@ class ListCursor {
   static constexpr int kPastEnd = 122;
 
   ListCursor();
-  explicit ListCursor(ExerciseItems items) : items_(items) {}
+  explicit ListCursor(ExerciseItems items, int restartPosition = 1)
+      : items_(items), restartPosition_(restartPosition) {}
 
   // The item at the cursor as text, exactly as stored: a credit code gives its digits
   // with no blank around them, a marker gives "Q" or "Q1".
@@ -37,7 +39,7 @@ class ListCursor {
   // The item at the cursor read as a decimal number; a credit code gives its exact
   // whole value 0..255.
   float readNextNumber();
-  // Back to position 1, the first credit code.
+  // Back to position 1, the first credit code, or to the restart position given.
   void restart();
 
   int Position() const { return position_; }
@@ -47,6 +49,7 @@ class ListCursor {
   std::string_view TakeItem();
 
   ExerciseItems items_;
+  int restartPosition_ = 1;
   int position_ = 1;
 };
 

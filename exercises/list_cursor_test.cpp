@@ -136,5 +136,18 @@ TEST(ListCursor, ReadingATextAsANumberIsFatal) {
   }
 }
 
+// A teacher's list starts again from the restart position it gives, its first text.
+TEST(ListCursor, RestartGoesToTheRestartPositionGiven) {
+  const std::string_view items[] = {"65", "мама", "Q", "папа", "Q1"};
+  ListCursor cursor(items, 2);
+  EXPECT_EQ(cursor.readNextNumber(), 65.0F);
+  for (const std::string_view item : {"мама", "Q", "папа", "Q1"}) {
+    EXPECT_EQ(cursor.readNextText(), Text(item));
+  }
+  cursor.restart();
+  EXPECT_EQ(cursor.Position(), 2);
+  EXPECT_EQ(cursor.readNextText(), Text("мама"));
+}
+
 }  // namespace
 }  // namespace klaviatura

@@ -15,8 +15,9 @@
 //
 // ProgramFlow owns the list's one cursor and the run's counters; both live as long as
 // it does, and the counters keep their values through group ends, the menu and
-// restarts of the list. The list is the built-in one unless a teacher's is given; the
-// recorder hears of every exercise (session_recorder.h).
+// restarts of the list. The list is the built-in one unless a teacher's is given, which
+// starts again from its own first text; the recorder hears of every exercise
+// (session_recorder.h).
 #pragma once
 
 #include "console/console.h"
@@ -30,8 +31,10 @@ namespace klaviatura {
 class ProgramFlow {
  public:
   ProgramFlow(Console& console, TunePlayer& player) : console_(console), player_(player) {}
-  ProgramFlow(Console& console, TunePlayer& player, ExerciseItems items, SessionRecorder& recorder)
-      : console_(console), player_(player), recorder_(recorder), cursor_(items) {}
+  // `restartPosition`: where the list starts again after its end (list_cursor.h).
+  ProgramFlow(Console& console, TunePlayer& player, ExerciseItems items, SessionRecorder& recorder,
+              int restartPosition = 1)
+      : console_(console), player_(player), recorder_(recorder), cursor_(items, restartPosition) {}
   ProgramFlow(const ProgramFlow&) = delete;
   ProgramFlow& operator=(const ProgramFlow&) = delete;
 

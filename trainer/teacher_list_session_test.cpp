@@ -1,5 +1,6 @@
 // A whole session of the trainer on a teacher's list of two groups: the group end, the
-// menu, the list's implied end and its restart with the credit codes first.
+// menu, the list's implied end and its restart with the teacher's first text; and a
+// "Q" on the last line, which brings the menu once.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "base/cp866_literal.h"
-#include "exercises/exercise_list.h"
 #include "exercises/teacher_list.h"
 #include "trainer/program_flow.h"
 #include "trainer/session_log.h"
@@ -45,18 +45,15 @@ TEST(TeacherListSession, TwoGroupsThroughGroupEndMenuAndTheListsRestart) {
   const std::size_t groupEndAnswer = session.Press('1');
   TypeExercise(session, "cd");
   const std::size_t listEndAnswer = session.Press('1');
-  const std::size_t firstCredit = session.Type(ExerciseList()[0]);
-  session.Press(kEnter);
-  session.Press(kSpace);
-  for (std::size_t i = 1; i < 13; ++i) TypeExercise(session, ExerciseList()[i]);
-  for (const std::size_t key : {remarkSpace, groupEndAnswer, listEndAnswer, firstCredit}) {
+  const std::size_t firstAgain = session.Type("ab");
+  for (const std::size_t key : {remarkSpace, groupEndAnswer, listEndAnswer, firstAgain}) {
     session.CaptureBeforeKey(key);
   }
 
   SessionLog log([&session] { return session.Clock().NanosecondsOf(session.Clock().Now()); });
   std::optional<ProgramFlow> flow;
   EXPECT_EQ(session.Run([&](Console& console, TunePlayer& player) {
-    flow.emplace(console, player, list.Items(), log);
+    flow.emplace(console, player, list.Items(), log, TeacherList::RestartPosition());
     flow->Run();
   }),
             SessionEnd::InputExhausted);
@@ -68,18 +65,45 @@ TEST(TeacherListSession, TwoGroupsThroughGroupEndMenuAndTheListsRestart) {
   EXPECT_EQ(menu.glyphs[9].substr(26, 22), U"Продолжим тренировку ?");
   // The file's end: the menu at once, with no remark and no pause prompt.
   EXPECT_EQ(session.ScreenBeforeKey(listEndAnswer), menu);
-  // The list starts again with the credit codes served as texts, then the teacher's.
-  EXPECT_EQ(session.ScreenBeforeKey(firstCredit), FreshWorkspace(Cp866Text(ExerciseList()[0]), 14));
-  EXPECT_EQ(session.Screen(), FreshWorkspace(Cp866Text("ab"), 14));
+  // The list starts again with the teacher's first text: no credit code comes first.
+  EXPECT_EQ(session.ScreenBeforeKey(firstAgain), FreshWorkspace(Cp866Text("ab"), 14));
 
   std::vector<std::u32string> started;
   for (const ExerciseRecord& record : log.Exercises()) started.push_back(Glyphs(record.text));
-  std::vector<std::u32string> expected = {U"ab", U"Ёж", U"cd"};
-  for (std::size_t i = 0; i < 13; ++i) expected.push_back(Glyphs(ExerciseList()[i]));
-  expected.push_back(U"ab");
-  EXPECT_EQ(started, expected);
+  EXPECT_EQ(started, (std::vector<std::u32string>{U"ab", U"Ёж", U"cd", U"ab"}));
   EXPECT_TRUE(log.Exercises()[2].completed);
   EXPECT_FALSE(log.Exercises().back().completed) << "polled when the keys ran out";
+}
+
+TEST(TeacherListSession, AGroupEndOnTheLastLineBringsTheMenuOnce) {
+  TeacherListReading reading = ReadTeacherList("ab\nQ\n");
+  ASSERT_TRUE(reading.list.has_value());
+  const TeacherList list = std::move(*reading.list);
+
+  ScriptedSession session;
+  session.Press(kSpace);  // the title
+  session.Type("ab");
+  session.Press(kEnter);
+  session.Press(kSpace);
+  const std::size_t menuAnswer = session.Press('1');
+  const std::size_t firstAgain = session.Type("a");
+  for (const std::size_t key : {menuAnswer, firstAgain}) session.CaptureBeforeKey(key);
+
+  SessionLog log([&session] { return session.Clock().NanosecondsOf(session.Clock().Now()); });
+  std::optional<ProgramFlow> flow;
+  EXPECT_EQ(session.Run([&](Console& console, TunePlayer& player) {
+    flow.emplace(console, player, list.Items(), log, TeacherList::RestartPosition());
+    flow->Run();
+  }),
+            SessionEnd::InputExhausted);
+
+  // After the pause prompt the menu at once, with no group-end remark before it.
+  EXPECT_EQ(session.ScreenBeforeKey(menuAnswer).glyphs[9].substr(26, 22),
+            U"Продолжим тренировку ?");
+  // Answered, the list starts again: the menu does not come a second time.
+  EXPECT_EQ(session.ScreenBeforeKey(firstAgain), FreshWorkspace(Cp866Text("ab"), 14));
+  ASSERT_EQ(log.Exercises().size(), 2U);
+  EXPECT_EQ(Glyphs(log.Exercises()[1].text), U"ab");
 }
 
 }  // namespace

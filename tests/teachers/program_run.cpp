@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,13 +15,18 @@ namespace klaviatura {
 
 namespace {
 
-void ReadBoth(int outputFd, int errorFd, std::string& output, std::string& errors) {
+// False when the program kept both pipes open and silent for a minute.
+bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& errors) {
   pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
   std::string* sinks[2] = {&output, &errors};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, 60000) <= 0)
-      throw std::runtime_error("the program wrote nothing for a minute");
+    if (poll(fds, 2, 60000) <= 0) {
+      for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+      }
+      return false;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -34,6 +40,7 @@ void ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -62,7 +69,10 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
   close(outputPipe[1]);
   close(errorPipe[1]);
   ProgramRun run;
-  ReadBoth(outputPipe[0], errorPipe[0], run.output, run.errors);
+  if (!ReadBoth(outputPipe[0], errorPipe[0], run.output, run.errors)) {
+    kill(pid, SIGKILL);
+    run.killed = true;
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);

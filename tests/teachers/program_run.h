@@ -12,6 +12,7 @@ struct ProgramRun {
   std::string output;
   std::string errors;
   std::optional<int> exitStatus;  // nothing when it did not exit normally
+  bool killed = false;            // silent and still running after a minute, and killed
 };
 
 // Runs `arguments` (the program first). `outputPath` replaces the output pipe with a

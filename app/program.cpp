@@ -94,7 +94,12 @@ struct Machine {
     if (!keys) keys = std::move(keyboard);
     console.emplace(display, *keys, player);
     // A hint written just before a tune must be readable while the tune plays.
-    clock.SetBeforeWait([this] { console->Present(); });
+    // While the tune plays, the key reader reads the keys (and stamps them as they
+    // come); while the trainer waits for a key it reads them itself.
+    clock.SetBeforeWait([this] {
+      console->Present();
+      if (terminalKeySource != nullptr) terminalKeySource->ProgramBusy();
+    });
     // A resize or a continue after a stop, while a tune plays: redraw at once rather
     // than when the tune is over.
     // The same for the built-in layout's switch key, pressed during a tune: its state

@@ -127,8 +127,22 @@ void TerminalKeySource::StopReading() {
   readerTried_ = true;  // from now on NextKey reads for itself
   if (!readerRunning_) return;
   readerRunning_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  turnChanged_.notify_one();
   SignalEventFd(stopFd_);
   pthread_join(reader_, nullptr);
+}
+
+void TerminalKeySource::ProgramBusy() {
+  if (!readerRunning_ || !programReads_) return;
+  {
+    std::lock_guard lock(mutex_);
+    programReads_ = false;
+  }
+  turnChanged_.notify_one();
 }
 
 void TerminalKeySource::ReaderLoop() {
@@ -136,8 +150,15 @@ void TerminalKeySource::ReaderLoop() {
   pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
   try {
     for (;;) {
-      const Pumped pumped = Pump(stopFd_);
-      if (pumped == Pumped::kWoken) return;  // told to stop
+      std::uint64_t turn = 0;
+      {
+        std::unique_lock lock(mutex_);
+        turnChanged_.wait(lock, [this] { return !programReads_ || stopping_; });
+        if (stopping_) return;
+        turn = turn_;
+      }
+      const Pumped pumped = Pump(stopFd_, &turn);
+      if (pumped == Pumped::kWoken) continue;  // parked, or told to stop: see above
       Notify();
       if (pumped == Pumped::kOver) return;
     }
@@ -153,21 +174,22 @@ void TerminalKeySource::ReaderLoop() {
 }
 
 void TerminalKeySource::Notify() {
-  bool worthWaking = false;
   bool heldBack = false;
   {
     std::lock_guard lock(mutex_);
     heldBack = collector_.TakeHeldBackCount() > 0;
-    worthWaking = heldBack || collector_.Waiting() > 0 || collector_.Ended();
   }
-  if (worthWaking) SignalEventFd(wakeFd_);
-  // What the filter acted on (the layout switched) is shown at once, also while the
-  // program thread waits out a tune: the signal ends that wait (the session's handler
-  // does nothing else; without one it is ignored and nothing happens).
-  if (heldBack) pthread_kill(owner_, kWakeSignal);
+  // The reader runs only while the program thread is busy: the keys it keeps are found
+  // by the next NextKey. What the filter acted on (the layout switched) is shown at
+  // once: the next wait for a key returns at once for the Console to present it, and
+  // the signal ends a wait of the program thread's own (a tune's; the session's
+  // handler does nothing else; without one it is ignored and nothing happens).
+  if (!heldBack) return;
+  SignalEventFd(wakeFd_);
+  pthread_kill(owner_, kWakeSignal);
 }
 
-TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
+TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
   int timeoutMs = -1;
   {
     std::lock_guard lock(mutex_);
@@ -184,15 +206,18 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
     ClearEventFd(wakeFd);
     return Pumped::kWoken;
   }
+  std::lock_guard lock(mutex_);
+  // The reader reads only in the turn it polled in: once the program thread has taken
+  // the reading over (even if it has handed it back since), what the poll saw may be
+  // gone, and a read would wait with the lock held.
+  if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
-    std::lock_guard lock(mutex_);
     collector_.LetTimePass(nowMs);
     return Pumped::kInput;
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
   const int readError = errno;
-  std::lock_guard lock(mutex_);
   if (count > 0) {
     collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
     return Pumped::kInput;
@@ -201,6 +226,17 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
   // The end of input, a hung-up terminal or an unreadable descriptor.
   collector_.End();
   return Pumped::kOver;
+}
+
+TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
+  for (;;) {
+    const Pumped pumped = Pump(wakeFd_);
+    if (pumped != Pumped::kInput) return pumped;
+    std::lock_guard lock(mutex_);
+    if (collector_.Waiting() > 0 || collector_.Ended() || readerFailure_) return pumped;
+    // The filter acted (the layout switched): the Console shows it at once.
+    if (collector_.TakeHeldBackCount() > 0) return pumped;
+  }
 }
 
 void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
@@ -228,14 +264,29 @@ KeyString TerminalKeySource::NextKey() {
   KeyString key = TakeKey(ended);
   if (!key.Empty()) return key;
   if (ended) throw InputExhausted{};
+  Pumped pumped = Pumped::kInput;
   if (readerRunning_) {
-    pollfd ready{wakeFd_, POLLIN, 0};
-    if (poll(&ready, 1, -1) < 0) return {};  // a signal: the Console presents anew
-    ClearEventFd(wakeFd_);
-  } else if (const Pumped pumped = Pump(wakeFd_);
-             pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) {
-    return {};
+    // The wait is the program thread's: it reads the terminal itself, so a key is
+    // answered by the thread that read it. The reader leaves its poll and parks
+    // (whatever it was reading is in the collector before the turn changes hands).
+    // The turn stays with the program thread until ProgramBusy: between one key and
+    // the next wait for one there is nothing the reader would do sooner.
+    if (!programReads_) {
+      {
+        std::lock_guard lock(mutex_);
+        programReads_ = true;
+        ++turn_;
+      }
+      SignalEventFd(stopFd_);
+      key = TakeKey(ended);  // what the reader brought just before
+      if (!key.Empty()) return key;
+      if (ended) throw InputExhausted{};
+    }
+    pumped = ReadForKey();
+  } else {
+    pumped = Pump(wakeFd_);
   }
+  if (pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) return {};
   key = TakeKey(ended);
   if (ended) throw InputExhausted{};
   return key;

@@ -36,12 +36,15 @@ using session_detail::State;
 // How long the normal end waits for a terminal that has stopped reading.
 constexpr int kRestorePatience = 1000;  // milliseconds
 // How long the start waits for the terminal's answers. Every terminal answers the
-// device attributes at once (tmux within 1.1 ms, the slowest of 30 tries here; a
-// terminal over a network within its round trip), so only one that answers nothing
-// costs this. 200 ms covers the round trip of all but the longest links; an answer
-// that comes later is swallowed by the key decoder as the terminal answer it is, and
-// only what it said is lost. KLAVIATURA_ANSWER_WAIT sets it (milliseconds; 0: ask
-// nothing, wait for nothing).
+// device attributes, and only one that answers nothing costs this. Measured, the
+// whole exchange asked by a program the terminal has just started: xterm 0.1-0.2 ms,
+// Konsole 1.2-1.9 ms, tmux and screen 0.2 ms, kitty 11-15 ms (140 ms on its first
+// start after boot, building its caches), VTE 32 ms (10 ms later on), ssh on the same
+// machine 0.5 ms; over a network add the link's round trip. 200 ms covers the slowest
+// of these and the round trip of all but the longest links; an answer that comes later
+// is swallowed by the key decoder as the terminal answer it is, and only what it said
+// is lost. KLAVIATURA_ANSWER_WAIT sets it (milliseconds; 0: ask nothing, wait for
+// nothing).
 constexpr int kStartAnswerWait = 200;          // milliseconds
 constexpr int kLongestStartAnswerWait = 5000;  // milliseconds
 

@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
   FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) return 1;
   std::fprintf(out, "rounds %zu unanswered %d first %.3f median %.3f p99 %.3f max %.3f answer %s\n",
-               times.size(), unanswered, firstTime, at(0.5), at(0.99), times.empty() ? -1.0 : times.back(),
-               Printable(first).c_str());
+               times.size(), unanswered, firstTime, at(0.5), at(0.99),
+               times.empty() ? -1.0 : times.back(), Printable(first).c_str());
   std::fclose(out);
   return 0;
 }

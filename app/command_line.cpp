@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <optional>
 #include <utility>
 
 #include "app/command_line_output.h"
+#include "base/teacher_language.h"
 
 namespace klaviatura {
 
@@ -20,6 +22,7 @@ enum OptionCode : int {
   kReport,
   kVolume,
   kLayoutSwitch,
+  kShowSettings,
   kHelp,
   kVersion
 };
@@ -27,31 +30,50 @@ enum OptionCode : int {
 struct OptionEntry {
   const char* name;
   int argument;           // no_argument, required_argument or optional_argument
-  const char* valueName;  // shown in --help after the name
-  const char* help;
+  const char* valueName;  // shown in --help after the name (translated)
+  const char* help;       // translated
   OptionCode code;
+  // Whether a settings file may set it ("name = value"), and what is in force when
+  // nothing sets it (translated; null for nothing at all).
+  bool inSettings = false;
+  const char* defaultShown = nullptr;
+  // Another option that sets the same thing: given on the command line, this one
+  // takes the place of that one's value from a settings file.
+  OptionCode replaces{};
 };
 
 // Every option, with its one line of --help; the manual page describes each at length.
+// TRANSLATORS: the value names (FILE, N, KEY) are shown after the options in --help.
 constexpr std::array kOptions = {
-    OptionEntry{"exercises", required_argument, "FILE",
-                "train on a teacher's own exercise list from FILE", kExercises},
-    OptionEntry{"check-exercises", required_argument, "FILE",
-                "check a teacher's list, print a summary and exit", kCheckExercises},
-    OptionEntry{"report", required_argument, "FILE",
-                "append a report of the session to FILE at the end", kReport},
-    OptionEntry{"volume", required_argument, "N", "sound volume 0..100 (default 100; 0 is silent)",
-                kVolume},
-    OptionEntry{"layout-switch", optional_argument, "[=KEY]",
-                "a built-in Russian layout, switched with KEY", kLayoutSwitch},
-    OptionEntry{"help", no_argument, nullptr, "show this help and exit", kHelp},
-    OptionEntry{"version", no_argument, nullptr, "show the version and exit", kVersion},
+    OptionEntry{"exercises", required_argument, N_("FILE"),
+                N_("train on a teacher's own exercise list from FILE"), kExercises, true,
+                N_("the built-in list")},
+    OptionEntry{"check-exercises", required_argument, N_("FILE"),
+                N_("check a teacher's list, print a summary and exit"), kCheckExercises, false,
+                nullptr, kExercises},
+    OptionEntry{"report", required_argument, N_("FILE"),
+                N_("append a report of the session to FILE at the end"), kReport, true, N_("none")},
+    OptionEntry{"volume", required_argument, N_("N"),
+                N_("sound volume 0..100 (default 100; 0 is silent)"), kVolume, true, "100"},
+    OptionEntry{"layout-switch", optional_argument, N_("[=KEY]"),
+                N_("a built-in Russian layout, switched with KEY"), kLayoutSwitch, true, N_("off")},
+    OptionEntry{"show-settings", no_argument, nullptr,
+                N_("show the settings in force and where each is from"), kShowSettings},
+    OptionEntry{"help", no_argument, nullptr, N_("show this help and exit"), kHelp},
+    OptionEntry{"version", no_argument, nullptr, N_("show the version and exit"), kVersion},
 };
 
-constexpr std::string_view kUsage =
-    "Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
-    "                  [--layout-switch[=KEY]]\n"
-    "       klaviatura --check-exercises FILE | --help | --version\n";
+constexpr const char* kUsage =
+    N_("Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
+       "                  [--layout-switch[=KEY]]\n"
+       "       klaviatura --check-exercises FILE | --show-settings | --help | --version\n");
+
+// A settings file's value "on" for an option whose value may be left out: the option
+// without one.
+constexpr std::string_view kOn = "on";
+
+// The largest settings file read; a few lines are all it ever needs.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 std::array<option, kOptions.size() + 1> GetoptTable() {
   std::array<option, kOptions.size() + 1> table{};
@@ -68,14 +90,36 @@ const OptionEntry* EntryOf(int code) {
   return nullptr;
 }
 
-std::optional<int> ParseVolume(std::string_view text) {
+const OptionEntry* SettingNamed(std::string_view name) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.inSettings && name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+// The option whose value an option sets.
+OptionCode SlotOf(const OptionEntry& entry) {
+  return entry.replaces != OptionCode{} ? entry.replaces : entry.code;
+}
+
+std::string SettingNames() {
+  std::string names;
+  for (const OptionEntry& entry : kOptions) {
+    if (!entry.inSettings) continue;
+    if (!names.empty()) names += ", ";
+    names += entry.name;
+  }
+  return names;
+}
+
+std::optional<Volume> ParseVolume(std::string_view text) {
   int value = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 100) {
-    return std::nullopt;
-  }
-  return value;
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return Volume::AtLevel(value);
 }
+
+std::string Shown(std::string_view argument) { return EscapeControlCharacters(argument); }
 
 class Parser {
  public:
@@ -86,12 +130,33 @@ class Parser {
     for (;;) {
       const int code = getopt_long(argc, argv, ":", table.data(), nullptr);
       if (code == -1) break;
-      if (code == ':') return Error("option '" + Shown(argv[optind - 1]) + "' needs a value");
+      if (code == ':') {
+        return Error(Formatted(_("option '%s' needs a value"), Shown(argv[optind - 1]).c_str()));
+      }
       if (code == '?') return Unknown(argv[optind - 1]);
-      if (!Take(code, optarg != nullptr ? optarg : "")) return line_;
+      const std::string_view value = optarg != nullptr ? optarg : "";
+      for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        if (kOptions[i].code == code) given_[i] = value;
+      }
+      if (!Take(code, value)) return line_;
     }
-    if (optind < argc) return Error("unknown argument '" + Shown(argv[optind]) + "'");
+    if (optind < argc) {
+      return Error(Formatted(_("unknown argument '%s'"), Shown(argv[optind]).c_str()));
+    }
     return line_;
+  }
+
+  // The value each option was given, by its place in kOptions; views of argv.
+  // Nothing here allocates: with too little memory to start, the command line alone
+  // must still be read (program.h).
+  const std::array<std::optional<std::string_view>, kOptions.size()>& Given() const {
+    return given_;
+  }
+
+  // Takes one value as the option `code` would; the message when it is refused.
+  std::optional<std::string> Check(int code, std::string_view value) {
+    if (Take(code, value)) return std::nullopt;
+    return line_.error;
   }
 
  private:
@@ -99,22 +164,26 @@ class Parser {
     switch (code) {
       case kExercises:
       case kCheckExercises:
-        if (line_.options.exercisesFile) return Fail("only one exercise list can be given");
+        if (line_.options.exercisesFile) return Fail(_("only one exercise list can be given"));
         line_.options.exercisesFile = std::string(value);
         if (code == kCheckExercises) Act(CommandAction::CheckExercises);
         return true;
       case kReport:
-        if (line_.options.reportFile) return Fail("only one report file can be given");
+        if (line_.options.reportFile) return Fail(_("only one report file can be given"));
         line_.options.reportFile = std::string(value);
         return true;
       case kVolume:
         if (const auto volume = ParseVolume(value)) {
-          line_.options.volumePercent = *volume;
+          line_.options.volume = *volume;
           return true;
         }
-        return Fail("--volume takes a whole number from 0 to 100, not '" + Shown(value) + "'");
+        return Fail(Formatted(_("--volume takes a whole number from 0 to 100, not '%s'"),
+                              Shown(value).c_str()));
       case kLayoutSwitch:
         return TakeLayoutSwitch(value);
+      case kShowSettings:
+        Act(CommandAction::ShowSettings);
+        return true;
       case kHelp:
         Act(CommandAction::ShowHelp);
         return true;
@@ -122,28 +191,42 @@ class Parser {
         Act(CommandAction::ShowVersion);
         return true;
       default:
-        return Fail("unknown option");
+        return Fail(_("unknown option"));
     }
   }
 
   bool TakeLayoutSwitch(std::string_view name) {
-    if (line_.options.layoutSwitch) return Fail("only one layout switch can be given");
+    if (line_.options.layoutSwitch) return Fail(_("only one layout switch can be given"));
     LayoutSwitchRequest request;
     if (!name.empty()) {
       request.key = ParseSwitchKey(name);
       if (!request.key) {
-        return Fail("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '" +
-                    Shown(name) + "'");
+        return Fail(
+            Formatted(_("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
+                      Shown(name).c_str()));
       }
     }
     line_.options.layoutSwitch = request;
     return true;
   }
 
-  // --help and --version win over the rest; checking a list wins over running.
+  // --help and --version win over the rest; the settings shown win over checking a
+  // list, and checking a list wins over running.
   void Act(CommandAction action) {
-    if (line_.action == CommandAction::ShowHelp || line_.action == CommandAction::ShowVersion)
-      return;
+    const auto rank = [](CommandAction of) {
+      switch (of) {
+        case CommandAction::ShowHelp:
+        case CommandAction::ShowVersion:
+          return 3;
+        case CommandAction::ShowSettings:
+          return 2;
+        case CommandAction::CheckExercises:
+          return 1;
+        default:
+          return 0;
+      }
+    };
+    if (rank(line_.action) > rank(action) || rank(line_.action) == 3) return;
     line_.action = action;
   }
 
@@ -151,12 +234,13 @@ class Parser {
   // code of a long option given a value it does not take, or 0 for an unknown long one.
   CommandLine Unknown(std::string_view lastArgument) {
     if (const OptionEntry* entry = EntryOf(optopt)) {
-      return Error(std::string("option '--") + entry->name + "' takes no value");
+      return Error(Formatted(_("option '--%s' takes no value"), entry->name));
     }
     if (optopt > 0 && optopt < 256) {
-      return Error("unknown option '-" + Shown(std::string(1, static_cast<char>(optopt))) + "'");
+      return Error(Formatted(_("unknown option '-%s'"),
+                             Shown(std::string(1, static_cast<char>(optopt))).c_str()));
     }
-    return Error("unknown option '" + Shown(lastArgument) + "'");
+    return Error(Formatted(_("unknown option '%s'"), Shown(lastArgument).c_str()));
   }
 
   bool Fail(std::string message) {
@@ -170,33 +254,223 @@ class Parser {
     return line_;
   }
 
-  static std::string Shown(std::string_view argument) { return EscapeControlCharacters(argument); }
-
   CommandLine line_;
+  std::array<std::optional<std::string_view>, kOptions.size()> given_{};
 };
+
+// The value in force for one settable option, and where it came from.
+struct Setting {
+  std::string value;
+  std::string place;  // FILE:LINE
+  int line = 0;
+};
+
+// One line of a settings file, split at its first '='.
+struct SettingLine {
+  std::string_view name;
+  std::string_view value;
+  bool assignment = false;  // false: a blank line or a comment
+  bool wellFormed = true;
+};
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+SettingLine SplitSettingLine(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);  // a Windows editor's line end
+  text = Trimmed(text);
+  if (text.empty() || text.front() == '#') return {};
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return {{}, {}, true, false};
+  std::string_view value = Trimmed(text.substr(equals + 1));
+  // Quotes around a value are not needed, and are taken off when given.
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return {Trimmed(text.substr(0, equals)), value, true, true};
+}
+
+// Every "name = value" of the files, later ones over earlier ones; each fault as one
+// line added to `faults`.
+std::map<int, Setting> ReadSettings(const std::vector<SettingsFile>& files, std::string& faults) {
+  std::map<int, Setting> settings;
+  const auto fault = [&faults](const std::string& place, const std::string& message) {
+    faults += place + ": " + message + "\n";
+  };
+  for (const SettingsFile& file : files) {
+    const std::string path = Shown(file.path);
+    if (!file.fault.empty()) fault(path, file.fault);
+    if (!file.text) continue;
+    if (file.text->size() > kMaxSettingsBytes) {
+      fault(path, _("is larger than 64 KiB; a settings file is far smaller"));
+      continue;
+    }
+    std::string_view text = *file.text;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
+    std::map<int, int> setHere;  // option → the line of this file that set it
+    int lineNumber = 0;
+    while (!text.empty()) {
+      ++lineNumber;
+      const std::size_t end = std::min(text.find('\n'), text.size());
+      const SettingLine line = SplitSettingLine(text.substr(0, end));
+      text.remove_prefix(std::min(end + 1, text.size()));
+      if (!line.assignment) continue;
+      const std::string place = path + ":" + std::to_string(lineNumber);
+      if (!line.wellFormed) {
+        fault(place,
+              Formatted(_("a setting is written as name = value, for example %s"), "volume = 50"));
+        continue;
+      }
+      const OptionEntry* entry = SettingNamed(line.name);
+      if (entry == nullptr) {
+        fault(place, Formatted(_("'%s' is not a setting; the settings are %s"),
+                               Shown(line.name).c_str(), SettingNames().c_str()));
+        continue;
+      }
+      if (const auto earlier = setHere.find(entry->code); earlier != setHere.end()) {
+        fault(place, Formatted(_("'%s' is set twice in this file (first on line %d)"), entry->name,
+                               earlier->second));
+        continue;
+      }
+      setHere[entry->code] = lineNumber;
+      if (line.value.empty()) {
+        settings.erase(entry->code);  // taken back
+        continue;
+      }
+      std::string_view value = line.value;
+      if (entry->argument != required_argument && value == kOn) {
+        value = {};
+      } else if (entry->argument == no_argument) {
+        fault(place, Formatted(_("'%s' takes the value %s, or nothing"), entry->name, "on"));
+        continue;
+      }
+      if (const auto refused = Parser().Check(entry->code, value)) {
+        fault(place, *refused);
+        continue;
+      }
+      settings[entry->code] = {std::string(line.value), place, lineNumber};
+    }
+  }
+  return settings;
+}
+
+// The option as the command line would give it.
+std::string AsArgument(const OptionEntry& entry, std::string_view value) {
+  std::string argument = std::string("--") + entry.name;
+  if (entry.argument != required_argument && value == kOn) return argument;
+  return argument + "=" + std::string(value);
+}
 
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) { return Parser().Parse(argc, argv); }
 
-std::string_view UsageLine() { return kUsage; }
+CommandLine ParseCommandLine(int argc, char** argv, const std::vector<SettingsFile>& files) {
+  Parser alone;
+  CommandLine line = alone.Parse(argc, argv);
+  if (line.action != CommandAction::RunTrainer && line.action != CommandAction::ShowSettings) {
+    return line;
+  }
+  std::string faults;
+  const std::map<int, Setting> fromFiles = ReadSettings(files, faults);
+  if (!faults.empty()) {
+    line.action = CommandAction::SettingsError;
+    line.error = faults;
+    return line;
+  }
+  // Which options the command line sets itself.
+  std::map<int, std::string> onCommandLine;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (const auto value = alone.Given()[i]) {
+      onCommandLine[SlotOf(kOptions[i])] = std::string(*value);
+    }
+  }
+  // The files' values that the command line leaves standing come first, as options.
+  std::vector<std::string> arguments{argc > 0 ? argv[0] : "klaviatura"};
+  std::vector<SettingInForce> inForce;
+  for (const OptionEntry& entry : kOptions) {
+    if (!entry.inSettings) continue;
+    SettingInForce shown{entry.name,
+                         entry.defaultShown != nullptr ? _(entry.defaultShown) : "",
+                         SettingSource::Default,
+                         {}};
+    if (const auto given = onCommandLine.find(entry.code); given != onCommandLine.end()) {
+      shown.value = entry.argument != required_argument && given->second.empty()
+                        ? std::string(kOn)
+                        : Shown(given->second);
+      shown.source = SettingSource::CommandLine;
+    } else if (const auto set = fromFiles.find(entry.code); set != fromFiles.end()) {
+      arguments.push_back(AsArgument(entry, set->second.value));
+      shown.value = Shown(set->second.value);
+      shown.source = SettingSource::File;
+      shown.place = set->second.place;
+    }
+    inForce.push_back(std::move(shown));
+  }
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  std::vector<char*> all;
+  for (std::string& argument : arguments) all.push_back(argument.data());
+  all.push_back(nullptr);
+  line = Parser().Parse(static_cast<int>(all.size() - 1), all.data());
+  line.settings = std::move(inForce);
+  return line;
+}
+
+std::string UsageLine() { return _(kUsage); }
 
 std::string HelpText() {
-  std::string text(kUsage);
-  text += "A full-screen keyboard-typing trainer for school pupils; ESC leaves.\n\n";
+  std::string text = UsageLine();
+  text += _("A full-screen keyboard-typing trainer for school pupils; ESC leaves.\n\n");
   for (const OptionEntry& entry : kOptions) {
     std::string left = std::string("  --") + entry.name;
     if (entry.valueName != nullptr) {
       // An optional value is given only as --opt=VALUE, so it is shown joined.
       if (entry.argument != optional_argument) left += ' ';
-      left += entry.valueName;
+      left += _(entry.valueName);
     }
-    left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
-    text += left + entry.help + "\n";
+    // Padded to a column by characters, not bytes: a value name may be Cyrillic.
+    const std::size_t shownLength =
+        static_cast<std::size_t>(std::count_if(left.begin(), left.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    left.append(std::max<std::size_t>(26, shownLength + 2) - shownLength, ' ');
+    text += left + _(entry.help) + "\n";
   }
   text +=
-      "\nKeys may also come from standard input: each byte is one key, and the trainer\n"
-      "ends at the end of the input. See klaviatura(1).\n";
+      _("\nKeys may also come from standard input: each byte is one key, and the trainer\n"
+        "ends at the end of the input. Settings for every session: the files\n"
+        "/etc/klaviatura/klaviatura.conf and ~/.config/klaviatura/klaviatura.conf.\n"
+        "See klaviatura(1).\n");
+  return text;
+}
+
+std::string SettingsText(const CommandLine& line, const std::vector<SettingsFile>& files) {
+  std::string text = _("Settings files, each overriding the one before, then the command line:\n");
+  for (const SettingsFile& file : files) {
+    text += "  " + Shown(file.path);
+    if (!file.text && file.fault.empty()) text += _(" (none)");
+    text += "\n";
+  }
+  text += _("In force:\n");
+  for (const SettingInForce& setting : line.settings) {
+    std::string where;
+    switch (setting.source) {
+      case SettingSource::Default:
+        where = _("default");
+        break;
+      case SettingSource::File:
+        where = setting.place;
+        break;
+      case SettingSource::CommandLine:
+        where = _("command line");
+        break;
+    }
+    text += "  " + setting.name + " = " + setting.value + "  (" + where + ")\n";
+  }
   return text;
 }
 

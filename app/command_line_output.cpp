@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/teacher_language.h"
+
 namespace klaviatura {
 
 namespace {
@@ -72,8 +74,12 @@ bool WriteStandardOutput(std::string_view text, std::string_view what) {
   const bool flushed = std::fflush(stdout) == 0;
   if (written && flushed) return true;
   const int error = errno;
-  std::fprintf(stderr, "klaviatura: cannot write the %.*s: %s\n", static_cast<int>(what.size()),
-               what.data(), std::strerror(error));
+  // TRANSLATORS: the first value is "help", "version", "summary" or "settings" as
+  // translated on its own, the second what went wrong.
+  const std::string message =
+      Formatted(_("klaviatura: cannot write the %s: %s\n"), Translated(std::string(what).c_str()),
+                std::strerror(error));
+  std::fputs(message.c_str(), stderr);
   return false;
 }
 

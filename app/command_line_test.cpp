@@ -51,7 +51,7 @@ TEST(CommandLine, TakesOptionsInAnyOrderWithTheirValuesEitherWay) {
     EXPECT_EQ(line.action, row.action) << line.error;
     EXPECT_EQ(line.options.exercisesFile, row.exercises);
     EXPECT_EQ(line.options.reportFile, row.report);
-    EXPECT_EQ(line.options.volumePercent, row.volume);
+    EXPECT_EQ(line.options.volume.Level(), row.volume);
   }
 }
 

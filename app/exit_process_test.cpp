@@ -19,9 +19,7 @@ namespace {
 
 int writeEnd = -1;
 
-void MarkExitHandlersRun() {
-  [[maybe_unused]] const ssize_t written = write(writeEnd, "x", 1);
-}
+void MarkExitHandlersRun() { [[maybe_unused]] const ssize_t written = write(writeEnd, "x", 1); }
 
 struct Ending {
   int status = -1;
@@ -52,7 +50,8 @@ Ending EndAChild(bool threadInLibrary) {
   Ending ending;
   char buffer[64];
   ssize_t got = 0;
-  while ((got = read(output[0], buffer, sizeof buffer)) > 0) ending.output.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(output[0], buffer, sizeof buffer)) > 0)
+    ending.output.append(buffer, static_cast<std::size_t>(got));
   ending.exitHandlersRan = read(marks[0], buffer, 1) == 1;
   close(marks[0]);
   close(output[0]);

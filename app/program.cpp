@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "app/presenting_clock.h"
 #include "app/report_file.h"
 #include "base/fatal_error.h"
+#include "base/teacher_language.h"
 #include "console/console.h"
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
@@ -37,13 +39,13 @@ namespace klaviatura {
 namespace {
 
 constexpr const char* kNeedsFullScreen =
-    "klaviatura: needs a full-screen terminal; this one cannot move its cursor\n";
+    N_("klaviatura: needs a full-screen terminal; this one cannot move its cursor\n");
 
 // The audio device is driven by a thread of its own; without one (no thread can be
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
-std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, int volumePercent) {
+std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, Volume volume) {
   try {
-    return std::make_unique<AlsaSpeaker>(clock, volumePercent);
+    return std::make_unique<AlsaSpeaker>(clock, volume);
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }
@@ -67,9 +69,9 @@ struct Machine {
   std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
   std::optional<Console> console;
 
-  Machine(TerminalSession& terminal, int volumePercent,
+  Machine(TerminalSession& terminal, Volume volume,
           const std::optional<LayoutSwitchRequest>& layoutSwitch)
-      : session(terminal), speaker(MakeSpeaker(clock, volumePercent)) {
+      : session(terminal), speaker(MakeSpeaker(clock, volume)) {
     if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
       // A keyboard that does not speak UTF-8 sends the locale's character set.
@@ -113,10 +115,21 @@ struct Machine {
 // the program makes sure of this much first, and reports "Out of memory" without it.
 constexpr std::size_t kStartingMemory = std::size_t{1} << 20;
 
-void EnsureStartingMemory() {
+// Address space that the loader maps with the program and that is handed back before
+// anything else is done. Under a limit of the address space (ulimit -v) that leaves the
+// loader room for the program but the heap too little for the report of "Out of memory"
+// (the terminal's description is read for it), the program would fail inside a library.
+// Mapped by the loader and given back to the heap, this much is there for the report
+// whenever the program could be loaded at all. Never touched.
+constexpr std::size_t kStartReserveBytes = 256 * 1024;
+alignas(4096) char startReserve[kStartReserveBytes];
+
+// Asked without a throw: with the heap exhausted at start, the C++ runtime may have had
+// no room even for the memory it throws exceptions in.
+bool HaveStartingMemory() {
   void* reserve = std::malloc(kStartingMemory);
-  if (reserve == nullptr) throw std::bad_alloc();
   std::free(reserve);
+  return reserve != nullptr;
 }
 
 FatalError OutOfMemory(std::source_location where = std::source_location::current()) {
@@ -157,6 +170,26 @@ std::optional<FatalError> Attempt(Step&& step) {
 
 }  // namespace
 
+// The leak checker of AddressSanitizer reads every global at the end, this one too: in
+// such a build (never run under a limit of the address space) the reserve stays.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlobalsReadAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kGlobalsReadAtExit = true;
+#else
+constexpr bool kGlobalsReadAtExit = false;
+#endif
+#else
+constexpr bool kGlobalsReadAtExit = false;
+#endif
+
+void ReleaseStartReserve() {
+  if (!kGlobalsReadAtExit) munmap(static_cast<void*>(startReserve), kStartReserveBytes);
+}
+
+bool StartingMemoryAvailable() { return HaveStartingMemory(); }
+
 int RunProgram(const ProgramOptions& options) {
   std::optional<ExerciseFile> file;
   ExerciseItems items = ExerciseList();
@@ -171,7 +204,7 @@ int RunProgram(const ProgramOptions& options) {
     restartPosition = TeacherList::RestartPosition();
   }
   std::optional<ReportFile> report;
-  ProgramSetup setup{options.volumePercent, options.layoutSwitch, {}};
+  ProgramSetup setup{options.volume, options.layoutSwitch, {}};
   if (options.reportFile) {
     report.emplace(*options.reportFile);
     setup.afterRestore = [&report](ProgramEnd end) { report->Append(end); };
@@ -192,14 +225,16 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
   std::optional<TerminalSession> session;
   std::unique_ptr<Machine> machine;
-  std::optional<FatalError> failure = Attempt([&] {
-    EnsureStartingMemory();
-    session.emplace(closed);
-    if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
-    machine = std::make_unique<Machine>(*session, setup.volumePercent, setup.layoutSwitch);
-  });
+  std::optional<FatalError> failure;
+  if (!HaveStartingMemory()) failure = OutOfMemory();
+  if (!failure)
+    failure = Attempt([&] {
+      session.emplace(closed);
+      if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
+      machine = std::make_unique<Machine>(*session, setup.volume, setup.layoutSwitch);
+    });
   if (!failure && !machine) {
-    std::fputs(kNeedsFullScreen, stderr);
+    std::fputs(_(kNeedsFullScreen), stderr);
     return 1;
   }
   if (failure) {

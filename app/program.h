@@ -22,7 +22,7 @@ using ProgramBody = std::function<void(Console&, TunePlayer&)>;
 
 // What a run is built with beyond its body.
 struct ProgramSetup {
-  int volumePercent = kFullVolumePercent;
+  Volume volume;
   std::optional<LayoutSwitchRequest> layoutSwitch;
   // Called once at every end, after the terminal has been restored (the session report).
   std::function<void(ProgramEnd)> afterRestore;
@@ -36,6 +36,15 @@ int RunProgram(const ProgramOptions& options = {});
 // The same parts, start and every end as RunProgram, around another body (the
 // end-to-end tests' small programs).
 int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup = {});
+
+// Gives the heap the address space kept for the start's report of "Out of memory"
+// (program.cpp); called first of all, once.
+void ReleaseStartReserve();
+
+// Whether the memory the program must have at start can be had now. Without it,
+// RunProgram reports "Out of memory", and nothing else may be allocated first: with
+// the heap exhausted at start the C++ runtime may have no room left even to throw.
+bool StartingMemoryAvailable();
 
 // Ends the process with `status` once RunProgram or RunProgramWith has returned. With
 // a speaker thread left inside the sound library (a sound server that stopped

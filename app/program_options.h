@@ -6,10 +6,9 @@
 #include <string>
 
 #include "console/keyboard/switch_key.h"
+#include "sound/volume.h"
 
 namespace klaviatura {
-
-inline constexpr int kFullVolumePercent = 100;
 
 // --layout-switch[=KEY]: the built-in Russian layout, switched with KEY; with no KEY
 // named, the default for the terminal (RightCtrl where it reports modifier keys
@@ -24,7 +23,7 @@ struct ProgramOptions {
   // --report FILE: the session appended to FILE at the program's end.
   std::optional<std::string> reportFile;
   // --volume N: 0 (silent, same timing) to 100 (as without the option).
-  int volumePercent = kFullVolumePercent;
+  Volume volume;
   std::optional<LayoutSwitchRequest> layoutSwitch;
 };
 

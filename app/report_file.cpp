@@ -10,6 +10,7 @@
 
 #include "app/command_line_output.h"
 #include "base/monotonic_time.h"
+#include "base/teacher_language.h"
 #include "console/terminal/terminal_session.h"
 
 namespace klaviatura {
@@ -52,8 +53,8 @@ ReportFile::ReportFile(std::string path)
     : path_(std::move(path)),
       started_(LocalTimeNow()),
       log_(MonotonicNanoseconds),
-      signalFailure_("klaviatura: cannot write the report to " + EscapeControlCharacters(path_) +
-                     "\n") {
+      signalFailure_(Formatted(_("klaviatura: cannot write the report to %s\n"),
+                               EscapeControlCharacters(path_).c_str())) {
   Prepare();
   log_.SetOnChange([this] { Prepare(); });
   signalReport.store(this);
@@ -75,8 +76,10 @@ void ReportFile::Append(ProgramEnd end) {
   if (appended_.exchange(true)) return;
   const std::string report = FormatSessionReport(log_, {started_, log_.Now(), end});
   if (const int failure = AppendAll(path_.c_str(), report.data(), report.size())) {
-    std::fprintf(stderr, "klaviatura: cannot write the report to %s: %s\n",
-                 EscapeControlCharacters(path_).c_str(), std::strerror(failure));
+    std::fprintf(stderr, "%s",
+                 Formatted(_("klaviatura: cannot write the report to %s: %s\n"),
+                           EscapeControlCharacters(path_).c_str(), std::strerror(failure))
+                     .c_str());
   }
 }
 

@@ -8,12 +8,18 @@
 // translation put the values in another order), and filled in after translation.
 #pragma once
 
+#include <string>
+
 namespace klaviatura {
 
 inline constexpr const char* kTextDomain = "klaviatura";
 
 // The translation of message in the current locale's LC_MESSAGES, or message itself.
-const char* Translated(const char* message);
+// A translated printf format is checked against its values as the message itself is.
+[[gnu::format_arg(1)]] const char* Translated(const char* message);
+
+// `format` (a translated printf format) filled in with the values.
+[[gnu::format(printf, 1, 2)]] std::string Formatted(const char* format, ...);
 
 }  // namespace klaviatura
 

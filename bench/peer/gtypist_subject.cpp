@@ -25,21 +25,24 @@ constexpr Milliseconds kQuiet{30};
 class GtypistSubject final : public Subject {
  public:
   GtypistSubject(std::string script, std::string program, std::vector<std::string> options,
-                 std::string name)
+                 std::string name, std::vector<std::string> environment)
       : script_(std::move(script)),
         program_(std::move(program)),
         options_(std::move(options)),
-        name_(std::move(name)) {}
+        name_(std::move(name)),
+        environment_(std::move(environment)) {}
 
   std::string Name() const override { return name_; }
   PtyOptions Options() const override {
     std::vector<std::string> arguments{program_};
     arguments.insert(arguments.end(), options_.begin(), options_.end());
     arguments.push_back(script_);
-    return PtyOptions{arguments, {}, {}};
+    return PtyOptions{arguments, {}, environment_};
   }
 
   bool FirstScreenShown(const TerminalEmulator& screen) const override {
+    line_ = 0;
+    column_ = 0;
     return screen.RowText(4) == kDrillLines[0] &&
            screen.RowText(25).find("Drill") != std::string::npos;
   }
@@ -67,21 +70,24 @@ class GtypistSubject final : public Subject {
   std::string program_;
   std::vector<std::string> options_;
   std::string name_;
-  std::size_t line_ = 0;
-  std::size_t column_ = 0;
+  std::vector<std::string> environment_;
+  // A new process starts the drill again (FirstScreenShown).
+  mutable std::size_t line_ = 0;
+  mutable std::size_t column_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Subject> MakeGtypistSubject(const std::string& folder, const std::string& program,
-                                            const std::vector<std::string>& options) {
+                                            const std::vector<std::string>& options,
+                                            const std::vector<std::string>& environment) {
   const std::string script = folder + "/peer_drill.typ";
   std::ofstream file(script);
   file << "*:START\nD:" << kDrillLines[0] << '\n';
   for (std::size_t i = 1; i < std::size(kDrillLines); ++i) file << " :" << kDrillLines[i] << '\n';
   std::string name = "gtypist";
   for (const auto& option : options) name += " " + option;
-  return std::make_unique<GtypistSubject>(script, program, options, name);
+  return std::make_unique<GtypistSubject>(script, program, options, name, environment);
 }
 
 }  // namespace klaviatura

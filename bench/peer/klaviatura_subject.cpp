@@ -18,6 +18,7 @@ constexpr std::string_view kRepeatMessage = "Прийдётся повторит
 constexpr std::string_view kWrongKey = "7";
 constexpr int kErrorLimit = 5;
 constexpr Milliseconds kQuiet{30};
+constexpr int kHintRow = 19;
 
 bool Shows(const TerminalEmulator& screen, int row, std::string_view text) {
   return screen.RowText(row).find(text) != std::string::npos;
@@ -69,6 +70,26 @@ class KlaviaturaSubject final : public Subject {
       errorCount_ = 0;
       typed_ = 0;
     }
+  }
+
+  // A Latin letter where a Russian one is expected: the wrong-alphabet hint on row 19.
+  std::string HintKey(PtyProcess& process) override {
+    const std::string expected = NextKey(process, KeyVerdict::Right);
+    if (expected.size() != 2) return {};  // not a Russian letter
+    return "q";
+  }
+
+  bool HintShown(const TerminalEmulator& screen) const override {
+    return !screen.RowText(kHintRow).empty();
+  }
+
+  bool SettleAfterHint(PtyProcess& process) override {
+    // The hint shows while the warning tune plays, then its row is blanked.
+    if (!process.ReadUntil([&] { return HintShown(process.Screen()); })) return false;
+    if (!process.ReadUntil([&] { return process.Screen().RowText(kHintRow).empty(); })) {
+      return false;
+    }
+    return SettleAfter(process, KeyVerdict::Wrong);
   }
 
   bool SettleAfter(PtyProcess& process, KeyVerdict verdict) override {

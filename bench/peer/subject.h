@@ -31,13 +31,24 @@ class Subject {
   // After a key: waits until the program has finished answering it (a tune it plays,
   // a redraw) so that the next key meets a program that is polling again.
   virtual bool SettleAfter(PtyProcess& process, KeyVerdict verdict) = 0;
+
+  // A wrong key that brings a hint (shown, then taken away again) where the program
+  // has one, for the character expected next; empty where it has none or the next
+  // character brings none. Counted as a wrong key (KeyTyped).
+  virtual std::string HintKey(PtyProcess& /*process*/) { return {}; }
+  // Whether the hint a hint key brings is on the screen.
+  virtual bool HintShown(const TerminalEmulator& /*screen*/) const { return false; }
+  // After a hint key: waits until the hint has come and gone again.
+  virtual bool SettleAfterHint(PtyProcess& /*process*/) { return true; }
 };
 
 std::unique_ptr<Subject> MakeKlaviaturaSubject(const std::string& program,
                                                const std::vector<std::string>& environment);
-// gtypist with `options` on a drill of its own script (written into `folder`).
+// gtypist with `options` on a drill of its own script (written into `folder`), in
+// `environment` (the terminal type).
 std::unique_ptr<Subject> MakeGtypistSubject(const std::string& folder, const std::string& program,
-                                            const std::vector<std::string>& options);
+                                            const std::vector<std::string>& options,
+                                            const std::vector<std::string>& environment = {});
 
 // The character in `text` at character index `index` (UTF-8), or empty past its end.
 std::string Utf8CharacterAt(const std::string& text, std::size_t index);

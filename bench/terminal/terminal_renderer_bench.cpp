@@ -2,7 +2,8 @@
 // accepted key (one cell of row 6 turns dark grey, one white cell appears on row 11)
 // and a whole new screen. Counters: bytes written per update. The accepted key is
 // measured with the glyphs' width trusted (one column, as in every locale but the
-// East Asian ones) and not.
+// East Asian ones) and not, and with the frame marking only the rows that changed (as
+// the display does from the model) or every row.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,10 +13,11 @@
 namespace klaviatura {
 namespace {
 
-TerminalTraits Traits(int mode, bool singleWidth = false) {
+TerminalTraits Traits(int mode, bool singleWidth = false, bool backColourErase = false) {
   TerminalTraits traits;
   traits.colourMode = static_cast<ColourMode>(mode);
   traits.glyphsSingleWidth = singleWidth;
+  traits.backColourErase = backColourErase;
   return traits;
 }
 
@@ -32,6 +34,8 @@ ScreenFrame Workspace() {
 
 void AcceptedKey(benchmark::State& state) {
   TerminalRenderer renderer(Traits(static_cast<int>(state.range(0)), state.range(1) != 0));
+  // As the display marks them: only the two rows a key changes; or every row.
+  const bool onlyChangedRows = state.range(2) != 0;
   ScreenFrame frame = Workspace();
   std::string bytes;
   renderer.Render(frame, bytes);
@@ -50,6 +54,10 @@ void AcceptedKey(benchmark::State& state) {
     frame.At(6, 5 + key).colour = ColourByte(8);
     frame.At(11, 3 + key) = {frame.At(6, 5 + key).code, ColourByte(15)};
     ++key;
+    if (onlyChangedRows) {
+      frame.rowChanged.fill(false);
+      frame.rowChanged[6 - 1] = frame.rowChanged[11 - 1] = true;
+    }
     bytes.clear();
     renderer.Render(frame, bytes);
     total += bytes.size();
@@ -58,11 +66,14 @@ void AcceptedKey(benchmark::State& state) {
   }
   state.counters["bytes_per_key"] = static_cast<double>(total) / static_cast<double>(updates);
 }
-BENCHMARK(AcceptedKey)->ArgNames({"mode", "single_width"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+BENCHMARK(AcceptedKey)
+    ->ArgNames({"mode", "single_width", "only_changed_rows"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}});
 
-// The workspace drawn anew (a redraw after a resize or a continue).
+// The workspace drawn anew (a redraw after a resize or a continue), on a terminal that
+// erases in the background colour (bce) or not.
 void WorkspaceRedraw(benchmark::State& state) {
-  TerminalRenderer renderer(Traits(static_cast<int>(state.range(0))));
+  TerminalRenderer renderer(Traits(static_cast<int>(state.range(0)), true, state.range(1) != 0));
   const ScreenFrame frame = Workspace();
   std::string bytes;
   for (auto _ : state) {
@@ -73,7 +84,7 @@ void WorkspaceRedraw(benchmark::State& state) {
   }
   state.counters["bytes_per_update"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(WorkspaceRedraw)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(WorkspaceRedraw)->ArgNames({"mode", "bce"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // Every cell changes, in 16 colours by turns: the worst case.
 void WholeScreen(benchmark::State& state) {

@@ -22,6 +22,7 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
     const std::uint64_t version = screen.RowVersion(row);
     std::uint64_t& copied = copiedRowVersions_[static_cast<std::size_t>(row - 1)];
     if (sameModel && copied == version) continue;
+    frame_.rowChanged[static_cast<std::size_t>(row - 1)] = true;
     for (int column = 1; column <= kScreenColumns; ++column) {
       frame_.At(row, column) = screen.At(row, column);
     }
@@ -41,6 +42,9 @@ void TerminalDisplay::Present(const ScreenModel& screen) {
   }
   output_.clear();
   renderer_.Render(frame_, output_);
+  // The renderer has seen every marked row; a row left unrendered (a terminal too
+  // small) is drawn anyway once the size allows, as the whole screen then is.
+  frame_.rowChanged.fill(false);
   drawn_ = true;
   if (surround_ != nullptr) surround_->Append(output_, size_, redrawn);
   session_.Write(output_);

@@ -116,43 +116,73 @@ void TerminalRenderer::RenderNotice(std::string& out) {
   columnKnown_ = false;
 }
 
+namespace {
+
+bool SameBackgroundAndBlink(std::uint8_t a, std::uint8_t b) {
+  return (a & kBackgroundAndBlink) == (b & kBackgroundAndBlink);
+}
+
+std::uint8_t ColourByteOf(const CellAttributes& attributes) {
+  return static_cast<std::uint8_t>(attributes.foreground | (attributes.background << 4) |
+                                   (attributes.blink ? 0x80 : 0));
+}
+
+}  // namespace
+
 void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& runs) const {
   const int rows = std::min(kScreenRows, terminalRows_);
   for (int row = 1; row <= rows; ++row) {
+    // A drawn terminal keeps every row the frame does not mark.
+    if (valid_ && !frame.rowChanged[static_cast<std::size_t>(row - 1)]) continue;
     const std::size_t rowStart = runs.size();
+    const auto unchanged = [&](std::size_t index) {
+      return Known(index) && LooksSame(shown_[index], frame.cells[index]);
+    };
     int column = 1;
     while (column <= kScreenColumns) {
       const std::size_t index = ScreenFrame::Index(row, column);
-      if (valid_ && LooksSame(shown_[index], frame.cells[index])) {
+      if (unchanged(index)) {
         ++column;
         continue;
       }
-      const std::uint8_t colour = frame.cells[index].colour;
-      const int first = column;
-      while (column <= kScreenColumns) {
+      // Blanks go with any foreground of their background: a run of blanks takes the
+      // colour of the first glyph that follows it.
+      Run run{row, column, column, frame.cells[index].colour, ShowsBlank(frame.cells[index].code)};
+      for (++column; column <= kScreenColumns; ++column) {
         const std::size_t next = ScreenFrame::Index(row, column);
-        if ((valid_ && LooksSame(shown_[next], frame.cells[next])) ||
-            frame.cells[next].colour != colour) {
+        const Cell& cell = frame.cells[next];
+        if (unchanged(next)) break;
+        if (ShowsBlank(cell.code)) {
+          if (!SameBackgroundAndBlink(cell.colour, run.colour)) break;
+        } else if (run.blankOnly && SameBackgroundAndBlink(cell.colour, run.colour)) {
+          run.colour = cell.colour;
+          run.blankOnly = false;
+        } else if (cell.colour != run.colour) {
           break;
         }
-        ++column;
+        run.last = column;
       }
-      runs.push_back({row, first, column - 1, colour});
+      runs.push_back(run);
     }
     // Join neighbouring runs of one colour across a short unchanged gap of that colour.
     std::size_t kept = rowStart;
     for (std::size_t i = rowStart + 1; i < runs.size(); ++i) {
       Run& previous = runs[kept];
       const Run& current = runs[i];
-      bool join = previous.colour == current.colour;
+      bool join = previous.colour == current.colour ||
+                  ((previous.blankOnly || current.blankOnly) &&
+                   SameBackgroundAndBlink(previous.colour, current.colour));
+      const std::uint8_t colour = previous.blankOnly ? current.colour : previous.colour;
       std::size_t gapBytes = 0;
       for (int gap = previous.last + 1; join && gap < current.first; ++gap) {
         const Cell& cell = frame.At(row, gap);
         gapBytes += Glyph(cell.code).size();
-        join = WritableIn(cell, previous.colour) && gapBytes <= kGapBytesWorthWriting;
+        join = WritableIn(cell, colour) && gapBytes <= kGapBytesWorthWriting;
       }
       if (join) {
         previous.last = current.last;
+        previous.colour = colour;
+        previous.blankOnly = previous.blankOnly && current.blankOnly;
       } else {
         runs[++kept] = current;
       }
@@ -163,20 +193,22 @@ void TerminalRenderer::CollectRuns(const ScreenFrame& frame, std::vector<Run>& r
 
 void TerminalRenderer::OrderRuns(std::vector<Run>& runs) const {
   // Runs of one colour go together, so each colour is set once; the colour the
-  // terminal already has comes first, the others in the order they first appear.
+  // terminal already has comes first (and blanks that can be written in it), the
+  // others in the order they first appear.
   std::array<int, 256> rank;
   rank.fill(-1);
   int nextRank = 1;
-  if (attributesKnown_) {
-    for (const Run& run : runs) {
-      if (CellAttributes::FromColourByte(run.colour) == attributes_) rank[run.colour] = 0;
-    }
-  }
+  const std::uint8_t current = attributesKnown_ ? ColourByteOf(attributes_) : 0;
+  if (attributesKnown_) rank[current] = 0;
+  const auto rankOf = [&](const Run& run) {
+    if (attributesKnown_ && run.blankOnly && SameBackgroundAndBlink(run.colour, current)) return 0;
+    return rank[run.colour];
+  };
   for (const Run& run : runs) {
-    if (rank[run.colour] < 0) rank[run.colour] = nextRank++;
+    if (rankOf(run) < 0) rank[run.colour] = nextRank++;
   }
   std::stable_sort(runs.begin(), runs.end(),
-                   [&rank](const Run& a, const Run& b) { return rank[a.colour] < rank[b.colour]; });
+                   [&rankOf](const Run& a, const Run& b) { return rankOf(a) < rankOf(b); });
 }
 
 namespace {
@@ -190,69 +222,192 @@ std::string RelativeMove(int steps, char forward, char backward) {
   return move;
 }
 
-const std::string& Shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+void KeepShorter(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
 }
+
+// Backspaces take the cursor left one cell each, never past column 1 (which no step
+// here goes to); a few of them are shorter than CUB.
+constexpr int kMostBackspaces = 3;
 
 }  // namespace
 
-void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
+// The shortest bytes that take the cursor to row, column from where the renderer
+// knows it to be. The absolute move is always right; from a known row (rows never
+// change under the text, autowrap being off) a vertical step may be shorter, and
+// from a known column a horizontal one. Relative steps count cells, so they are exact
+// whatever glyphs lie between; so is rewriting cells the terminal shows in the colour
+// it has, where those glyphs are certain to be one column wide.
+std::string TerminalRenderer::PlanMove(int row, int column, bool mayRewrite) const {
   const bool sameRow = rowKnown_ && cursorRow_ == row;
   const bool sameColumn = columnKnown_ && cursorColumn_ == column;
-  if (sameRow && sameColumn) return;
-  // The absolute move is always right; from a known row (rows never change under
-  // the text, autowrap being off) a vertical step may be shorter, and from a known
-  // column a horizontal one. Relative steps count cells, so they are exact whatever
-  // glyphs lie between.
-  std::string move = "\x1b[";
+  if (sameRow && sameColumn) return {};
+  std::string best = "\x1b[";
   if (row != 1 || column != 1) {
-    move += std::to_string(row);
-    if (column != 1) move += ';' + std::to_string(column);
+    best += std::to_string(row);
+    if (column != 1) best += ';' + std::to_string(column);
   }
-  move += 'H';
-  if (rowKnown_) {
-    std::string vertical;
-    if (!sameRow) {
-      vertical =
-          Shorter("\x1b[" + std::to_string(row) + 'd', RelativeMove(row - cursorRow_, 'B', 'A'));
+  best += 'H';
+  if (!rowKnown_) return best;
+  std::string horizontal;
+  if (!sameColumn) {
+    horizontal = column == 1 ? std::string("\r") : "\x1b[" + std::to_string(column) + 'G';
+    if (columnKnown_) {
+      const int steps = column - cursorColumn_;
+      KeepShorter(horizontal, RelativeMove(steps, 'C', 'D'));
+      if (steps < 0 && -steps <= kMostBackspaces) {
+        KeepShorter(horizontal, std::string(static_cast<std::size_t>(-steps), '\b'));
+      }
     }
-    std::string horizontal;
-    if (!sameColumn) {
-      horizontal = column == 1 ? std::string("\r") : "\x1b[" + std::to_string(column) + 'G';
-      if (columnKnown_)
-        horizontal = Shorter(horizontal, RelativeMove(column - cursorColumn_, 'C', 'D'));
-    }
-    move = Shorter(move, vertical + horizontal);
   }
-  out += move;
+  if (sameRow) {
+    // Forward over cells the terminal shows: writing them again moves the cursor too.
+    if (mayRewrite && columnKnown_ && attributesKnown_ && column > cursorColumn_ &&
+        static_cast<std::size_t>(column - cursorColumn_) < horizontal.size()) {
+      const std::uint8_t colour = ColourByteOf(attributes_);
+      std::string rewrite;
+      for (int at = cursorColumn_; at < column; ++at) {
+        const std::size_t index = ScreenFrame::Index(row, at);
+        const Cell& cell = shown_[index];
+        if (!Known(index) || !WritableIn(cell, colour) ||
+            !(IsAscii(cell.code) || ShowsBlank(cell.code) || traits_.glyphsSingleWidth)) {
+          rewrite.clear();
+          break;
+        }
+        rewrite += ShowsBlank(cell.code) ? std::string_view(" ") : Glyph(cell.code);
+        if (rewrite.size() >= horizontal.size()) break;
+      }
+      if (!rewrite.empty()) KeepShorter(horizontal, rewrite);
+    }
+    KeepShorter(best, horizontal);
+    return best;
+  }
+  std::string vertical = "\x1b[" + std::to_string(row) + 'd';
+  KeepShorter(vertical, RelativeMove(row - cursorRow_, 'B', 'A'));
+  KeepShorter(best, vertical + horizontal);
+  // One row down to its start: CR LF (LF alone may or may not return; CR first makes
+  // it certain). The row below is on the terminal, so LF never scrolls.
+  if (row == cursorRow_ + 1 && column == 1) KeepShorter(best, "\r\n");
+  return best;
+}
+
+void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
+  out += PlanMove(row, column);
   rowKnown_ = columnKnown_ = true;
   cursorRow_ = row;
   cursorColumn_ = column;
 }
 
-void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::string& out) {
-  MoveTo(run.row, run.first, out);
-  const CellAttributes wanted = CellAttributes::FromColourByte(run.colour);
-  if (!attributesKnown_ || !(attributes_ == wanted)) {
-    AppendSgrChange(traits_.colourMode, traits_.brightStyle,
-                    attributesKnown_ ? &attributes_ : nullptr, wanted, out);
-    attributes_ = wanted;
-    attributesKnown_ = true;
+void TerminalRenderer::SetAttributes(std::uint8_t colour, std::string& out) {
+  const CellAttributes wanted = CellAttributes::FromColourByte(colour);
+  if (attributesKnown_ && attributes_ == wanted) return;
+  AppendSgrChange(traits_.colourMode, traits_.brightStyle,
+                  attributesKnown_ ? &attributes_ : nullptr, wanted, out);
+  attributes_ = wanted;
+  attributesKnown_ = true;
+}
+
+// A blank that an erase in the current attributes leaves as it should look: the
+// terminal erases in the background colour, which is the blank's, and neither blinks.
+bool TerminalRenderer::Erasable(const Cell& cell) const {
+  return traits_.backColourErase && attributesKnown_ && ShowsBlank(cell.code) &&
+         (cell.colour & 0x80) == 0 && !attributes_.blink &&
+         ((cell.colour >> 4) & 0x07) == attributes_.background;
+}
+
+// Blanks that end at or before the cursor on its row, with every cell from the row's
+// start up to the cursor to be blank: EL 1 erases them all where the cursor stands,
+// with no move (a hint blanked just after it was written).
+bool TerminalRenderer::EraseLeftOfCursor(const ScreenFrame& frame, const Run& run,
+                                         std::string& out) {
+  if (!rowKnown_ || !columnKnown_ || cursorRow_ != run.row || cursorColumn_ < run.last ||
+      cursorColumn_ > kScreenColumns) {
+    return false;
   }
-  bool allAscii = true;
-  for (int column = run.first; column <= run.last; ++column) {
+  for (int column = 1; column <= cursorColumn_; ++column) {
+    if (!Erasable(frame.At(run.row, column))) return false;
+  }
+  out += "\x1b[1K";
+  for (int column = 1; column <= cursorColumn_; ++column) {
+    const std::size_t index = ScreenFrame::Index(run.row, column);
+    shown_[index] = frame.cells[index];
+    known_[index] = true;
+  }
+  return true;
+}
+
+void TerminalRenderer::WriteRun(const ScreenFrame& frame, const Run& run, std::string& out) {
+  if (run.blankOnly && EraseLeftOfCursor(frame, run, out)) return;
+  MoveTo(run.row, run.first, out);
+  const bool keepAttributes = run.blankOnly && attributesKnown_ &&
+                              SameBackgroundAndBlink(run.colour, ColourByteOf(attributes_));
+  if (!keepAttributes) SetAttributes(run.colour, out);
+  int column = run.first;
+  while (column <= run.last) {
     const std::size_t index = ScreenFrame::Index(run.row, column);
     const Cell& cell = frame.cells[index];
+    if (Erasable(cell)) {
+      int end = column;
+      std::size_t written = 0;
+      while (end <= run.last && Erasable(frame.At(run.row, end))) {
+        written += Glyph(frame.At(run.row, end).code).size();
+        ++end;
+      }
+      // ECH leaves the cursor where it is; so does EL, which reaches the terminal's
+      // edge and so is used only where that is the screen's edge too.
+      const int count = end - column;
+      const bool toEdge = end > kScreenColumns && terminalColumns_ == kScreenColumns;
+      std::string erase = toEdge ? std::string("\x1b[K") : RelativeMove(count, 'X', 'X');
+      // Not by rewriting what the terminal shows there: that is what goes.
+      if (end <= run.last) erase += PlanMove(run.row, end, false);
+      if (erase.size() < written) {
+        out += erase;
+        for (int at = column; at < end; ++at) {
+          const std::size_t erased = ScreenFrame::Index(run.row, at);
+          shown_[erased] = frame.cells[erased];
+          known_[erased] = true;
+        }
+        if (end <= run.last) {
+          rowKnown_ = columnKnown_ = true;
+          cursorRow_ = run.row;
+          cursorColumn_ = end;
+        }
+        column = end;
+        continue;
+      }
+    }
     out += Glyph(cell.code);
-    allAscii = allAscii && IsAscii(cell.code);
+    // A glyph the terminal draws wide would move the cursor further: after anything
+    // but ASCII the column is certain only where the locale makes every code page 866
+    // glyph one column wide.
+    if (!IsAscii(cell.code) && !traits_.glyphsSingleWidth) columnKnown_ = false;
     shown_[index] = cell;
+    known_[index] = true;
+    ++column;
+    cursorColumn_ = column;
   }
   // With autowrap off the cursor sticks at the last column, so past it the column is
-  // no longer certain; and a glyph the terminal draws wide would move it further,
-  // so after anything but ASCII it is certain only where the locale makes every
-  // code page 866 glyph one column wide.
-  cursorColumn_ = run.last + 1;
-  columnKnown_ = (allAscii || traits_.glyphsSingleWidth) && cursorColumn_ <= terminalColumns_;
+  // no longer certain.
+  if (cursorColumn_ > terminalColumns_) columnKnown_ = false;
+}
+
+// The whole terminal is the screen: one erase in black blanks every cell, in the
+// colour most of the screen's glyphs take, so the first run needs no SGR of its own.
+void TerminalRenderer::ClearInBlack(const ScreenFrame& frame, std::string& out) {
+  std::array<int, 128> uses{};
+  for (const Cell& cell : frame.cells) {
+    if (!ShowsBlank(cell.code)) ++uses[cell.colour & 0x7F];
+  }
+  std::size_t colour = 7;
+  for (std::size_t candidate = 0; candidate < uses.size(); ++candidate) {
+    // Only the black background: the erase must leave black cells.
+    if ((candidate & 0x70) == 0 && uses[candidate] > uses[colour]) colour = candidate;
+  }
+  attributesKnown_ = false;
+  SetAttributes(static_cast<std::uint8_t>(colour), out);
+  out += "\x1b[H\x1b[2J";
+  shown_.fill({' ', static_cast<std::uint8_t>(colour)});
+  known_.fill(true);
 }
 
 void TerminalRenderer::Render(const ScreenFrame& frame, std::string& out) {
@@ -261,11 +416,16 @@ void TerminalRenderer::Render(const ScreenFrame& frame, std::string& out) {
     return;
   }
   body_.clear();
-  const bool redraw = !valid_;
-  if (redraw) {
-    // Cleared in the terminal's own colours: outside the 80 x 25 screen is not ours.
-    body_ += "\x1b[0m\x1b[H\x1b[2J";
-    attributesKnown_ = false;
+  if (!valid_) {
+    if (traits_.backColourErase && terminalColumns_ == kScreenColumns &&
+        terminalRows_ <= kScreenRows) {
+      ClearInBlack(frame, body_);
+    } else {
+      // Cleared in the terminal's own colours: outside the 80 x 25 screen is not ours.
+      body_ += "\x1b[0m\x1b[H\x1b[2J";
+      attributesKnown_ = false;
+      known_.fill(false);
+    }
     rowKnown_ = columnKnown_ = true;
     cursorRow_ = cursorColumn_ = 1;
   }

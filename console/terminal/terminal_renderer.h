@@ -18,7 +18,18 @@
 //     is always known, its column after ASCII cells, or after any cells where the
 //     traits say the glyphs are one column wide; elsewhere (East Asian locales, where
 //     box drawing and Cyrillic may be drawn two columns wide) the column is set
-//     absolutely, so a wide glyph cannot shift the rest of a row.
+//     absolutely, so a wide glyph cannot shift the rest of a row. Where the column is
+//     known, relative steps (CR, BS, CUF/CUB, CUU/CUD, CR LF) and rewriting a few
+//     cells the terminal already shows are weighed against the absolute move.
+//   - Blanks are erased (ECH, or EL where the row ends at the terminal's edge) instead
+//     of written where that is shorter, and only where the terminal erases in the
+//     current background (traits.backColourErase) with the black background set (EL 1
+//     where all of the row up to the cursor is to be blank, with no move); a
+//     full paint of a terminal that is all screen then starts from an erase in black.
+//     Without that the blanks are written, as erased cells would take the terminal's
+//     own background.
+//   - On a terminal already drawn, only the rows the frame marks as changed are looked
+//     at: an update costs in proportion to what changed, not to the screen.
 #pragma once
 
 #include <array>
@@ -69,6 +80,7 @@ class TerminalRenderer {
     int first;  // columns first..last
     int last;
     std::uint8_t colour;
+    bool blankOnly;  // nothing but blanks: any foreground of its background will do
   };
 
   std::string_view Glyph(std::uint8_t code) const;
@@ -77,8 +89,14 @@ class TerminalRenderer {
   void RenderNotice(std::string& out);
   void CollectRuns(const ScreenFrame& frame, std::vector<Run>& runs) const;
   void OrderRuns(std::vector<Run>& runs) const;
+  bool Known(std::size_t index) const { return known_[index]; }
+  std::string PlanMove(int row, int column, bool mayRewrite = true) const;
   void MoveTo(int row, int column, std::string& out);
+  void SetAttributes(std::uint8_t colour, std::string& out);
+  bool Erasable(const Cell& cell) const;
+  bool EraseLeftOfCursor(const ScreenFrame& frame, const Run& run, std::string& out);
   void WriteRun(const ScreenFrame& frame, const Run& run, std::string& out);
+  void ClearInBlack(const ScreenFrame& frame, std::string& out);
 
   TerminalTraits traits_;
   int terminalRows_ = kScreenRows;
@@ -86,6 +104,9 @@ class TerminalRenderer {
   bool valid_ = false;  // shown_ matches the terminal
   bool noticeShown_ = false;
   std::array<Cell, kScreenRows * kScreenColumns> shown_{};
+  // Which cells of shown_ are certain: none after a clear in the terminal's own
+  // colours until they are written.
+  std::array<bool, kScreenRows * kScreenColumns> known_{};
   bool attributesKnown_ = false;
   CellAttributes attributes_;
   bool rowKnown_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/cp866.h"
+#include "console/screen_model.h"
 #include "console/terminal/glyph_bytes.h"
 #include "console/terminal/session_bytes.h"
 #include "tests/pty/terminal_emulator.h"
@@ -20,6 +21,9 @@ struct ModeCase {
   ColourMode mode;
   BrightStyle bright;
   bool singleWidth = false;  // the renderer may trust every glyph to be one column
+  // The terminal erases in the background colour set (terminfo's "bce"); without it the
+  // emulator erases in its own background, as such a terminal does.
+  bool backColourErase = true;
 };
 
 constexpr std::array kModes = {
@@ -30,7 +34,23 @@ constexpr std::array kModes = {
     ModeCase{"24-bit, one-column glyphs", ColourMode::kDirect, BrightStyle::kBrightCodes, true},
     ModeCase{"256, one-column glyphs", ColourMode::kIndexed256, BrightStyle::kBrightCodes, true},
     ModeCase{"16 with bold, one-column glyphs", ColourMode::kAnsi16, BrightStyle::kBold, true},
+    ModeCase{"24-bit, no bce", ColourMode::kDirect, BrightStyle::kBrightCodes, false, false},
+    ModeCase{"256, no bce", ColourMode::kIndexed256, BrightStyle::kBrightCodes, false, false},
+    ModeCase{"16 with 90..97, no bce", ColourMode::kAnsi16, BrightStyle::kBrightCodes, false,
+             false},
+    ModeCase{"16 with bold, no bce", ColourMode::kAnsi16, BrightStyle::kBold, false, false},
+    ModeCase{"24-bit, one-column glyphs, no bce", ColourMode::kDirect, BrightStyle::kBrightCodes,
+             true, false},
+    ModeCase{"256, one-column glyphs, no bce", ColourMode::kIndexed256, BrightStyle::kBrightCodes,
+             true, false},
+    ModeCase{"16 with bold, one-column glyphs, no bce", ColourMode::kAnsi16, BrightStyle::kBold,
+             true, false},
 };
+
+// The emulator as the mode's terminal: without bce it erases in its own background.
+void Configure(TerminalEmulator& view, const ModeCase& mode) {
+  if (!mode.backColourErase) view.EraseInDefaultBackground();
+}
 
 constexpr std::array<int, 8> kAnsiFromVga = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -39,6 +59,7 @@ TerminalTraits TraitsFor(const ModeCase& mode) {
   traits.colourMode = mode.mode;
   traits.brightStyle = mode.bright;
   traits.glyphsSingleWidth = mode.singleWidth;
+  traits.backColourErase = mode.backColourErase;
   return traits;
 }
 
@@ -76,9 +97,18 @@ void ExpectColour(const ModeCase& mode, int colour, const SetColour& set, bool b
 
 // What the emulator shows in a cell is what the model holds there. A blank shows no
 // foreground, so the renderer need not repaint one whose foreground alone changed.
+// A blank (codes 0, 32, 255) shows as a blank, written or erased.
+bool ShowsBlank(char32_t character) {
+  return character == 0 || character == U' ' || character == U'\u00A0';
+}
+
 void ExpectShows(const ModeCase& mode, const CellDetail& shown, const Cell& cell) {
-  EXPECT_EQ(static_cast<std::uint32_t>(shown.character),
-            static_cast<std::uint32_t>(Cp866Glyph(cell.code)));
+  if (ShowsBlank(Cp866Glyph(cell.code))) {
+    EXPECT_TRUE(ShowsBlank(shown.character)) << static_cast<std::uint32_t>(shown.character);
+  } else {
+    EXPECT_EQ(static_cast<std::uint32_t>(shown.character),
+              static_cast<std::uint32_t>(Cp866Glyph(cell.code)));
+  }
   const CellAttributes wanted = CellAttributes::FromColourByte(cell.colour);
   EXPECT_EQ(shown.blink, wanted.blink);
   ASSERT_FALSE(shown.foreground.isDefault);
@@ -100,8 +130,8 @@ void ExpectScreenShows(const ModeCase& mode, const TerminalEmulator& view, const
   }
 }
 
-// Outside the CSI sequences the renderer writes only CR (a move) and UTF-8 text with
-// no control character, C0 or C1.
+// Outside the CSI sequences the renderer writes only moves (CR, CR LF, BS) and UTF-8
+// text with no control character, C0 or C1.
 void ExpectNoControlCharacters(const std::string& bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -114,7 +144,12 @@ void ExpectNoControlCharacters(const std::string& bytes) {
       ++i;
       continue;
     }
-    if (byte == '\r') {
+    if (byte == '\r' || byte == '\b') {
+      ++i;
+      continue;
+    }
+    if (byte == '\n') {
+      ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a line feed without CR at byte " << i;
       ++i;
       continue;
     }
@@ -155,6 +190,7 @@ TEST(TerminalRenderer, EveryCodeAndColourShowsAsInTheModel) {
     SCOPED_TRACE(mode.name);
     TerminalRenderer renderer(TraitsFor(mode));
     TerminalEmulator view({kScreenRows, kScreenColumns});
+    Configure(view, mode);
     const ScreenFrame frame = EveryCodeAndColour();
     std::string bytes;
     renderer.Render(frame, bytes);
@@ -172,6 +208,7 @@ TEST(TerminalRenderer, IncrementalUpdatesKeepTheTerminalEqualToTheModel) {
     SCOPED_TRACE(mode.name);
     TerminalRenderer renderer(TraitsFor(mode));
     TerminalEmulator view({kScreenRows, kScreenColumns});
+    Configure(view, mode);
     ScreenFrame frame = EveryCodeAndColour();
     std::string bytes;
     renderer.Render(frame, bytes);
@@ -227,6 +264,7 @@ TEST(TerminalRenderer, AcceptedKeyCostsAtMostSixtyBytes) {
     SCOPED_TRACE(mode.name);
     TerminalRenderer renderer(TraitsFor(mode));
     TerminalEmulator view({kScreenRows, kScreenColumns});
+    Configure(view, mode);
     ScreenFrame frame;
     frame.cells.fill({' ', ColourByte(7)});
     for (int column = 5; column <= 70; ++column) {
@@ -294,6 +332,72 @@ TEST(TerminalRenderer, MovesAfterNonAsciiCellsFollowTheGlyphWidth) {
   }
 }
 
+// The model marks the rows a change touched; the renderer looks only at marked rows of
+// a terminal it has drawn. A one-cell change costs that cell alone, whatever else
+// the frame holds in rows the marks leave out.
+TEST(TerminalRenderer, AnUpdateLooksOnlyAtTheRowsTheModelMarked) {
+  for (const ModeCase& mode : {kModes[0], kModes[8]}) {
+    SCOPED_TRACE(mode.name);
+    ScreenModel model;
+    model.ClearScreen();
+    model.MoveCursor(3, 10);
+    model.PrintText(Cp866Text("\xC9\xCD\xCD\xBB"));  // a frame's top
+    model.MoveCursor(8, 1);
+    model.PrintText(Cp866Text("text"));
+    ScreenFrame frame;
+    std::array<std::uint64_t, kScreenRows> copied{};
+    // As the display copies the model: the rows whose version moved, marked.
+    const auto copy = [&] {
+      for (int row = 1; row <= kScreenRows; ++row) {
+        const auto r = static_cast<std::size_t>(row - 1);
+        frame.rowChanged[r] = model.RowVersion(row) != copied[r];
+        if (!frame.rowChanged[r]) continue;
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          frame.At(row, column) = model.At(row, column);
+        }
+        copied[r] = model.RowVersion(row);
+      }
+    };
+    TerminalRenderer renderer(TraitsFor(mode));
+    TerminalEmulator view({kScreenRows, kScreenColumns});
+    Configure(view, mode);
+    copy();
+    std::string bytes;
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+
+    const auto before = model.Version();
+    model.MoveCursor(8, 3);
+    model.PrintText(Cp866Text("s"));
+    for (int row = 1; row <= kScreenRows; ++row) {
+      EXPECT_EQ(model.RowVersion(row) > before, row == 8) << "row " << row;
+    }
+    copy();
+    EXPECT_EQ(std::count(frame.rowChanged.begin(), frame.rowChanged.end(), true), 1);
+    // A row the marks leave out is not looked at, even where it differs.
+    frame.At(20, 40) = {'#', ColourByte(7)};
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    // Back from the end of "text" where the last paint left the cursor there; else
+    // placed.
+    EXPECT_TRUE(bytes == "\b\bs" || bytes == "\x1b[8;3Hs") << bytes;
+    view.Feed(bytes);
+    EXPECT_EQ(view.RowText(8), "test");
+    EXPECT_EQ(view.RowText(20), "");
+    // Marked, it is drawn.
+    frame.rowChanged.fill(false);
+    frame.rowChanged[19] = true;
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    view.Feed(bytes);
+    EXPECT_EQ(view.RowText(20), std::string(39, ' ') + "#");
+    frame.rowChanged = ScreenFrame::AllRows();
+    bytes.clear();
+    renderer.Render(frame, bytes);
+    EXPECT_EQ(bytes, "") << "every row marked, nothing left to do";
+  }
+}
+
 struct SizeCase {
   const char* name;
   int rows;
@@ -307,50 +411,56 @@ TEST(TerminalRenderer, TerminalSizes) {
       SizeCase{"larger", 30, 100, 25}, SizeCase{"too narrow", 25, 79, 0},
       SizeCase{"too low", 23, 80, 0},  SizeCase{"tiny", 2, 10, 0},
   };
-  const ModeCase& mode = kModes[1];
-  for (const SizeCase& size : kSizes) {
-    SCOPED_TRACE(size.name);
-    TerminalRenderer renderer(TraitsFor(mode));
-    renderer.SetTerminalSize(size.rows, size.columns);
-    TerminalEmulator view({size.rows, size.columns});
-    // What was on the terminal before goes, also outside the 80 x 25 screen.
-    view.Feed(std::string(static_cast<std::size_t>(size.rows * size.columns - 1), '#'));
-    ScreenFrame frame = EveryCodeAndColour();
-    frame.cursorRow = 25;
-    frame.cursorColumn = 81;
-    std::string bytes;
-    renderer.Render(frame, bytes);
-    view.Feed(bytes);
-    if (size.shownRows == 0) {
-      EXPECT_TRUE(renderer.ShowsNotice());
-      EXPECT_EQ(view.Detail(1, 1).character, U'У');
-      if (size.rows > 2) {
-        EXPECT_EQ(view.Detail(size.rows, size.columns).character, 0u);
-      }
-      EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{std::min(3, size.rows), 1}));
-      // The notice stays until the size allows the screen; then the screen comes back whole.
-      bytes.clear();
+  for (const ModeCase& mode : {kModes[1], kModes[8]}) {
+    for (const SizeCase& size : kSizes) {
+      SCOPED_TRACE(std::string(mode.name) + ", " + size.name);
+      TerminalRenderer renderer(TraitsFor(mode));
+      renderer.SetTerminalSize(size.rows, size.columns);
+      TerminalEmulator view({size.rows, size.columns});
+      Configure(view, mode);
+      // What was on the terminal before goes, also outside the 80 x 25 screen.
+      view.Feed(std::string(static_cast<std::size_t>(size.rows * size.columns - 1), '#'));
+      ScreenFrame frame = EveryCodeAndColour();
+      frame.cursorRow = 25;
+      frame.cursorColumn = 81;
+      std::string bytes;
       renderer.Render(frame, bytes);
-      EXPECT_EQ(bytes, "");
-      renderer.SetTerminalSize(25, 80);
-      TerminalEmulator larger({25, 80});
-      larger.Feed(std::string(25 * 80 - 1, '#'));
-      renderer.Render(frame, bytes);
-      larger.Feed(bytes);
-      ExpectScreenShows(mode, larger, frame);
-      continue;
-    }
-    EXPECT_FALSE(renderer.ShowsNotice());
-    ExpectScreenShows(mode, view, frame, size.shownRows);
-    for (int row = 1; row <= size.rows; ++row) {
-      for (int column = kScreenColumns + 1; column <= size.columns; ++column) {
-        EXPECT_EQ(view.Detail(row, column).character, 0u) << row << "," << column;
+      view.Feed(bytes);
+      if (size.shownRows == 0) {
+        EXPECT_TRUE(renderer.ShowsNotice());
+        EXPECT_EQ(view.Detail(1, 1).character, U'У');
+        if (size.rows > 2) {
+          EXPECT_EQ(view.Detail(size.rows, size.columns).character, 0u);
+        }
+        EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{std::min(3, size.rows), 1}));
+        // The notice stays until the size allows the screen; then the screen comes back whole.
+        bytes.clear();
+        renderer.Render(frame, bytes);
+        EXPECT_EQ(bytes, "");
+        renderer.SetTerminalSize(25, 80);
+        TerminalEmulator larger({25, 80});
+        Configure(larger, mode);
+        larger.Feed(std::string(25 * 80 - 1, '#'));
+        renderer.Render(frame, bytes);
+        larger.Feed(bytes);
+        ExpectScreenShows(mode, larger, frame);
+        continue;
       }
+      EXPECT_FALSE(renderer.ShowsNotice());
+      ExpectScreenShows(mode, view, frame, size.shownRows);
+      for (int row = 1; row <= size.rows; ++row) {
+        for (int column = kScreenColumns + 1; column <= size.columns; ++column) {
+          EXPECT_EQ(view.Detail(row, column).character, 0u) << row << "," << column;
+          // Outside the screen is the terminal's own: never erased in black.
+          EXPECT_TRUE(view.Detail(row, column).background.isDefault) << row << "," << column;
+        }
+      }
+      for (int row = kScreenRows + 1; row <= size.rows; ++row) {
+        EXPECT_EQ(view.Detail(row, 1).character, 0u) << row;
+        EXPECT_TRUE(view.Detail(row, 1).background.isDefault) << row;
+      }
+      EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{size.shownRows, 80}));
     }
-    for (int row = kScreenRows + 1; row <= size.rows; ++row) {
-      EXPECT_EQ(view.Detail(row, 1).character, 0u) << row;
-    }
-    EXPECT_EQ(renderer.CursorPlace(frame), (TerminalPosition{size.shownRows, 80}));
   }
 }
 

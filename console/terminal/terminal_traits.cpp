@@ -38,6 +38,7 @@ TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& 
   if (!entry.autowrapOff.empty()) traits.autowrapOff = entry.autowrapOff;
   if (!entry.autowrapOn.empty()) traits.autowrapOn = entry.autowrapOn;
   traits.cursorAddressing = !entry.found || entry.cursorAddressing;
+  traits.backColourErase = entry.found && entry.backColourErase;
   return traits;
 }
 

@@ -23,6 +23,10 @@ struct TerminalTraits {
   // The terminal can move its cursor anywhere (terminfo's "cup"): without that
   // (TERM=dumb, a printing terminal) there is no full screen to draw on.
   bool cursorAddressing = true;
+  // The terminal erases in the current background colour (terminfo's "bce"): an
+  // erase with the black background set leaves black cells, so blanks need not be
+  // written one by one. Without it erased cells take the terminal's own background.
+  bool backColourErase = false;
   // Every code page 866 glyph takes one column: so in every locale but the East Asian
   // ones, where box drawing and Cyrillic are of ambiguous width and may take two.
   bool glyphsSingleWidth = false;
@@ -40,6 +44,7 @@ struct TerminfoEntry {
   std::string autowrapOff;        // "rmam"
   std::string autowrapOn;         // "smam"
   bool cursorAddressing = false;  // "cup" present
+  bool backColourErase = false;   // the "bce" flag
 };
 
 // The decision itself, kept apart from the environment so that it can be tested:
@@ -47,6 +52,7 @@ struct TerminfoEntry {
 // TERM ends in "-direct"; else the 256-colour entries when terminfo offers 256 colours
 // or more (or TERM is unknown, taken as xterm-256color); else the 16 ANSI colours.
 // A known terminal without cursor addressing has none; an unknown one is taken to.
+// Erasing in the background colour only where terminfo says so.
 TerminalTraits DecideTerminalTraits(const std::string& term, const std::string& colourTerm,
                                     const TerminfoEntry& entry);
 

@@ -57,6 +57,14 @@ TEST(TerminalTraits, ColourModeAndBrightStyle) {
   }
 }
 
+TEST(TerminalTraits, EraseInTheBackgroundColourOnlyWhereTerminfoSaysSo) {
+  TerminfoEntry withBce = Entry(256);
+  withBce.backColourErase = true;
+  EXPECT_TRUE(DecideTerminalTraits("xterm-256color", "", withBce).backColourErase);
+  EXPECT_FALSE(DecideTerminalTraits("screen-256color", "", Entry(256)).backColourErase);
+  EXPECT_FALSE(DecideTerminalTraits("no-such-terminal", "", TerminfoEntry{}).backColourErase);
+}
+
 TEST(TerminalTraits, AFullScreenNeedsCursorAddressing) {
   TerminfoEntry dumb;
   dumb.found = true;

@@ -45,6 +45,7 @@ TerminfoEntry LookUpTerminfo(const std::string& term) {
   entry.autowrapOff = StringCapability("rmam");
   entry.autowrapOn = StringCapability("smam");
   entry.cursorAddressing = !StringCapability("cup").empty();
+  entry.backColourErase = tigetflag("bce") > 0;
   del_curterm(cur_term);
   cur_term = nullptr;
   return entry;

@@ -11,6 +11,11 @@ TEST(Terminfo, LooksUpTheTerminfoDatabase) {
   EXPECT_EQ(xterm.colours, 256);
   EXPECT_EQ(xterm.autowrapOff, "\x1b[?7l");
   EXPECT_TRUE(xterm.cursorAddressing);
+  EXPECT_TRUE(xterm.backColourErase);
+  // screen (and tmux, which uses its entry) erases in the terminal's own background.
+  const TerminfoEntry screen = LookUpTerminfo("screen");
+  ASSERT_TRUE(screen.found);
+  EXPECT_FALSE(screen.backColourErase);
   const TerminfoEntry dumb = LookUpTerminfo("dumb");
   ASSERT_TRUE(dumb.found);
   EXPECT_FALSE(dumb.cursorAddressing);

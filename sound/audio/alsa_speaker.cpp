@@ -14,8 +14,8 @@
 #include "base/monotonic_time.h"
 #include "sound/audio/alsa_device_worker.h"
 #include "sound/audio/alsa_output.h"
-#include "sound/audio/speaker_engine.h"
 #include "sound/audio/sound_library_threads.h"
+#include "sound/audio/speaker_engine.h"
 #include "sound/audio/speaker_event_queue.h"
 
 namespace klaviatura {
@@ -102,7 +102,7 @@ void Play(const std::shared_ptr<AlsaSpeaker::Shared>& owner) {
   // The worker's threads wake this one when a call comes back; they keep the queue
   // alive for as long as they may.
   AlsaDeviceWorker worker(output, [owner] { owner->queue.Wake(); });
-  SpeakerEngine engine(*output, worker, shared.options.volumePercent, MonotonicNanoseconds());
+  SpeakerEngine engine(*output, worker, shared.options.volume, MonotonicNanoseconds());
   // Events are looked for only when the queue woke the thread: it does so whenever
   // an event arrives in an empty queue, so an event pushed after the wait ended
   // wakes the next wait at once.
@@ -171,8 +171,8 @@ void Run(const std::shared_ptr<AlsaSpeaker::Shared>& shared) {
 
 }  // namespace
 
-AlsaSpeaker::AlsaSpeaker(const TickClock& clock, int volumePercent)
-    : AlsaSpeaker(clock, AlsaSpeakerOptions{volumePercent, {}}) {}
+AlsaSpeaker::AlsaSpeaker(const TickClock& clock, Volume volume)
+    : AlsaSpeaker(clock, AlsaSpeakerOptions{volume, {}}) {}
 
 AlsaSpeaker::AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options)
     : clock_(clock), shared_(std::make_shared<Shared>(options)) {

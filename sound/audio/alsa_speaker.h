@@ -15,7 +15,7 @@
 //   thread at most kExitWait in all: a device call that never returns (a frozen
 //   sound server, one without a session manager) leaves its thread behind, and the
 //   program ends without it.
-// - `volumePercent` (0..100) scales the sound; 0 is silence with every timing kept.
+// - `volume` scales the sound (sound/volume.h); 0 is silence with every timing kept.
 // - Nothing is ever printed.
 #pragma once
 
@@ -26,11 +26,12 @@
 #include "sound/audio/alsa_output.h"
 #include "sound/speaker.h"
 #include "sound/tick_clock.h"
+#include "sound/volume.h"
 
 namespace klaviatura {
 
 struct AlsaSpeakerOptions {
-  int volumePercent = 100;
+  Volume volume;
   // For measurements of latency against cost; the program leaves it unset and
   // takes the session's layout.
   std::optional<PeriodLayout> layout;
@@ -40,7 +41,7 @@ class AlsaSpeaker final : public Speaker {
  public:
   static constexpr std::chrono::milliseconds kExitWait{100};
 
-  explicit AlsaSpeaker(const TickClock& clock, int volumePercent = 100);
+  explicit AlsaSpeaker(const TickClock& clock, Volume volume = {});
   AlsaSpeaker(const TickClock& clock, const AlsaSpeakerOptions& options);
   ~AlsaSpeaker() override;
   AlsaSpeaker(const AlsaSpeaker&) = delete;

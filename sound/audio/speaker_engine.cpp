@@ -17,11 +17,11 @@ std::int64_t NanosecondsOfFrames(std::int64_t frames) {
 
 }  // namespace
 
-SpeakerEngine::SpeakerEngine(AudioDevice& device, DeviceWorker& worker, int volumePercent,
+SpeakerEngine::SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume volume,
                              std::int64_t now)
     : device_(device),
       worker_(worker),
-      amplitude_(ToneAmplitudeAt(volumePercent)),
+      amplitude_(ToneAmplitudeAt(volume)),
       scheduler_(0, amplitude_) {
   AskOpen(now);
 }

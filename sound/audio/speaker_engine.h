@@ -53,6 +53,7 @@
 #include "sound/audio/run_scheduler.h"
 #include "sound/audio/write_pacer.h"
 #include "sound/tick_clock.h"
+#include "sound/volume.h"
 
 namespace klaviatura {
 
@@ -80,7 +81,7 @@ class SpeakerEngine {
   static constexpr std::int64_t kUnknownRoom = -1;
 
   // Asks `worker` to open `device` at `now`.
-  SpeakerEngine(AudioDevice& device, DeviceWorker& worker, int volumePercent, std::int64_t now);
+  SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume volume, std::int64_t now);
 
   // The speaker's events, with the time they are handled at. `firstTickNanoseconds`
   // is the monotonic time of the run's first tick.

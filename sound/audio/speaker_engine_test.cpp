@@ -105,7 +105,7 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
   std::int64_t now = 0;
   SimulatedAudioDevice device(now, script);
   SimulatedDeviceWorker worker(now, device);
-  SpeakerEngine engine(device, worker, 100, now);
+  SpeakerEngine engine(device, worker, Volume(), now);
   std::size_t next = 0;
   std::int64_t wake = SpeakerEngine::kNever;
   int wokenForCall = 0;

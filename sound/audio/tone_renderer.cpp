@@ -19,9 +19,7 @@ constexpr std::int64_t kHalfPeriodNumerator = kSampleRate / 2;
 
 }  // namespace
 
-double ToneAmplitudeAt(int volumePercent) {
-  return kToneAmplitude * std::clamp(volumePercent, 0, 100) / 100.0;
-}
+double ToneAmplitudeAt(Volume volume) { return kToneAmplitude * volume.Gain(); }
 
 ToneRenderer::ToneRenderer(std::int64_t firstSample, double amplitude)
     : nextSample_(firstSample), amplitude_(amplitude) {

@@ -24,6 +24,7 @@
 
 #include "base/fixed_ring.h"
 #include "sound/audio/sample_position.h"
+#include "sound/volume.h"
 
 namespace klaviatura {
 
@@ -31,9 +32,9 @@ namespace klaviatura {
 // its peaks come to about -12 dBFS.
 inline constexpr double kToneAmplitude = 7000.0;
 
-// The level of the flat parts at `volumePercent` (0..100, clamped): the amplitude
-// scales in proportion, so 50 is 6 dB below full and 0 is silence.
-double ToneAmplitudeAt(int volumePercent);
+// The level of the flat parts at `volume`: kToneAmplitude scaled by its gain, so full
+// volume is kToneAmplitude exactly and 0 is silence.
+double ToneAmplitudeAt(Volume volume);
 
 class ToneRenderer {
  public:

@@ -163,21 +163,15 @@ TEST(ToneRenderer, StartsInThePastMoveToTheHorizon) {
 namespace klaviatura {
 namespace {
 
-// The volume scales every sample of a note in proportion and moves nothing in time:
+// The volume scales every sample of a note by its gain and moves nothing in time:
 // the same note at each volume against the one at full volume, sample by sample.
+// The gain follows the sliders' cubic curve: full volume is today's level exactly.
 TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
   struct Row {
-    int volumePercent;
+    int level;
     double scale;
   };
-  const Row rows[] = {{100, 1.0},
-                      {50, 0.5},
-                      {25, 0.25},
-                      {1, 0.01},
-                      {0, 0.0},
-                      // Out of range: clamped.
-                      {150, 1.0},
-                      {-5, 0.0}};
+  const Row rows[] = {{100, 1.0}, {90, 0.729}, {50, 0.125}, {30, 0.027}, {20, 0.008}, {0, 0.0}};
   const auto render = [](double amplitude) {
     ToneRenderer renderer(0, amplitude);
     renderer.Add({100, 0.3}, 1319);
@@ -187,10 +181,13 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
     return Render(renderer, 16000, 480);
   };
   const std::vector<std::int16_t> full = render(kToneAmplitude);
-  EXPECT_EQ(ToneAmplitudeAt(100), kToneAmplitude);
+  EXPECT_EQ(ToneAmplitudeAt(Volume()), kToneAmplitude);
+  EXPECT_EQ(ToneAmplitudeAt(*Volume::AtLevel(100)), kToneAmplitude);
   for (const Row& row : rows) {
-    SCOPED_TRACE("volume " + std::to_string(row.volumePercent));
-    const std::vector<std::int16_t> scaled = render(ToneAmplitudeAt(row.volumePercent));
+    SCOPED_TRACE("volume " + std::to_string(row.level));
+    const Volume volume = *Volume::AtLevel(row.level);
+    EXPECT_DOUBLE_EQ(volume.Gain(), row.scale);
+    const std::vector<std::int16_t> scaled = render(ToneAmplitudeAt(volume));
     ASSERT_EQ(scaled.size(), full.size());
     int worst = 0;
     for (std::size_t i = 0; i < full.size(); ++i) {
@@ -203,7 +200,7 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
       EXPECT_EQ(scaled, std::vector<std::int16_t>(full.size(), 0));
     } else {
       const auto fullTones = FindTones(full, kToneAmplitude, 400);
-      const auto tones = FindTones(scaled, ToneAmplitudeAt(row.volumePercent), 400);
+      const auto tones = FindTones(scaled, ToneAmplitudeAt(volume), 400);
       ASSERT_EQ(tones.size(), fullTones.size());
       for (std::size_t i = 0; i < tones.size(); ++i) {
         EXPECT_NEAR(tones[i].onset, fullTones[i].onset, 0.5);
@@ -211,6 +208,17 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
       }
     }
   }
+}
+
+// The curve's points in decibels, and the levels it does not have.
+TEST(ToneRenderer, VolumeLevelsFollowTheSlidersCurve) {
+  EXPECT_EQ(Volume::AtLevel(100)->Gain(), 1.0);
+  EXPECT_EQ(Volume::AtLevel(0)->Gain(), 0.0);
+  EXPECT_EQ(Volume(), *Volume::AtLevel(100));
+  // 60 dB between 100 and 10, in even steps of the cube's logarithm.
+  EXPECT_NEAR(20.0 * std::log10(Volume::AtLevel(50)->Gain()), -18.06, 0.01);
+  EXPECT_NEAR(20.0 * std::log10(Volume::AtLevel(10)->Gain()), -60.0, 1e-9);
+  for (const int outside : {-1, 101, 1000}) EXPECT_FALSE(Volume::AtLevel(outside)) << outside;
 }
 
 }  // namespace

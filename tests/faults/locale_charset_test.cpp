@@ -24,7 +24,8 @@ class Locales {
     if (mkdtemp(folder) != nullptr) folder_ = folder;
   }
   ~Locales() {
-    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+    if (folder_.empty()) return;
+    [[maybe_unused]] const int removed = std::system(("rm -rf '" + folder_ + "'").c_str());
   }
   Locales(const Locales&) = delete;
   Locales& operator=(const Locales&) = delete;

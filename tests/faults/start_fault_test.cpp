@@ -91,9 +91,11 @@ TEST(StartFaults, WithoutAThreadTheProgramIsOutOfMemory) {
     GTEST_SKIP() << "needs setpriv and prlimit (util-linux)";
   }
   if (access(ProgramPath(), R_OK | X_OK) != 0) GTEST_SKIP() << "program not reachable";
+  // The harness's home is shared with the other tests, whose programs may have made
+  // a settings folder there that only root can search; nobody has a home of none.
   auto process = StartThroughShell(
-      std::string("exec /usr/bin/prlimit --nproc=1 -- /usr/bin/setpriv --reuid=65534 "
-                  "--regid=65534 --clear-groups -- ") +
+      std::string("HOME=/nonexistent exec /usr/bin/prlimit --nproc=1 -- /usr/bin/setpriv "
+                  "--reuid=65534 --regid=65534 --clear-groups -- ") +
       ProgramPath());
   ExpectOutOfMemoryReport(*process);
   EXPECT_FALSE(ShowsTitle(*process)) << "the title came before the report";

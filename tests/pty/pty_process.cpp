@@ -102,9 +102,16 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8",
-                                          "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp"};
-  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  // No settings file of the machine's: a lab's settings would change what is tested.
+  std::vector<std::string> environment = {
+      "TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
+      "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf"};
+  // A variable given in the options takes the place of the clean environment's own.
+  for (const std::string& entry : options.environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(environment, [&name](const std::string& base) { return base.starts_with(name); });
+    environment.push_back(entry);
+  }
   std::vector<std::string> arguments = options.arguments;
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());

@@ -31,7 +31,8 @@ using Milliseconds = std::chrono::milliseconds;
 struct PtyOptions {
   std::vector<std::string> arguments;  // the program first
   PtySize size{};
-  // Added to a small clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME).
+  // Added to a small clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME),
+  // whose variable of the same name it replaces.
   std::vector<std::string> environment;
   // Whether the terminal answers the program's queries (false: a terminal, or a link,
   // that never answers; the test may write answers itself).

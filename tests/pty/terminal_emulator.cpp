@@ -96,8 +96,51 @@ void TerminalEmulator::Feed(std::string_view bytes) {
       }
     }
   }
-  tail = 0;
-  vterm_input_write(terminal_, joined.data(), joined.size() - tail);
+  Input(joined);
+}
+
+namespace {
+
+// The SGR that sets `colour` as the background again, as the program had set it.
+std::string BackgroundSgr(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "\x1b[49m";
+  if (VTERM_COLOR_IS_RGB(&colour)) {
+    return "\x1b[48;2;" + std::to_string(colour.rgb.red) + ';' + std::to_string(colour.rgb.green) +
+           ';' + std::to_string(colour.rgb.blue) + 'm';
+  }
+  return "\x1b[48;5;" + std::to_string(colour.indexed.idx) + 'm';
+}
+
+}  // namespace
+
+void TerminalEmulator::Input(std::string_view bytes) {
+  if (!eraseInDefaultBackground_) {
+    vterm_input_write(terminal_, bytes.data(), bytes.size());
+    return;
+  }
+  // Each erase goes in with the default background, then the program's comes back.
+  VTermState* state = vterm_obtain_state(terminal_);
+  std::size_t from = 0;
+  for (std::size_t at = 0; at + 1 < bytes.size(); ++at) {
+    if (bytes[at] != '\x1b' || bytes[at + 1] != '[') continue;
+    std::size_t end = at + 2;
+    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 ||
+                                  bytes[end] == ';' || bytes[end] == '?')) {
+      ++end;
+    }
+    if (end >= bytes.size() || (bytes[end] != 'X' && bytes[end] != 'K' && bytes[end] != 'J')) {
+      continue;
+    }
+    vterm_input_write(terminal_, bytes.data() + from, at - from);
+    VTermValue background{};
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+    const std::string erase =
+        "\x1b[49m" + std::string(bytes.substr(at, end + 1 - at)) + BackgroundSgr(background.color);
+    vterm_input_write(terminal_, erase.data(), erase.size());
+    from = end + 1;
+    at = end;
+  }
+  vterm_input_write(terminal_, bytes.data() + from, bytes.size() - from);
 }
 
 void TerminalEmulator::Resize(PtySize size) {

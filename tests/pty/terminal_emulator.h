@@ -103,6 +103,11 @@ class TerminalEmulator {
   // How many flag entries are pushed and not popped.
   std::size_t KeyboardProtocolDepth() const { return keyboardFlags_.size(); }
 
+  // Makes the emulator erase (ECH, EL, ED) in the terminal's own background, as a
+  // terminal without terminfo's "bce" does, where libvterm itself erases in the
+  // background set. Every erase must come whole within one Feed.
+  void EraseInDefaultBackground() { eraseInDefaultBackground_ = true; }
+
   // From now on a DECRQM query of `mode` (CSI ? mode $ p) is answered with `state`
   // (1 set, 2 reset, ...) as a terminal configured that way would, in place of the
   // emulator's own answer.
@@ -113,6 +118,7 @@ class TerminalEmulator {
 
  private:
   void ScanPrivateModes(std::string_view bytes);
+  void Input(std::string_view bytes);
   void KeyboardProtocolSequence(char finalByte);
 
   PtySize size_;
@@ -135,6 +141,7 @@ class TerminalEmulator {
   std::string scanParameters_;
   char keyboardStackMarker_ = 0;  // '>' push, '<' pop
   bool speaksKeyboardProtocol_ = false;
+  bool eraseInDefaultBackground_ = false;
   std::vector<int> keyboardFlags_;
   // The start of a UTF-8 character whose rest has not come yet.
   std::string pendingUtf8_;

@@ -45,8 +45,26 @@ bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
 
 }  // namespace
 
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& outputPath);
+
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
                     const std::optional<std::string>& outputPath) {
+  return RunToEndWith({}, arguments, outputPath);
+}
+
+// No settings file of the machine's: a lab's settings would change what is tested.
+const char* const kNoSystemSettings = "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf";
+
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments) {
+  return RunToEndWith(environment, arguments, std::nullopt);
+}
+
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& outputPath) {
   int outputPipe[2];
   int errorPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -55,6 +73,19 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The test's environment with the entries set over it, made before the fork.
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  std::vector<std::string> overrides{kNoSystemSettings};
+  overrides.insert(overrides.end(), environment.begin(), environment.end());
+  for (const std::string& entry : overrides) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name); });
+    if (entry.size() > name.size()) variables.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("no fork");
   if (pid == 0) {
@@ -63,7 +94,7 @@ ProgramRun RunToEnd(const std::vector<std::string>& arguments,
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(errorPipe[1], STDERR_FILENO);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(outputPipe[1]);

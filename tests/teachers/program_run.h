@@ -20,6 +20,11 @@ struct ProgramRun {
 ProgramRun RunToEnd(const std::vector<std::string>& arguments,
                     const std::optional<std::string>& outputPath = std::nullopt);
 
+// The same with `environment`'s NAME=VALUE entries set over the test's own environment
+// (NAME= alone removes NAME).
+ProgramRun RunToEndWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments);
+
 // A file in a fresh temporary folder that is removed with it.
 class ScratchFolder {
  public:

@@ -20,12 +20,19 @@ enum OptionCode : int {
   kExercises = 256,
   kCheckExercises,
   kReport,
+  kResults,
+  kPupil,
+  kClassSummary,
+  kCsv,
+  kHtml,
   kVolume,
   kLayoutSwitch,
   kShowSettings,
   kHelp,
   kVersion
 };
+
+constexpr std::size_t kMaxPupilBytes = 100;
 
 struct OptionEntry {
   const char* name;
@@ -43,7 +50,7 @@ struct OptionEntry {
 };
 
 // Every option, with its one line of --help; the manual page describes each at length.
-// TRANSLATORS: the value names (FILE, N, KEY) are shown after the options in --help.
+// TRANSLATORS: the value names (FILE, DIR, NAME, N, KEY) are shown after the options in --help.
 constexpr std::array kOptions = {
     OptionEntry{"exercises", required_argument, N_("FILE"),
                 N_("train on a teacher's own exercise list from FILE"), kExercises, true,
@@ -53,6 +60,18 @@ constexpr std::array kOptions = {
                 nullptr, kExercises},
     OptionEntry{"report", required_argument, N_("FILE"),
                 N_("append a report of the session to FILE at the end"), kReport, true, N_("none")},
+    OptionEntry{"results", required_argument, N_("DIR"),
+                N_("save the session as a file in the class folder DIR"), kResults, true,
+                N_("none")},
+    OptionEntry{"pupil", required_argument, N_("NAME"),
+                N_("the pupil's name in the report and the results"), kPupil, true,
+                N_("the account's full name")},
+    OptionEntry{"class-summary", required_argument, N_("DIR"),
+                N_("sum up the class folder DIR per pupil and exit"), kClassSummary},
+    OptionEntry{"csv", required_argument, N_("FILE"),
+                N_("with --class-summary: every session to FILE as CSV"), kCsv},
+    OptionEntry{"html", required_argument, N_("FILE"),
+                N_("with --class-summary: a web page with charts to FILE"), kHtml},
     OptionEntry{"volume", required_argument, N_("N"),
                 N_("sound volume 0..100 (default 100; 0 is silent)"), kVolume, true, "100"},
     OptionEntry{"layout-switch", optional_argument, N_("[=KEY]"),
@@ -64,8 +83,9 @@ constexpr std::array kOptions = {
 };
 
 constexpr const char* kUsage =
-    N_("Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
-       "                  [--layout-switch[=KEY]]\n"
+    N_("Usage: klaviatura [--exercises FILE] [--report FILE] [--results DIR]\n"
+       "                  [--pupil NAME] [--volume N] [--layout-switch[=KEY]]\n"
+       "       klaviatura --class-summary DIR [--csv FILE] [--html FILE]\n"
        "       klaviatura --check-exercises FILE | --show-settings | --help | --version\n");
 
 // A settings file's value "on" for an option whose value may be left out: the option
@@ -143,6 +163,11 @@ class Parser {
     if (optind < argc) {
       return Error(Formatted(_("unknown argument '%s'"), Shown(argv[optind]).c_str()));
     }
+    if ((line_.summary.csvFile || line_.summary.htmlFile) &&
+        line_.action != CommandAction::ClassSummary && line_.action != CommandAction::ShowHelp &&
+        line_.action != CommandAction::ShowVersion) {
+      return Error(_("--csv and --html go with --class-summary"));
+    }
     return line_;
   }
 
@@ -172,6 +197,26 @@ class Parser {
         if (line_.options.reportFile) return Fail(_("only one report file can be given"));
         line_.options.reportFile = std::string(value);
         return true;
+      case kResults:
+        if (line_.options.resultsFolder) return Fail(_("only one results folder can be given"));
+        line_.options.resultsFolder = std::string(value);
+        return true;
+      case kPupil:
+        return TakePupil(value);
+      case kClassSummary:
+        if (!line_.summary.folder.empty() || value.empty())
+          return Fail(_("--class-summary takes one class folder"));
+        line_.summary.folder = std::string(value);
+        Act(CommandAction::ClassSummary);
+        return true;
+      case kCsv:
+        if (line_.summary.csvFile) return Fail(_("only one CSV file can be given"));
+        line_.summary.csvFile = std::string(value);
+        return true;
+      case kHtml:
+        if (line_.summary.htmlFile) return Fail(_("only one web page can be given"));
+        line_.summary.htmlFile = std::string(value);
+        return true;
       case kVolume:
         if (const auto volume = ParseVolume(value)) {
           line_.options.volume = *volume;
@@ -195,6 +240,19 @@ class Parser {
     }
   }
 
+  // A name for the report's and the results' lines: one line of printable text.
+  bool TakePupil(std::string_view name) {
+    if (line_.options.pupil) return Fail(_("only one pupil can be given"));
+    if (name.empty() || name.size() > kMaxPupilBytes || Shown(name) != name ||
+        name.find_first_not_of(' ') == std::string_view::npos) {
+      return Fail(Formatted(_("--pupil takes a name of 1 to %zu characters without control "
+                              "characters, not '%s'"),
+                            kMaxPupilBytes, Shown(name).c_str()));
+    }
+    line_.options.pupil = std::string(name);
+    return true;
+  }
+
   bool TakeLayoutSwitch(std::string_view name) {
     if (line_.options.layoutSwitch) return Fail(_("only one layout switch can be given"));
     LayoutSwitchRequest request;
@@ -211,7 +269,7 @@ class Parser {
   }
 
   // --help and --version win over the rest; the settings shown win over checking a
-  // list, and checking a list wins over running.
+  // list or summing up a class, and those win over running.
   void Act(CommandAction action) {
     const auto rank = [](CommandAction of) {
       switch (of) {
@@ -221,6 +279,7 @@ class Parser {
         case CommandAction::ShowSettings:
           return 2;
         case CommandAction::CheckExercises:
+        case CommandAction::ClassSummary:
           return 1;
         default:
           return 0;

@@ -20,11 +20,19 @@ namespace klaviatura {
 enum class CommandAction {
   RunTrainer,
   CheckExercises,
+  ClassSummary,
   ShowSettings,
   ShowHelp,
   ShowVersion,
   UsageError,
   SettingsError
+};
+
+// --class-summary DIR [--csv FILE] [--html FILE]
+struct ClassSummaryRequest {
+  std::string folder;
+  std::optional<std::string> csvFile;
+  std::optional<std::string> htmlFile;
 };
 
 // One settings file as it was found.
@@ -46,7 +54,8 @@ struct SettingInForce {
 
 struct CommandLine {
   CommandAction action = CommandAction::RunTrainer;
-  ProgramOptions options;  // for CheckExercises, exercisesFile is the file to check
+  ProgramOptions options;       // for CheckExercises, exercisesFile is the file to check
+  ClassSummaryRequest summary;  // for ClassSummary
   // For UsageError: one line, control characters escaped. For SettingsError: one
   // "FILE:LINE: what is wrong" line for each fault, each ending in a line break.
   std::string error;

@@ -105,6 +105,23 @@ TEST(CommandLine, RefusesWithOneLineSayingWhy) {
        "--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'Ctrl+M'"},
       {{"--layout-switch", "F9"}, "unknown argument 'F9'"},
       {{"--layout-switch", "--layout-switch=F2"}, "only one layout switch can be given"},
+      {{"--results=a", "--results", "b"}, "only one results folder can be given"},
+      {{"--pupil", "A", "--pupil=B"}, "only one pupil can be given"},
+      {{"--pupil="},
+       "--pupil takes a name of 1 to 100 characters without control characters, not ''"},
+      {{"--pupil", "  "},
+       "--pupil takes a name of 1 to 100 characters without control characters, not '  '"},
+      {{"--pupil=A\x1b[2J"},
+       "--pupil takes a name of 1 to 100 characters without control characters, not "
+       "'A\\x1B[2J'"},
+      {{"--pupil", std::string(101, 'x')},
+       "--pupil takes a name of 1 to 100 characters without control characters, not '" +
+           std::string(101, 'x') + "'"},
+      {{"--class-summary", "a", "--class-summary=b"}, "--class-summary takes one class folder"},
+      {{"--class-summary="}, "--class-summary takes one class folder"},
+      {{"--csv", "c.csv"}, "--csv and --html go with --class-summary"},
+      {{"--results", "d", "--html=p.html"}, "--csv and --html go with --class-summary"},
+      {{"--class-summary=d", "--csv=a", "--csv=b"}, "only one CSV file can be given"},
   };
   for (const auto& [arguments, error] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -114,11 +131,29 @@ TEST(CommandLine, RefusesWithOneLineSayingWhy) {
   }
 }
 
+TEST(CommandLine, TheClassOptions) {
+  const CommandLine trainer =
+      Parse({"--results", "/srv/5a", "--pupil=Иванов Пётр", "--report", "r.txt"});
+  ASSERT_EQ(trainer.action, CommandAction::RunTrainer) << trainer.error;
+  EXPECT_EQ(trainer.options.resultsFolder, "/srv/5a");
+  EXPECT_EQ(trainer.options.pupil, "Иванов Пётр");
+  EXPECT_EQ(trainer.options.reportFile, "r.txt");
+
+  const CommandLine summary = Parse({"--html=p.html", "--class-summary", "/srv/5a", "--csv", "c"});
+  ASSERT_EQ(summary.action, CommandAction::ClassSummary) << summary.error;
+  EXPECT_EQ(summary.summary.folder, "/srv/5a");
+  EXPECT_EQ(summary.summary.csvFile, "c");
+  EXPECT_EQ(summary.summary.htmlFile, "p.html");
+  EXPECT_EQ(Parse({"--class-summary", "d", "--help"}).action, CommandAction::ShowHelp);
+}
+
 TEST(CommandLine, HelpGivesEveryOptionOneLine) {
   const std::string help = HelpText();
   EXPECT_TRUE(help.starts_with(UsageLine()));
-  for (const char* option : {"--exercises FILE ", "--check-exercises FILE ", "--report FILE ",
-                             "--volume N ", "--layout-switch[=KEY] ", "--help ", "--version "}) {
+  for (const char* option :
+       {"--exercises FILE ", "--check-exercises FILE ", "--report FILE ", "--results DIR ",
+        "--pupil NAME ", "--class-summary DIR ", "--csv FILE ", "--html FILE ", "--volume N ",
+        "--layout-switch[=KEY] ", "--help ", "--version "}) {
     SCOPED_TRACE(option);
     const std::size_t at = help.find(std::string("\n  ") + option);
     ASSERT_NE(at, std::string::npos);

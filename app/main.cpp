@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/class_summary_command.h"
 #include "app/command_line.h"
 #include "app/command_line_output.h"
 #include "app/exercise_file.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       return kUsageErrorStatus;
     case CommandAction::CheckExercises:
       return CheckExerciseFile(*line.options.exercisesFile);
+    case CommandAction::ClassSummary:
+      return RunClassSummary(line.summary);
     case CommandAction::RunTrainer:
       break;
   }

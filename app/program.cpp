@@ -14,7 +14,8 @@
 #include "app/built_in_layout.h"
 #include "app/exercise_file.h"
 #include "app/presenting_clock.h"
-#include "app/report_file.h"
+#include "app/session_identity.h"
+#include "app/session_saving.h"
 #include "base/fatal_error.h"
 #include "base/teacher_language.h"
 #include "console/console.h"
@@ -203,13 +204,19 @@ int RunProgram(const ProgramOptions& options) {
     items = file->list->Items();
     restartPosition = TeacherList::RestartPosition();
   }
-  std::optional<ReportFile> report;
+  // Every path the session will write is tried before anything is drawn.
+  std::optional<SessionSaving> saving;
   ProgramSetup setup{options.volume, options.layoutSwitch, {}};
-  if (options.reportFile) {
-    report.emplace(*options.reportFile);
-    setup.afterRestore = [&report](ProgramEnd end) { report->Append(end); };
+  if (options.reportFile || options.resultsFolder) {
+    saving.emplace(options, AskSessionIdentity(options.pupil, options.exercisesFile),
+                   LocalTimeNow());
+    if (const std::string problem = saving->Problem(); !problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBadOutputPathStatus;
+    }
+    setup.afterRestore = [&saving](ProgramEnd end) { return saving->Finish(end); };
   }
-  SessionRecorder& recorder = report ? report->Recorder() : NoRecording();
+  SessionRecorder& recorder = saving ? saving->Recorder() : NoRecording();
   return RunProgramWith(
       [&](Console& console, TunePlayer& player) {
         ProgramFlow flow(console, player, items, recorder, restartPosition);
@@ -220,7 +227,7 @@ int RunProgram(const ProgramOptions& options) {
 
 int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   const auto ended = [&setup](ProgramEnd end) {
-    if (setup.afterRestore) setup.afterRestore(end);
+    return setup.afterRestore ? setup.afterRestore(end) : 0;
   };
   const ClosedStandardDescriptors closed = ReserveClosedStandardDescriptors();
   std::optional<TerminalSession> session;
@@ -243,8 +250,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     session->Start();
     ReportFatalError(*failure, nullptr, *session);
     session->Restore();
-    ended(ProgramEnd::FatalError);
-    return 0;
+    return ended(ProgramEnd::FatalError);
   }
 
   // One round trip asks the terminal all there is to ask; keys typed meanwhile go to
@@ -278,8 +284,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   // Only with every part gone is standard error surely back where it was: a report's
   // write error must be seen.
   machine.reset();
-  ended(end);
-  return 0;
+  return ended(end);
 }
 
 void ExitProcess(int status) {

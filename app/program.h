@@ -2,7 +2,8 @@
 // device, the terminal, the keyboard, the Console, the exercise list) and runs the
 // trainer on them. Every end passes through here: the farewell, the end of redirected
 // input, a fatal error (reported here, the one place that reports one). Each silences
-// the player, restores the terminal and gives exit status 0.
+// the player, restores the terminal and gives exit status 0 (or, when the session's
+// report or results could not be written, kSessionNotSavedStatus).
 #pragma once
 
 #include <functional>
@@ -24,13 +25,15 @@ using ProgramBody = std::function<void(Console&, TunePlayer&)>;
 struct ProgramSetup {
   Volume volume;
   std::optional<LayoutSwitchRequest> layoutSwitch;
-  // Called once at every end, after the terminal has been restored (the session report).
-  std::function<void(ProgramEnd)> afterRestore;
+  // Called once at every end, after the terminal has been restored (the session's
+  // report and results); what it returns is the exit status.
+  std::function<int(ProgramEnd)> afterRestore;
 };
 
 // The trainer with the options of the command line; without any, exactly the trainer.
 // A teacher's list is read whole first: with a fault in it, the faults go to standard
-// error and the result is kBadExerciseFileStatus, the terminal untouched.
+// error and the result is kBadExerciseFileStatus, the terminal untouched; so is a
+// report or results path that cannot be written, said in one line.
 int RunProgram(const ProgramOptions& options = {});
 
 // The same parts, start and every end as RunProgram, around another body (the

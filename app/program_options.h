@@ -22,6 +22,10 @@ struct ProgramOptions {
   std::optional<std::string> exercisesFile;
   // --report FILE: the session appended to FILE at the program's end.
   std::optional<std::string> reportFile;
+  // --results DIR: the session written as a file of its own into the class folder DIR.
+  std::optional<std::string> resultsFolder;
+  // --pupil NAME: the name the report and the results give, instead of the account's.
+  std::optional<std::string> pupil;
   // --volume N: 0 (silent, same timing) to 100 (as without the option).
   Volume volume;
   std::optional<LayoutSwitchRequest> layoutSwitch;

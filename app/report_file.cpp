@@ -1,98 +1,93 @@
 #include "app/report_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "app/command_line_output.h"
-#include "base/monotonic_time.h"
 #include "base/teacher_language.h"
-#include "console/terminal/terminal_session.h"
 
 namespace klaviatura {
 
-namespace {
-
-// The one report of the process that a signal handler appends.
-std::atomic<ReportFile*> signalReport{nullptr};
-
-CalendarTime LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour,        local.tm_min,     local.tm_sec};
-}
-
-// Async-signal-safe: one append of the whole text. Gives 0 or the errno of the failure.
-int AppendAll(const char* path, const char* bytes, std::size_t size) {
-  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int failure = 0;
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure = written < 0 ? errno : ENOSPC;
-      break;
+int WritePieces(int fd, std::string_view first, std::string_view second, std::string_view third) {
+  std::array<iovec, 3> pieces = {iovec{const_cast<char*>(first.data()), first.size()},
+                                 iovec{const_cast<char*>(second.data()), second.size()},
+                                 iovec{const_cast<char*>(third.data()), third.size()}};
+  std::size_t next = 0;
+  while (next < pieces.size()) {
+    if (pieces[next].iov_len == 0) {
+      ++next;
+      continue;
     }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+    const ssize_t written = writev(fd, &pieces[next], static_cast<int>(pieces.size() - next));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
+    auto left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].iov_len) {
+      left -= pieces[next].iov_len;
+      ++next;
+    }
+    if (next < pieces.size()) {
+      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+      pieces[next].iov_len -= left;
+    }
   }
-  if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
-  return failure;
+  return 0;
 }
 
-}  // namespace
+std::string KindOfFile(unsigned mode) {
+  if (S_ISFIFO(mode)) return _("a named pipe (FIFO)");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return _("a device");
+  if (S_ISDIR(mode)) return _("a folder");
+  if (S_ISSOCK(mode)) return _("a socket");
+  if (S_ISREG(mode)) return _("a file");
+  return _("not a regular file");
+}
 
-ReportFile::ReportFile(std::string path)
-    : path_(std::move(path)),
-      started_(LocalTimeNow()),
-      log_(MonotonicNanoseconds),
-      signalFailure_(Formatted(_("klaviatura: cannot write the report to %s\n"),
-                               EscapeControlCharacters(path_).c_str())) {
-  Prepare();
-  log_.SetOnChange([this] { Prepare(); });
-  signalReport.store(this);
-  TerminalSession::SetEndSignalHook(AppendFromSignal);
+ReportFile::ReportFile(const std::string& path) {
+  const std::string shown = EscapeControlCharacters(path);
+  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (error == EISDIR) {
+      problem_ =
+          Formatted(_("klaviatura: the report file %s is a folder, not a file"), shown.c_str());
+    } else if (error == ENXIO) {
+      problem_ = Formatted(_("klaviatura: the report file %s is a named pipe (FIFO), not a file"),
+                           shown.c_str());
+    } else {
+      problem_ = Formatted(_("klaviatura: cannot write the report to %s: %s"), shown.c_str(),
+                           std::strerror(error));
+    }
+    return;
+  }
+  struct stat status {};
+  if (fstat(fd_, &status) != 0) {
+    problem_ = Formatted(_("klaviatura: cannot write the report to %s: %s"), shown.c_str(),
+                         std::strerror(errno));
+  } else if (!S_ISREG(status.st_mode)) {
+    problem_ = Formatted(_("klaviatura: the report file %s is %s, not a file"), shown.c_str(),
+                         KindOfFile(status.st_mode).c_str());
+  }
+  if (!problem_.empty()) {
+    close(fd_);
+    fd_ = -1;
+  }
 }
 
 ReportFile::~ReportFile() {
-  TerminalSession::SetEndSignalHook(nullptr);
-  signalReport.store(nullptr);
+  if (fd_ >= 0) close(fd_);
 }
 
-void ReportFile::Prepare() {
-  const int next = 1 - activePrepared_.load();
-  prepared_[next] = FormatSessionReport(log_, {started_, log_.Now(), ProgramEnd::Signal});
-  activePrepared_.store(next);
-}
-
-void ReportFile::Append(ProgramEnd end) {
-  if (appended_.exchange(true)) return;
-  const std::string report = FormatSessionReport(log_, {started_, log_.Now(), end});
-  if (const int failure = AppendAll(path_.c_str(), report.data(), report.size())) {
-    std::fprintf(stderr, "%s",
-                 Formatted(_("klaviatura: cannot write the report to %s: %s\n"),
-                           EscapeControlCharacters(path_).c_str(), std::strerror(failure))
-                     .c_str());
-  }
-}
-
-void ReportFile::AppendFromSignal() {
-  ReportFile* report = signalReport.load();
-  if (report == nullptr || report->appended_.exchange(true)) return;
-  const int savedErrno = errno;
-  const std::string& text = report->prepared_[report->activePrepared_.load()];
-  if (AppendAll(report->path_.c_str(), text.data(), text.size()) != 0) {
-    const std::string& message = report->signalFailure_;
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
-  }
-  errno = savedErrno;
+int ReportFile::Append(const TextAroundEnd& text, std::string_view endText) const {
+  if (fd_ < 0) return EBADF;
+  return WritePieces(fd_, text.before, endText, text.after);
 }
 
 }  // namespace klaviatura

@@ -1,48 +1,43 @@
-// ReportFile: --report FILE. It records the session (a SessionLog on the monotonic
-// clock) and appends the report to FILE at the program's end, in one write of the
-// whole text, after the terminal has been restored. A write that fails is said on
-// standard error and changes nothing else.
-//
-// A terminating signal leaves no time to format a report: the text for that end is
-// kept ready after every record (up to the last thing the pupil did) and the
-// session's end-signal hook appends it with async-signal-safe calls only.
-//
-// One per process, made before the terminal session starts and kept until its end.
+// The report file of --report: opened (created when missing) before the lesson, so
+// that a path it cannot write is refused before anything is drawn, and appended to at
+// the end. It is opened so that nothing can block the program: without waiting
+// (O_NONBLOCK), and refused unless it is a regular file (a named pipe, a device, a
+// folder). The append is one write of the whole report (O_APPEND), so reports of
+// sessions ending together stay whole, and it uses async-signal-safe calls only.
 #pragma once
 
-#include <atomic>
 #include <string>
+#include <string_view>
 
-#include "trainer/session_log.h"
 #include "trainer/session_report.h"
 
 namespace klaviatura {
 
 class ReportFile {
  public:
-  explicit ReportFile(std::string path);
+  explicit ReportFile(const std::string& path);
   ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  SessionRecorder& Recorder() { return log_; }
+  // Why the file cannot take the report, as one line for a teacher; empty when it can.
+  const std::string& Problem() const { return problem_; }
 
-  // Appends the report of the session that ended so; once, the first end wins.
-  void Append(ProgramEnd end);
+  // Async-signal-safe: appends `text` with `endText` put in. 0, or the errno of the
+  // failure.
+  int Append(const TextAroundEnd& text, std::string_view endText) const;
 
  private:
-  static void AppendFromSignal();
-  void Prepare();
-
-  std::string path_;
-  CalendarTime started_;
-  SessionLog log_;
-  // The report for a signal, two copies: the one not in use is rewritten, then made
-  // the one in use, so a handler never reads a half-written text.
-  std::string prepared_[2];
-  std::atomic<int> activePrepared_{0};
-  std::string signalFailure_;  // the message a handler writes when its append fails
-  std::atomic<bool> appended_{false};
+  int fd_ = -1;
+  std::string problem_;
 };
+
+// Writes all of the pieces to `fd` (writev, again after a short write or an
+// interruption): async-signal-safe. 0, or the errno of the failure.
+int WritePieces(int fd, std::string_view first, std::string_view second, std::string_view third);
+
+// What a path that is not a regular file is, for the teacher: "a named pipe (FIFO)",
+// "a device", "a folder"; `mode` is stat's st_mode.
+std::string KindOfFile(unsigned mode);
 
 }  // namespace klaviatura

@@ -34,6 +34,22 @@ const SettingInForce& Setting(const CommandLine& line, const std::string& name) 
   return none;
 }
 
+// A lab's class folder set once for every machine; a shared account's pupil in its own file.
+TEST(Settings, TheClassFolderAndThePupilAreSettings) {
+  const CommandLine line =
+      Parse(Files("results = /srv/5a\npupil = Иванов Пётр\n", "pupil = Сидоров Иван\n"), {});
+  ASSERT_EQ(line.action, CommandAction::RunTrainer) << line.error;
+  EXPECT_EQ(line.options.resultsFolder, "/srv/5a");
+  EXPECT_EQ(line.options.pupil, "Сидоров Иван");
+  EXPECT_EQ(Setting(line, "pupil").place, std::string(kUser) + ":1");
+
+  const CommandLine refused = Parse(Files("pupil = a\x01b\n", {}), {});
+  EXPECT_EQ(refused.action, CommandAction::SettingsError);
+  EXPECT_NE(refused.error.find(std::string(kSystem) + ":1: --pupil takes a name"),
+            std::string::npos)
+      << refused.error;
+}
+
 TEST(Settings, EachLayerOverridesTheOneBefore) {
   struct Row {
     const char* what;
@@ -139,11 +155,10 @@ TEST(Settings, EveryFaultyLineIsToldWithItsFileAndLine) {
   };
   const std::string system = std::string(kSystem) + ":";
   const std::string user = std::string(kUser) + ":";
+  const std::string names =
+      "the settings are exercises, report, results, pupil, volume, layout-switch\n";
   const Row rows[] = {
-      {"volum = 50\n",
-       {},
-       system + "1: 'volum' is not a setting; the settings are exercises, report, volume, "
-                "layout-switch\n"},
+      {"volum = 50\n", {}, system + "1: 'volum' is not a setting; " + names},
       {"# fine\nvolume 50\n",
        {},
        system + "2: a setting is written as name = value, for example volume = 50\n"},
@@ -155,11 +170,8 @@ TEST(Settings, EveryFaultyLineIsToldWithItsFileAndLine) {
        system + "3: 'volume' is set twice in this file (first on line 1)\n"},
       {"layout-switch = F1\n", "help = on\ncheck-exercises = a.txt\n",
        system + "1: --layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'\n" + user +
-           "1: 'help' is not a setting; the settings are exercises, report, volume, "
-           "layout-switch\n" +
-           user +
-           "2: 'check-exercises' is not a setting; the settings are exercises, report, "
-           "volume, layout-switch\n"},
+           "1: 'help' is not a setting; " + names + user +
+           "2: 'check-exercises' is not a setting; " + names},
       {"report = \x1b]0;x\x07\nvolume = \x1b[2J\n",
        {},
        system + "2: --volume takes a whole number from 0 to 100, not '\\x1B[2J'\n"},
@@ -198,6 +210,8 @@ TEST(Settings, ShownWithWhereEachValueCameFrom) {
             "In force:\n"
             "  exercises = /srv/class5.txt  (/etc/klaviatura/klaviatura.conf:1)\n"
             "  report = none  (default)\n"
+            "  results = none  (default)\n"
+            "  pupil = the account's full name  (default)\n"
             "  volume = 60  (command line)\n"
             "  layout-switch = off  (default)\n");
 }

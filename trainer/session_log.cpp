@@ -10,6 +10,7 @@ namespace {
 class NullRecorder final : public SessionRecorder {
  public:
   void ExerciseStarted(const Cp866Text&) override {}
+  void KeyAccepted() override {}
   void ErrorCounted(ErrorKind) override {}
   void ExerciseRestarted() override {}
   void ExerciseCompleted() override {}
@@ -38,6 +39,11 @@ void SessionLog::ExerciseStarted(const Cp866Text& text) {
   record.text = text;
   record.startNanoseconds = now_();
   exercises_.push_back(std::move(record));
+  Changed();
+}
+
+void SessionLog::KeyAccepted() {
+  if (ExerciseRecord* record = Current()) ++record->rightKeys;
   Changed();
 }
 

@@ -15,6 +15,7 @@ namespace klaviatura {
 struct ExerciseRecord {
   Cp866Text text;
   std::array<int, kErrorKindCount> errors{};  // indexed by ErrorKind
+  int rightKeys = 0;                          // keys accepted, over every start of the exercise
   int restarts = 0;
   std::int64_t startNanoseconds = 0;
   std::int64_t endNanoseconds = 0;  // when completed
@@ -29,6 +30,7 @@ class SessionLog final : public SessionRecorder {
   explicit SessionLog(std::function<std::int64_t()> now);
 
   void ExerciseStarted(const Cp866Text& text) override;
+  void KeyAccepted() override;
   void ErrorCounted(ErrorKind kind) override;
   void ExerciseRestarted() override;
   void ExerciseCompleted() override;

@@ -4,6 +4,7 @@
 // NoRecording(), which does nothing.
 //
 //   ExerciseStarted   a TypingExercise begins with its text
+//   KeyAccepted       a right key moved one character into the command buffer
 //   ErrorCounted      a counted error (each one also raises errorCount), by its kind
 //   ExerciseRestarted the fifth error starts the exercise over
 //   ExerciseCompleted the text is typed and confirmed with Enter
@@ -21,6 +22,7 @@ class SessionRecorder {
  public:
   virtual ~SessionRecorder() = default;
   virtual void ExerciseStarted(const Cp866Text& text) = 0;
+  virtual void KeyAccepted() = 0;
   virtual void ErrorCounted(ErrorKind kind) = 0;
   virtual void ExerciseRestarted() = 0;
   virtual void ExerciseCompleted() = 0;

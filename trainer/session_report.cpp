@@ -2,42 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
-#include "base/cp866.h"
-#include "base/utf8.h"
+#include "trainer/session_record.h"
 
 namespace klaviatura {
 
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr std::int64_t kNanosecondsPerTenth = 100'000'000;
 
 // Indexed by ErrorKind.
 constexpr std::array<std::string_view, kErrorKindCount> kErrorKindNames = {
     "не тот алфавит", "пропущен пробел", "Enter раньше времени", "другие клавиши"};
 
-constexpr std::string_view EndName(ProgramEnd end) {
-  switch (end) {
-    case ProgramEnd::Farewell:
-      return "прощание";
-    case ProgramEnd::InputEnded:
-      return "конец ввода";
-    case ProgramEnd::Signal:
-      return "сигнал";
-    case ProgramEnd::FatalError:
-      return "фатальная ошибка";
-  }
-  return "";
-}
-
-std::string Quoted(const Cp866Text& text) {
-  std::string utf8 = "«";
-  for (const char byte : text.Bytes())
-    AppendUtf8(utf8, Cp866ToUnicode(static_cast<std::uint8_t>(byte)));
-  return utf8 + "»";
-}
+std::string Quoted(const std::string& utf8) { return "«" + utf8 + "»"; }
 
 // Whole seconds: "14 с", "1 мин 02 с", "1 ч 05 мин 09 с".
 std::string Duration(std::int64_t nanoseconds) {
@@ -56,6 +40,26 @@ std::string Duration(std::int64_t nanoseconds) {
   return buffer;
 }
 
+// To the tenth of a second, rounded, with a decimal comma: "14,2 с", "1 мин 02,0 с".
+std::string TenthsDuration(std::int64_t nanoseconds) {
+  const std::int64_t tenths =
+      (std::max<std::int64_t>(nanoseconds, 0) + kNanosecondsPerTenth / 2) / kNanosecondsPerTenth;
+  const auto seconds = static_cast<int>(tenths / 10);
+  const auto tenth = static_cast<int>(tenths % 10);
+  const int hours = seconds / 3600;
+  const int minutes = seconds / 60 % 60;
+  char buffer[64];
+  if (hours > 0) {
+    std::snprintf(buffer, sizeof buffer, "%d ч %02d мин %02d,%d с", hours, minutes, seconds % 60,
+                  tenth);
+  } else if (minutes > 0) {
+    std::snprintf(buffer, sizeof buffer, "%d мин %02d,%d с", minutes, seconds % 60, tenth);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%d,%d с", seconds, tenth);
+  }
+  return buffer;
+}
+
 std::string Errors(const std::array<int, kErrorKindCount>& errors) {
   int total = 0;
   std::string kinds;
@@ -69,53 +73,99 @@ std::string Errors(const std::array<int, kErrorKindCount>& errors) {
   return "ошибок " + std::to_string(total) + kinds;
 }
 
-std::string Header(const ReportFrame& frame, std::int64_t length) {
-  const CalendarTime& at = frame.started;
+std::string Speed(double charactersPerMinute) {
+  return std::to_string(std::lround(charactersPerMinute)) + " зн/мин";
+}
+
+std::string Offset(int minutes) {
+  char buffer[32];
+  const int size = std::abs(minutes);
+  std::snprintf(buffer, sizeof buffer, "UTC%c%02d:%02d", minutes < 0 ? '-' : '+', size / 60,
+                size % 60);
+  return buffer;
+}
+
+std::string Started(const LocalTime& start) {
+  const CalendarTime& at = start.time;
   char date[64];
   std::snprintf(date, sizeof date, "%02d.%02d.%04d %02d:%02d:%02d", at.day, at.month, at.year,
                 at.hour, at.minute, at.second);
-  return "=== Сеанс " + std::string(date) + ", длительность " + Duration(length) +
-         ", конец: " + std::string(EndName(frame.end)) + " ===\n";
+  return std::string(date) + " (" + Offset(start.utcOffsetMinutes) + ")";
+}
+
+std::string Who(const SessionIdentity& identity) {
+  std::string pupil = identity.pupil;
+  if (!identity.account.empty() && identity.account != identity.pupil)
+    pupil += " (" + identity.account + ")";
+  const std::string list = identity.list == kBuiltInList ? "встроенный" : identity.list;
+  return "Ученик: " + pupil + "; компьютер: " + identity.machine + "; список: " + list + "\n";
+}
+
+std::string Figures(const ExerciseFigures& exercise) {
+  return " — " + TenthsDuration(exercise.nanoseconds) + "; верных знаков " +
+         std::to_string(exercise.rightKeys) + ", " + Speed(exercise.CharactersPerMinute()) + "; " +
+         Errors(exercise.errors) + "; повторов " + std::to_string(exercise.restarts) + "\n";
+}
+
+std::string Totals(const SessionRecord& record) {
+  std::string totals = "Итого: верных знаков " + std::to_string(record.RightKeys()) + ", " +
+                       Speed(record.CharactersPerMinute());
+  if (const auto accuracy = record.Accuracy())
+    totals += ", точность " + std::to_string(std::lround(*accuracy * 100)) + "%";
+  return totals + "; " + Errors(record.Errors()) + "; повторов " +
+         std::to_string(record.Restarts()) + "\n";
 }
 
 }  // namespace
 
-std::string FormatSessionReport(const SessionLog& log, const ReportFrame& frame) {
-  std::string report = Header(frame, frame.endNanoseconds - log.StartNanoseconds());
-  std::array<int, kErrorKindCount> totals{};
-  int restarts = 0;
-  int completed = 0;
+std::string ReportEndText(const SessionEnd& end) {
+  switch (end.end) {
+    case ProgramEnd::Farewell:
+      return "прощание";
+    case ProgramEnd::InputEnded:
+      return "конец ввода";
+    case ProgramEnd::Signal:
+      if (end.signalNumber == SIGHUP) return "закрыт терминал (SIGHUP)";
+      return "сигнал " + SignalName(end.signalNumber);
+    case ProgramEnd::FatalError:
+      return "фатальная ошибка";
+  }
+  return "";
+}
+
+TextAroundEnd FormatSessionReport(const SessionRecord& record) {
+  TextAroundEnd report;
+  report.before = "=== Сеанс " + Started(record.start) + ", длительность " +
+                  Duration(record.durationNanoseconds) + ", конец: ";
+  std::string& body = report.after;
+  body = " ===\n" + Who(record.identity);
   std::string lines;
-  for (const ExerciseRecord& record : log.Exercises()) {
-    for (std::size_t kind = 0; kind < totals.size(); ++kind) totals[kind] += record.errors[kind];
-    restarts += record.restarts;
-    if (record.completed) {
-      lines += std::to_string(++completed) + ". " + Quoted(record.text) + " — " +
-               Duration(record.endNanoseconds - record.startNanoseconds) + ", " +
-               Errors(record.errors) + "; повторов " + std::to_string(record.restarts) + "\n";
+  int completed = 0;
+  for (const ExerciseFigures& exercise : record.exercises) {
+    if (exercise.completed) {
+      lines += std::to_string(++completed) + ". " + Quoted(exercise.text) + Figures(exercise);
     } else {
-      lines += "Не закончено: " + Quoted(record.text) + " — " + Errors(record.errors) +
-               "; повторов " + std::to_string(record.restarts) + "\n";
+      lines += "Не закончено: " + Quoted(exercise.text) + Figures(exercise);
     }
   }
-  report += "Выполнено упражнений: " + std::to_string(completed) + "\n" + lines;
-  report += "Итого: " + Errors(totals) + "; повторов " + std::to_string(restarts) + "\n";
+  body += "Выполнено упражнений: " + std::to_string(completed) + "\n" + lines + Totals(record);
 
-  std::vector<const ExerciseRecord*> costliest;
-  for (const ExerciseRecord& record : log.Exercises()) {
-    if (record.ErrorTotal() > 0) costliest.push_back(&record);
+  std::vector<const ExerciseFigures*> costliest;
+  for (const ExerciseFigures& exercise : record.exercises) {
+    if (exercise.ErrorTotal() > 0) costliest.push_back(&exercise);
   }
   std::stable_sort(costliest.begin(), costliest.end(),
                    [](const auto* a, const auto* b) { return a->ErrorTotal() > b->ErrorTotal(); });
   if (!costliest.empty()) {
-    report += "Больше всего ошибок:";
+    body += "Больше всего ошибок:";
     for (std::size_t i = 0; i < std::min(costliest.size(), kCostliestTexts); ++i) {
-      report += (i == 0 ? " " : ", ") + Quoted(costliest[i]->text) + " " +
-                std::to_string(costliest[i]->ErrorTotal());
+      body += (i == 0 ? " " : ", ") + Quoted(costliest[i]->text) + " " +
+              std::to_string(costliest[i]->ErrorTotal());
     }
-    report += "\n";
+    body += "\n";
   }
-  return report + "\n";
+  body += "\n";
+  return report;
 }
 
 }  // namespace klaviatura

@@ -1,20 +1,21 @@
 // The session report: a short plain UTF-8 text that a teacher reads at a glance, made
-// from a SessionLog when the program ends. One report is one block of lines ending
+// from a SessionRecord when the program ends. One report is one block of lines ending
 // with a blank line, so that reports appended to one file stay apart.
 //
-//   === Сеанс 22.12.2026 10:15:03, длительность 12 мин 05 с, конец: прощание ===
+//   === Сеанс 22.12.2026 10:15:03 (UTC+03:00), длительность 12 мин 05 с, конец: прощание ===
+//   Ученик: Иванов Пётр (ivanov); компьютер: pc07; список: урок5.txt
 //   Выполнено упражнений: 2
-//   1. «Школа» — 14 с, ошибок 3: не тот алфавит 2, другие клавиши 1; повторов 0
-//   2. «звоНок» — 1 мин 02 с, ошибок нет; повторов 0
-//   Не закончено: «English» — ошибок 1: другие клавиши 1; повторов 0
-//   Итого: ошибок 4: не тот алфавит 2, другие клавиши 2; повторов 0
-//   Больше всего ошибок: «Школа» 3, «English» 1
+//   1. «Школа» — 14,2 с; верных знаков 5, 21 зн/мин; ошибок 3: не тот алфавит 2, другие клавиши 1;
+//   повторов 0
+//   2. «звоНок» — 1 мин 02,0 с; верных знаков 6, 6 зн/мин; ошибок нет; повторов 0
+//   Не закончено: «English» — 3,5 с; верных знаков 1, 17 зн/мин; ошибок 1: другие клавиши 1;
+//   повторов 0 Итого: верных знаков 12, 9 зн/мин, точность 75%; ошибок 4: не тот алфавит 2, другие
+//   клавиши 2; повторов 0 Больше всего ошибок: «Школа» 3, «English» 1
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "trainer/session_log.h"
+#include <string_view>
 
 namespace klaviatura {
 
@@ -25,15 +26,23 @@ struct CalendarTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-struct ReportFrame {
-  CalendarTime started;             // local time at the session's start
-  std::int64_t endNanoseconds = 0;  // on the log's clock
-  ProgramEnd end = ProgramEnd::Farewell;
+struct SessionRecord;
+struct SessionEnd;
+
+// A text with the session's end left out: `before` and `after` go either side of the
+// words for the end, so that a text kept ready for an end by a signal needs only the
+// signal's words put in.
+struct TextAroundEnd {
+  std::string before;
+  std::string after;
+  std::string With(std::string_view endText) const { return before + std::string(endText) + after; }
 };
 
 // How many of the texts with the most errors the report names.
 inline constexpr std::size_t kCostliestTexts = 3;
 
-std::string FormatSessionReport(const SessionLog& log, const ReportFrame& frame);
+TextAroundEnd FormatSessionReport(const SessionRecord& record);
+// The report's words for an end: "прощание", "сигнал SIGTERM", "закрыт терминал (SIGHUP)".
+std::string ReportEndText(const SessionEnd& end);
 
 }  // namespace klaviatura

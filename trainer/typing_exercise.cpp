@@ -60,6 +60,7 @@ void Exercise::Accept(const KeyString& key) {
   ++remainingColumn_;
   typedText_ += key;
   remainingText_ = remainingText_.Right(remainingText_.Length() - 1);
+  recorder_.KeyAccepted();
 
   // The target line keeps the whole text in place: the typed part in the typed
   // colour, the rest in the line's own. The blanks take the colour still current.

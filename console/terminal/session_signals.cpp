@@ -3,7 +3,8 @@
 //
 //   every signal whose default action ends the process without a core dump
 //   (SIGTERM SIGHUP SIGINT SIGQUIT SIGUSR1 SIGUSR2 SIGALRM SIGVTALRM SIGPROF SIGPWR
-//   SIGSTKFLT)                      restore, then end as at the normal end (status 0)
+//   SIGSTKFLT)                      restore, then end as at the normal end (status 0,
+//                                   or what the end-signal hook returns)
 //   SIGTSTP                         restore, then stop (default action, re-raised)
 //   SIGCONT                         raw mode and modes again, full redraw requested
 //   SIGWINCH                        full redraw requested
@@ -103,8 +104,9 @@ bool PassedToMainThread(int signalNumber, const siginfo_t* information) {
 void OnEndSignal(int signalNumber, siginfo_t* information, void*) {
   if (PassedToMainThread(signalNumber, information)) return;
   RestoreFromSignal();
-  if (void (*hook)() = State().endSignalHook) hook();
-  _exit(0);
+  int status = 0;
+  if (int (*hook)(int) = State().endSignalHook) status = hook(signalNumber);
+  _exit(status);
 }
 
 void OnCrashSignal(int signalNumber, siginfo_t* information, void*) {

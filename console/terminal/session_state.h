@@ -40,11 +40,11 @@ struct SessionState {
   std::atomic<int> writeCut{0};
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
-  std::atomic<void (*)()> endSignalHook{nullptr};
+  std::atomic<int (*)(int)> endSignalHook{nullptr};
 };
 static_assert(std::atomic<int>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
-static_assert(std::atomic<void (*)()>::is_always_lock_free,
+static_assert(std::atomic<int (*)(int)>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
 
 SessionState& State();

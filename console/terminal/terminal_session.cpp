@@ -197,7 +197,7 @@ void TerminalSession::Start(StartQuestions questions) {
   }
 }
 
-void TerminalSession::SetEndSignalHook(void (*hook)()) {
+void TerminalSession::SetEndSignalHook(int (*hook)(int signalNumber)) {
   session_detail::State().endSignalHook = hook;
 }
 

@@ -98,8 +98,9 @@ class TerminalSession {
   std::string TakeEarlyInput() { return std::move(earlyInput_); }
 
   // An async-signal-safe function that a terminating signal runs after the restore and
-  // before the program ends (the session report's last write); nullptr for none.
-  static void SetEndSignalHook(void (*hook)());
+  // before the program ends (the session's last writes), given the signal's number; what
+  // it returns is the exit status. nullptr for none (exit status 0).
+  static void SetEndSignalHook(int (*hook)(int signalNumber));
 
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;

@@ -1,7 +1,9 @@
 #include "tests/teachers/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,26 +47,18 @@ bool ReadBoth(int outputFd, int errorFd, std::string& output, std::string& error
 
 }  // namespace
 
-ProgramRun RunToEndWith(const std::vector<std::string>& environment,
-                        const std::vector<std::string>& arguments,
-                        const std::optional<std::string>& outputPath);
-
-ProgramRun RunToEnd(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& outputPath) {
-  return RunToEndWith({}, arguments, outputPath);
-}
-
 // No settings file of the machine's: a lab's settings would change what is tested.
 const char* const kNoSystemSettings = "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf";
 
 ProgramRun RunToEndWith(const std::vector<std::string>& environment,
                         const std::vector<std::string>& arguments) {
-  return RunToEndWith(environment, arguments, std::nullopt);
+  RunSetup setup;
+  setup.environment = environment;
+  return RunToEnd(arguments, std::nullopt, setup);
 }
 
-ProgramRun RunToEndWith(const std::vector<std::string>& environment,
-                        const std::vector<std::string>& arguments,
-                        const std::optional<std::string>& outputPath) {
+ProgramRun RunToEnd(const std::vector<std::string>& arguments,
+                    const std::optional<std::string>& outputPath, const RunSetup& setup) {
   int outputPipe[2];
   int errorPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -77,7 +71,13 @@ ProgramRun RunToEndWith(const std::vector<std::string>& environment,
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
   std::vector<std::string> overrides{kNoSystemSettings};
-  overrides.insert(overrides.end(), environment.begin(), environment.end());
+  // Another account has its own home, and so its own settings file, as after a login.
+  if (const auto& account = setup.account) {
+    const passwd* entry = getpwuid(account->uid);
+    overrides.push_back("HOME=" + std::string(entry != nullptr ? entry->pw_dir : "/nonexistent"));
+    overrides.emplace_back("XDG_CONFIG_HOME=");
+  }
+  overrides.insert(overrides.end(), setup.environment.begin(), setup.environment.end());
   for (const std::string& entry : overrides) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
     std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name); });
@@ -89,11 +89,17 @@ ProgramRun RunToEndWith(const std::vector<std::string>& environment,
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("no fork");
   if (pid == 0) {
-    const int input = open("/dev/null", O_RDONLY);
+    const int input = open(setup.inputPath ? setup.inputPath->c_str() : "/dev/null", O_RDONLY);
     const int output = outputPath ? open(outputPath->c_str(), O_WRONLY) : outputPipe[1];
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(errorPipe[1], STDERR_FILENO);
+    if (const auto& account = setup.account) {
+      if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
+          setgid(account->gid) != 0 || setuid(account->uid) != 0) {
+        _exit(126);
+      }
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -1,6 +1,5 @@
 // The session report after each kind of end, with the program in a pseudo-terminal:
-// the farewell, the end of redirected input, SIGTERM, and a report that cannot be
-// written.
+// the farewell, the end of redirected input, SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,9 +45,9 @@ bool ExitedWithZero(const std::optional<int>& status) {
 // The report of one session: its header with the end, then the lines that follow.
 void ExpectReport(const std::string& report, const std::string& end, const std::string& body) {
   const std::regex header(
-      "=== Сеанс \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, длительность "
-      "(\\d+ (ч|мин|с) ?)+, конец: " +
-      end + " ===\n");
+      "=== Сеанс \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d \\(UTC[+-]\\d\\d:\\d\\d\\), "
+      "длительность (\\d+ (ч|мин|с) ?)+, конец: " +
+      end + " ===\nУченик: [^\n]+; компьютер: [^\n]+; список: list\\.txt\n");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(report, found, header, std::regex_constants::match_continuous))
       << report;
@@ -56,19 +55,26 @@ void ExpectReport(const std::string& report, const std::string& end, const std::
 }
 
 // The body after the first exercise: typed in well under a minute.
-std::string OneExercise(const std::string& firstLine) {
-  return "Выполнено упражнений: 1\n" + firstLine +
-         "Итого: ошибок 1: другие клавиши 1; повторов 0\n"
-         "Больше всего ошибок: «ab» 1\n\n";
+std::string OneExercise(const std::string& firstLine, const std::string& totals) {
+  return "Выполнено упражнений: 1\n" + firstLine + totals + "Больше всего ошибок: «ab» 1\n\n";
 }
 
-const std::regex kExerciseLine("1\\. «ab» — \\d+ с, ошибок 1: другие клавиши 1; повторов 0\n");
+// The lines whose times and speeds depend on the machine's pace, found as they are.
+const std::regex kExerciseLine(
+    "1\\. «ab» — \\d+,\\d с; верных знаков 2, \\d+ зн/мин; ошибок 1: другие клавиши 1; "
+    "повторов 0\n");
+const std::regex kTotalsLine(
+    "Итого: верных знаков [23], \\d+ зн/мин, точность (67|75)%; ошибок 1: другие клавиши 1; "
+    "повторов 0\n");
 
-std::string FirstExerciseLine(const std::string& report) {
+std::string Found(const std::string& report, const std::regex& line) {
   std::smatch found;
-  if (!std::regex_search(report, found, kExerciseLine)) return "(no exercise line)\n";
+  if (!std::regex_search(report, found, line)) return "(no such line)\n";
   return found.str();
 }
+
+std::string FirstExerciseLine(const std::string& report) { return Found(report, kExerciseLine); }
+std::string TotalsLine(const std::string& report) { return Found(report, kTotalsLine); }
 
 TEST(SessionReportEndToEnd, AfterTheFarewell) {
   const ScratchFolder folder;
@@ -84,7 +90,9 @@ TEST(SessionReportEndToEnd, AfterTheFarewell) {
   const std::string earlier = "an earlier session\n";
   ASSERT_TRUE(content.starts_with(earlier)) << "appended, not overwritten";
   const std::string appended = content.substr(earlier.size());
-  ExpectReport(appended, "прощание", OneExercise(FirstExerciseLine(appended)));
+  ExpectReport(appended, "прощание",
+               OneExercise(FirstExerciseLine(appended), TotalsLine(appended)));
+  EXPECT_NE(appended.find("Итого: верных знаков 2, "), std::string::npos);
 }
 
 TEST(SessionReportEndToEnd, AfterTheEndOfRedirectedInput) {
@@ -103,9 +111,10 @@ TEST(SessionReportEndToEnd, AfterTheEndOfRedirectedInput) {
   const std::string content = ScratchFolder::Read(report);
   ExpectReport(content, "конец ввода",
                "Выполнено упражнений: 1\n" + FirstExerciseLine(content) +
-                   "Не закончено: «cd» — ошибок нет; повторов 0\n"
-                   "Итого: ошибок 1: другие клавиши 1; повторов 0\n"
-                   "Больше всего ошибок: «ab» 1\n\n");
+                   Found(content, std::regex("Не закончено: «cd» — \\d+,\\d с; верных знаков 1, "
+                                             "\\d+ зн/мин; ошибок нет; повторов 0\n")) +
+                   TotalsLine(content) + "Больше всего ошибок: «ab» 1\n\n");
+  EXPECT_NE(content.find("Итого: верных знаков 3, "), std::string::npos);
 }
 
 TEST(SessionReportEndToEnd, AfterSigterm) {
@@ -119,24 +128,8 @@ TEST(SessionReportEndToEnd, AfterSigterm) {
   EXPECT_TRUE(process.Screen().CursorVisible()) << "the terminal restored";
 
   const std::string content = ScratchFolder::Read(report);
-  ExpectReport(content, "сигнал", OneExercise(FirstExerciseLine(content)));
-}
-
-TEST(SessionReportEndToEnd, AWriteErrorIsSaidAfterTheScreenIsRestored) {
-  const ScratchFolder folder;
-  const std::string report = folder.Path("no-such-folder/report.txt");
-  PtyProcess process(Trainer({"--report", report}));
-  ASSERT_TRUE(process.ReadUntil([&] { return Shows(process, 17, "автор"); }, kPatience));
-  ASSERT_TRUE(process.Write("\x1b"));
-  EXPECT_TRUE(ExitedWithZero(process.WaitForExit(kPatience)));
-
-  const std::string& output = process.Output();
-  const std::size_t message = output.find("klaviatura: cannot write the report to " + report +
-                                          ": No such file or directory");
-  ASSERT_NE(message, std::string::npos) << output;
-  const std::size_t cursorShown = output.rfind("\x1b[?25h");
-  ASSERT_NE(cursorShown, std::string::npos);
-  EXPECT_LT(cursorShown, message) << "the message comes after the restore";
+  ExpectReport(content, "сигнал SIGTERM",
+               OneExercise(FirstExerciseLine(content), TotalsLine(content)));
 }
 
 }  // namespace

@@ -22,12 +22,14 @@ constexpr const char* kProgram = KLAVIATURA_PROGRAM;
 constexpr Milliseconds kPatience{60000};  // a loaded machine plays the tunes late
 
 const std::string kEnglishUsage =
-    "Usage: klaviatura [--exercises FILE] [--report FILE] [--volume N]\n"
-    "                  [--layout-switch[=KEY]]\n"
+    "Usage: klaviatura [--exercises FILE] [--report FILE] [--results DIR]\n"
+    "                  [--pupil NAME] [--volume N] [--layout-switch[=KEY]]\n"
+    "       klaviatura --class-summary DIR [--csv FILE] [--html FILE]\n"
     "       klaviatura --check-exercises FILE | --show-settings | --help | --version\n";
 const std::string kRussianUsage =
-    "Запуск: klaviatura [--exercises ФАЙЛ] [--report ФАЙЛ] [--volume N]\n"
-    "                   [--layout-switch[=КЛАВИША]]\n"
+    "Запуск: klaviatura [--exercises ФАЙЛ] [--report ФАЙЛ] [--results ПАПКА]\n"
+    "                   [--pupil ИМЯ] [--volume N] [--layout-switch[=КЛАВИША]]\n"
+    "        klaviatura --class-summary ПАПКА [--csv ФАЙЛ] [--html ФАЙЛ]\n"
     "        klaviatura --check-exercises ФАЙЛ | --show-settings\n"
     "        klaviatura --help | --version\n";
 
@@ -168,6 +170,8 @@ TEST(SettingsEndToEnd, ShownWithWhereEachValueCameFrom) {
                 files.System() + "\n  " + files.User() + "\nIn force:\n  exercises = " + list +
                 "  (" + files.System() + ":2)\n" +
                 "  report = r.txt  (command line)\n"
+                "  results = none  (default)\n"
+                "  pupil = the account's full name  (default)\n"
                 "  volume = 70  (" +
                 files.User() +
                 ":1)\n"
@@ -197,10 +201,11 @@ TEST(SettingsEndToEnd, AFaultyLineStopsTheStartWithItsFileAndLine) {
   };
   const Row rows[] = {
       {"English", Russian().Environment("C"),
-       ":3: 'volum' is not a setting; the settings are exercises, report, volume, "
+       ":3: 'volum' is not a setting; the settings are exercises, report, results, pupil, volume, "
        "layout-switch\n"},
       {"Russian", Russian().Environment(),
-       ":3: «volum» — не настройка; настройки такие: exercises, report, volume, layout-switch\n"},
+       ":3: «volum» — не настройка; настройки такие: exercises, report, results, pupil, volume, "
+       "layout-switch\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -1,0 +1,95 @@
+#include <cmath>
+
+#include "app/results_format.h"
+#include "app/summary_outputs.h"
+#include "base/teacher_language.h"
+
+namespace klaviatura {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  // A spreadsheet takes a cell that begins so for a formula.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    quoted += '\'';
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string Whole(double value) { return std::to_string(std::lround(value)); }
+
+// "2026-12-22 10:15:03": the form every spreadsheet reads as a date and time.
+std::string StartText(const LocalTime& start) {
+  std::string iso = Iso8601(start);
+  iso[10] = ' ';
+  return iso.substr(0, 19);
+}
+
+std::string OffsetText(const LocalTime& start) { return "UTC" + Iso8601(start).substr(19); }
+
+}  // namespace
+
+std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
+  const std::vector<std::string> headings = {_("Pupil"),
+                                             _("Account"),
+                                             _("Machine"),
+                                             _("List"),
+                                             _("Started"),
+                                             _("UTC offset"),
+                                             _("Duration, s"),
+                                             _("End"),
+                                             _("Exercises"),
+                                             _("Completed"),
+                                             _("Right keys"),
+                                             _("Typing time, s"),
+                                             _("Speed, cpm"),
+                                             _("Accuracy, %"),
+                                             ErrorKindName(ErrorKind::WrongAlphabet),
+                                             ErrorKindName(ErrorKind::MissingSpace),
+                                             ErrorKindName(ErrorKind::PrematureEnter),
+                                             ErrorKindName(ErrorKind::OtherWrongKey),
+                                             _("Restarts"),
+                                             _("File")};
+  std::string csv(kByteOrderMark);
+  for (std::size_t i = 0; i < headings.size(); ++i) {
+    if (i > 0) csv += ',';
+    csv += Quoted(headings[i]);
+  }
+  csv += kLineEnd;
+  for (const SessionFile* file : sessions) {
+    const SessionRecord& record = file->record;
+    const auto errors = record.Errors();
+    const auto accuracy = record.Accuracy();
+    std::vector<std::string> cells = {
+        Quoted(record.identity.pupil),
+        Quoted(record.identity.account),
+        Quoted(record.identity.machine),
+        Quoted(record.identity.list),
+        Quoted(StartText(record.start)),
+        Quoted(OffsetText(record.start)),
+        Whole(static_cast<double>(record.durationNanoseconds) / 1e9),
+        Quoted(EndName(record.end)),
+        std::to_string(record.exercises.size()),
+        std::to_string(record.Completed()),
+        std::to_string(record.RightKeys()),
+        Whole(static_cast<double>(record.TypingNanoseconds()) / 1e9),
+        Whole(record.CharactersPerMinute()),
+        accuracy ? Whole(*accuracy * 100) : std::string(),
+    };
+    for (const int count : errors) cells.push_back(std::to_string(count));
+    cells.push_back(std::to_string(record.Restarts()));
+    cells.push_back(Quoted(file->fileName));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) csv += ',';
+      csv += cells[i];
+    }
+    csv += kLineEnd;
+  }
+  return csv;
+}
+
+}  // namespace klaviatura

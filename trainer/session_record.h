@@ -1,0 +1,100 @@
+// SessionRecord: one session as a teacher's records keep it — who typed, on which
+// machine, which list, when and how long, how it ended, and the figures of every
+// exercise and of the whole session. Made from a SessionLog at the end (or, for an
+// end by a signal, kept ready after every record); the session report and the results
+// file are both written from it.
+//
+// The figures:
+//   time of an exercise    from its first drawing to the Enter that completed it; for
+//                          one left unfinished, to the next one's start or the
+//                          session's end
+//   right keys             keys that moved a character into the command buffer, over
+//                          every start of the exercise (a restart does not undo them)
+//   speed                  right keys per minute of the exercise's time
+//   accuracy               right keys over every judged key (right keys and counted
+//                          errors; keys after the whole text and Enter are not judged)
+// The session's speed is its right keys over the time of all its exercises, so the
+// pauses and menus between exercises do not count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trainer/session_log.h"
+#include "trainer/session_report.h"
+
+namespace klaviatura {
+
+// The local date and time, with its distance from UTC in minutes (east positive).
+struct LocalTime {
+  CalendarTime time;
+  int utcOffsetMinutes = 0;
+};
+
+// Who, where, what: UTF-8 texts.
+struct SessionIdentity {
+  std::string pupil;    // the full name, or the login name, or what --pupil gave
+  std::string account;  // the login name
+  std::string machine;  // the host name
+  std::string list;     // kBuiltInList or the list file's name
+};
+
+inline constexpr std::string_view kBuiltInList = "built-in";
+
+// How the session ended: the kind, and for Signal the signal's number (SIGHUP is the
+// terminal being closed).
+struct SessionEnd {
+  ProgramEnd end = ProgramEnd::Farewell;
+  int signalNumber = 0;
+};
+
+struct ExerciseFigures {
+  std::string text;  // UTF-8
+  bool completed = false;
+  std::int64_t nanoseconds = 0;
+  int rightKeys = 0;
+  std::array<int, kErrorKindCount> errors{};  // indexed by ErrorKind
+  int restarts = 0;
+
+  int ErrorTotal() const;
+  double CharactersPerMinute() const;
+};
+
+struct SessionRecord {
+  SessionIdentity identity;
+  LocalTime start;
+  std::int64_t durationNanoseconds = 0;
+  SessionEnd end;
+  std::vector<ExerciseFigures> exercises;
+
+  int Completed() const;
+  int RightKeys() const;
+  std::int64_t TypingNanoseconds() const;  // the exercises' times together
+  std::array<int, kErrorKindCount> Errors() const;
+  int ErrorTotal() const;
+  int Restarts() const;
+  double CharactersPerMinute() const;
+  // Right keys over judged keys, 0..1; nothing when no key was judged.
+  std::optional<double> Accuracy() const;
+};
+
+// Right keys per minute of `nanoseconds`; 0 when no time passed.
+double CharactersPerMinute(int rightKeys, std::int64_t nanoseconds);
+std::optional<double> Accuracy(int rightKeys, int errors);
+
+// The record of `log` ended at `endNanoseconds` (on the log's clock).
+SessionRecord MakeSessionRecord(const SessionLog& log, const SessionIdentity& identity,
+                                const LocalTime& start, std::int64_t endNanoseconds,
+                                SessionEnd end);
+
+// "SIGTERM" for 15 and the like, for the signals that end a session; "signal N" else.
+std::string SignalName(int signalNumber);
+
+// The code page 866 text in UTF-8.
+std::string Utf8Of(const Cp866Text& text);
+
+}  // namespace klaviatura

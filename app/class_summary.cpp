@@ -37,8 +37,12 @@ std::vector<PupilSummary> SummariseClass(const std::vector<SessionFile>& files) 
       const auto errors = record.Errors();
       for (std::size_t kind = 0; kind < errors.size(); ++kind) pupil.errors[kind] += errors[kind];
     }
-    pupil.firstSpeed = pupil.sessions.front()->record.CharactersPerMinute();
-    pupil.lastSpeed = pupil.sessions.back()->record.CharactersPerMinute();
+    for (const SessionFile* file : pupil.sessions) {
+      const auto speed = file->record.CharactersPerMinute();
+      if (!speed) continue;
+      if (!pupil.firstSpeed) pupil.firstSpeed = speed;
+      pupil.lastSpeed = speed;
+    }
     int errorTotal = 0;
     int most = 0;
     for (std::size_t kind = 0; kind < pupil.errors.size(); ++kind) {

@@ -23,9 +23,11 @@ struct PupilSummary {
   std::string pupil;
   std::vector<const SessionFile*> sessions;  // oldest first
   int exercisesDone = 0;                     // completed, over every session
-  double firstSpeed = 0;                     // characters per minute, at the first session
-  double lastSpeed = 0;                      // and at the latest
-  std::optional<double> accuracy;            // over every session, 0..1
+  // Characters per minute at the first session that has a speed and at the latest
+  // one; nothing when no session has.
+  std::optional<double> firstSpeed;
+  std::optional<double> lastSpeed;
+  std::optional<double> accuracy;  // over every session, 0..1
   std::array<int, kErrorKindCount> errors{};
   std::optional<ErrorKind> costliest;  // the kind with the most errors, none without errors
 };

@@ -192,8 +192,8 @@ TEST(ClassSummary, OneRowPerPupilWithTheFirstAndTheLatestSpeed) {
   ASSERT_EQ(anna.sessions.size(), 2U);
   EXPECT_EQ(anna.sessions[0]->fileName, "b1") << "oldest first";
   EXPECT_EQ(anna.exercisesDone, 2) << "the unfinished one is not done";
-  EXPECT_DOUBLE_EQ(anna.firstSpeed, 20.0);
-  EXPECT_DOUBLE_EQ(anna.lastSpeed, 30.0);
+  EXPECT_DOUBLE_EQ(anna.firstSpeed.value_or(-1), 20.0);
+  EXPECT_DOUBLE_EQ(anna.lastSpeed.value_or(-1), 30.0);
   ASSERT_TRUE(anna.accuracy);
   EXPECT_DOUBLE_EQ(*anna.accuracy, 70.0 / 78);
   EXPECT_EQ(anna.costliest, ErrorKind::MissingSpace);
@@ -206,7 +206,8 @@ TEST(ClassSummary, OneRowPerPupilWithTheFirstAndTheLatestSpeed) {
       "──────────────────────────────────────────────────────────────────────────────────────────\n"
       "Иванов Пётр          1          1          10 cpm     10 cpm       71%  wrong alphabet (3)\n"
       "Петрова Анна         2          2          20 cpm     30 cpm       90%  missing space (4)\n"
-      "Сидоров              1          0           0 cpm      0 cpm         —  —\n");
+      "Сидоров              1          0               —          —         —  —\n")
+      << "no key judged: no speed";
 }
 
 TEST(ClassSummary, TheCsvHasOneRowPerSessionInTheOrderTheyStarted) {
@@ -249,10 +250,45 @@ TEST(ClassSummary, ThePageDrawsAChartPerPupilAndEscapesWhatItShows) {
   EXPECT_EQ(count("<svg class=\"chart\""), 3);
   EXPECT_EQ(count("<polyline class=\"speed\""), 3);
   EXPECT_EQ(count("<rect class=\"errors\""), 4) << "one bar per session";
-  EXPECT_EQ(count("<circle class=\"speed-point\""), 4);
+  EXPECT_EQ(count("<circle class=\"speed-point\""), 3) << "Сидоров's session has no speed";
   // Anna's two sessions: 20 then 30 characters per minute on a scale to 50, in a plot
   // 168 high whose bottom is at 184, in the middles of two halves of 536 from 56.
   EXPECT_NE(page.find("points=\"190.0,116.8 458.0,83.2\""), std::string::npos);
+}
+
+TEST(ClassSummary, ASessionTooShortToTimeHasNoSpeedAnywhere) {
+  // Keys fed from a file: 13 right keys in no time; then a real session.
+  const SessionRecord fed = Session("Кузнецова Ольга", {2026, 12, 22, 9, 0, 0},
+                                    {Exercise("Hard Disk", 0, 13, {0, 0, 0, 1}, 0, false)});
+  const std::string results = FormatResults(fed).With(ResultsEndText(fed.end));
+  EXPECT_NE(results.find(R"("typing_s":0.0,"speed_cpm":null,"accuracy":0.929,)"), std::string::npos)
+      << results;
+  EXPECT_NE(results.find(R"("time_s":0.0,"right_keys":13,"speed_cpm":null,)"), std::string::npos)
+      << results;
+  const ResultsReading reading = ReadResults(results);
+  ASSERT_TRUE(reading.record) << reading.fault;
+
+  const std::vector<SessionFile> files = {
+      {"o1", *reading.record},
+      {"o2", Session("Кузнецова Ольга", {2026, 12, 23, 9, 0, 0}, {Exercise("ab", 60, 20, {})})}};
+  const std::vector<PupilSummary> pupils = SummariseClass(files);
+  ASSERT_EQ(pupils.size(), 1U);
+  EXPECT_EQ(pupils[0].firstSpeed, 20.0) << "the first session that has a speed";
+  EXPECT_EQ(SummaryRow(pupils[0])[3], "20 cpm");
+
+  const std::string csv = FormatSessionsCsv(SessionsInOrder(files));
+  EXPECT_NE(csv.find(R"(,1,0,13,0,,93,)"), std::string::npos) << "an empty speed cell\n" << csv;
+  EXPECT_NE(csv.find(R"(,1,1,20,60,20,100,)"), std::string::npos) << csv;
+
+  const std::string page = FormatSummaryPage("5А", pupils);
+  EXPECT_NE(page.find("<td class=\"n\">0</td><td class=\"n\">—</td><td class=\"n\">93</td>"),
+            std::string::npos)
+      << page;
+  const std::regex point("<circle class=\"speed-point\"");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(page.begin(), page.end(), point), std::sregex_iterator()),
+      1)
+      << "no point for the session without a speed";
 }
 
 // The catalogue made from po/ru.po in a folder of the test's own, and the Russian
@@ -302,7 +338,7 @@ TEST_F(RussianSummary, TheTableAndTheSpreadsheetSpeakRussian) {
           "не тот алфавит (3)\n"
           "Петрова Анна        2           2         20 зн/мин        30 зн/мин       90%  "
           "пропущен пробел (4)\n"
-          "Сидоров             1           0          0 зн/мин         0 зн/мин         —  —\n");
+          "Сидоров             1           0                 —                —         —  —\n");
   const std::string csv = FormatSessionsCsv(SessionsInOrder(files));
   EXPECT_TRUE(
       csv.starts_with("\xEF\xBB\xBF\"Ученик\",\"Учётная запись\",\"Компьютер\",\"Список\","))

@@ -143,6 +143,10 @@ std::string Shown(std::string_view argument) { return EscapeControlCharacters(ar
 
 class Parser {
  public:
+  // `inSettingsFile`: the values come from a settings file's lines, whose messages name
+  // each setting as the file spells it (volume), not as the command line does (--volume).
+  explicit Parser(bool inSettingsFile = false) : inSettingsFile_(inSettingsFile) {}
+
   CommandLine Parse(int argc, char** argv) {
     const auto table = GetoptTable();
     opterr = 0;  // the messages are ours, with the usage line after them
@@ -195,10 +199,17 @@ class Parser {
         return true;
       case kReport:
         if (line_.options.reportFile) return Fail(_("only one report file can be given"));
+        // An empty name would be found out only at the lesson's end, as a write that fails.
+        if (value.empty()) {
+          return Fail(Formatted(_("%s needs a file name"), Spelled("report").c_str()));
+        }
         line_.options.reportFile = std::string(value);
         return true;
       case kResults:
         if (line_.options.resultsFolder) return Fail(_("only one results folder can be given"));
+        if (value.empty()) {
+          return Fail(Formatted(_("%s needs a folder name"), Spelled("results").c_str()));
+        }
         line_.options.resultsFolder = std::string(value);
         return true;
       case kPupil:
@@ -222,8 +233,8 @@ class Parser {
           line_.options.volume = *volume;
           return true;
         }
-        return Fail(Formatted(_("--volume takes a whole number from 0 to 100, not '%s'"),
-                              Shown(value).c_str()));
+        return Fail(Formatted(_("%s takes a whole number from 0 to 100, not '%s'"),
+                              Spelled("volume").c_str(), Shown(value).c_str()));
       case kLayoutSwitch:
         return TakeLayoutSwitch(value);
       case kShowSettings:
@@ -245,9 +256,9 @@ class Parser {
     if (line_.options.pupil) return Fail(_("only one pupil can be given"));
     if (name.empty() || name.size() > kMaxPupilBytes || Shown(name) != name ||
         name.find_first_not_of(' ') == std::string_view::npos) {
-      return Fail(Formatted(_("--pupil takes a name of 1 to %zu characters without control "
+      return Fail(Formatted(_("%s takes a name of 1 to %zu characters without control "
                               "characters, not '%s'"),
-                            kMaxPupilBytes, Shown(name).c_str()));
+                            Spelled("pupil").c_str(), kMaxPupilBytes, Shown(name).c_str()));
     }
     line_.options.pupil = std::string(name);
     return true;
@@ -259,9 +270,8 @@ class Parser {
     if (!name.empty()) {
       request.key = ParseSwitchKey(name);
       if (!request.key) {
-        return Fail(
-            Formatted(_("--layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
-                      Shown(name).c_str()));
+        return Fail(Formatted(_("%s takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not '%s'"),
+                              Spelled("layout-switch").c_str(), Shown(name).c_str()));
       }
     }
     line_.options.layoutSwitch = request;
@@ -302,6 +312,11 @@ class Parser {
     return Error(Formatted(_("unknown option '%s'"), Shown(lastArgument).c_str()));
   }
 
+  // The option `name` as its value's source spells it.
+  std::string Spelled(const char* name) const {
+    return inSettingsFile_ ? std::string(name) : std::string("--") + name;
+  }
+
   bool Fail(std::string message) {
     Error(std::move(message));
     return false;
@@ -313,6 +328,7 @@ class Parser {
     return line_;
   }
 
+  bool inSettingsFile_;
   CommandLine line_;
   std::array<std::optional<std::string_view>, kOptions.size()> given_{};
 };
@@ -407,7 +423,7 @@ std::map<int, Setting> ReadSettings(const std::vector<SettingsFile>& files, std:
         fault(place, Formatted(_("'%s' takes the value %s, or nothing"), entry->name, "on"));
         continue;
       }
-      if (const auto refused = Parser().Check(entry->code, value)) {
+      if (const auto refused = Parser(true).Check(entry->code, value)) {
         fault(place, *refused);
         continue;
       }

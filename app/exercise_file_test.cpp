@@ -84,7 +84,7 @@ TEST(ExerciseFileMessages, InEnglishWithoutACatalogue) {
                     "one letter"},
                 "word.txt:7: note: '“' replaced with '\"'",
                 "word.txt:7: note: '”' replaced with '\"'",
-                "word.txt:7: note: '’' replaced with '''",
+                "word.txt:7: note: '’' replaced with an apostrophe",
                 "word.txt: 5 texts in 2 groups, the longest 31 characters",
             }));
 }
@@ -146,7 +146,7 @@ TEST_F(RussianCatalogue, TheCheckerSpeaksRussian) {
                     "как одна буква"},
                 "word.txt:7: примечание: знак '“' заменён на '\"'",
                 "word.txt:7: примечание: знак '”' заменён на '\"'",
-                "word.txt:7: примечание: знак '’' заменён на '''",
+                "word.txt:7: примечание: знак «’» заменён на апостроф",
                 "word.txt: 5 текстов в 2 группах, самый длинный — 31 символ",
             }));
 }

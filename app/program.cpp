@@ -28,7 +28,7 @@
 #include "console/terminal/terminal_display.h"
 #include "console/terminal/terminal_session.h"
 #include "exercises/exercise_list.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/sound_library_threads.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/speaker.h"
@@ -46,7 +46,7 @@ constexpr const char* kNeedsFullScreen =
 // created) the trainer runs silent, its timing unchanged: the clock needs no thread.
 std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, Volume volume) {
   try {
-    return std::make_unique<AlsaSpeaker>(clock, volume);
+    return std::make_unique<AudioSpeaker>(clock, volume);
   } catch (const std::system_error&) {
     return std::make_unique<SilentSpeaker>();
   }

@@ -15,25 +15,32 @@
 namespace klaviatura {
 
 int WritePieces(int fd, std::string_view first, std::string_view second, std::string_view third) {
-  std::array<iovec, 3> pieces = {iovec{const_cast<char*>(first.data()), first.size()},
-                                 iovec{const_cast<char*>(second.data()), second.size()},
-                                 iovec{const_cast<char*>(third.data()), third.size()}};
+  const std::array<std::string_view, 3> pieces = {first, second, third};
+  return WritePieces(fd, pieces);
+}
+
+int WritePieces(int fd, std::span<const std::string_view> texts) {
+  if (texts.size() > kMaxPieces) return EINVAL;
+  std::array<iovec, kMaxPieces> pieces{};
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    pieces[i] = iovec{const_cast<char*>(texts[i].data()), texts[i].size()};
+  const std::size_t count = texts.size();
   std::size_t next = 0;
-  while (next < pieces.size()) {
+  while (next < count) {
     if (pieces[next].iov_len == 0) {
       ++next;
       continue;
     }
-    const ssize_t written = writev(fd, &pieces[next], static_cast<int>(pieces.size() - next));
+    const ssize_t written = writev(fd, &pieces[next], static_cast<int>(count - next));
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return errno;
     if (written == 0) return ENOSPC;
     auto left = static_cast<std::size_t>(written);
-    while (next < pieces.size() && left >= pieces[next].iov_len) {
+    while (next < count && left >= pieces[next].iov_len) {
       left -= pieces[next].iov_len;
       ++next;
     }
-    if (next < pieces.size()) {
+    if (next < count) {
       pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
       pieces[next].iov_len -= left;
     }
@@ -85,9 +92,9 @@ ReportFile::~ReportFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-int ReportFile::Append(const TextAroundEnd& text, std::string_view endText) const {
+int ReportFile::Append(std::span<const std::string_view> pieces) const {
   if (fd_ < 0) return EBADF;
-  return WritePieces(fd_, text.before, endText, text.after);
+  return WritePieces(fd_, pieces);
 }
 
 }  // namespace klaviatura

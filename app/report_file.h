@@ -6,6 +6,8 @@
 // sessions ending together stay whole, and it uses async-signal-safe calls only.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,9 +25,9 @@ class ReportFile {
   // Why the file cannot take the report, as one line for a teacher; empty when it can.
   const std::string& Problem() const { return problem_; }
 
-  // Async-signal-safe: appends `text` with `endText` put in. 0, or the errno of the
-  // failure.
-  int Append(const TextAroundEnd& text, std::string_view endText) const;
+  // Async-signal-safe: appends the pieces, one after the other, in one write as far as
+  // the system allows. 0, or the errno of the failure.
+  int Append(std::span<const std::string_view> pieces) const;
 
  private:
   int fd_ = -1;
@@ -35,6 +37,9 @@ class ReportFile {
 // Writes all of the pieces to `fd` (writev, again after a short write or an
 // interruption): async-signal-safe. 0, or the errno of the failure.
 int WritePieces(int fd, std::string_view first, std::string_view second, std::string_view third);
+// The same for up to kMaxPieces pieces (EINVAL for more).
+inline constexpr std::size_t kMaxPieces = 8;
+int WritePieces(int fd, std::span<const std::string_view> pieces);
 
 // What a path that is not a regular file is, for the teacher: "a named pipe (FIFO)",
 // "a device", "a folder"; `mode` is stat's st_mode.

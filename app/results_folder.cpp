@@ -147,9 +147,9 @@ bool ResultsFolder::Rename(const char* name, int mode) {
   return true;
 }
 
-int ResultsFolder::Publish(const TextAroundEnd& text, std::string_view endText) {
+int ResultsFolder::Publish(std::span<const std::string_view> pieces) {
   if (fd_ < 0) return EBADF;
-  int failure = WritePieces(fd_, text.before, endText, text.after);
+  int failure = WritePieces(fd_, pieces);
   if (failure == 0 && fsync(fd_) != 0 && errno != EINVAL) failure = errno;
   if (close(fd_) != 0 && failure == 0 && errno != EINTR) failure = errno;
   fd_ = -1;

@@ -17,6 +17,7 @@
 // as well.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,9 @@ class ResultsFolder {
   // Why the folder cannot take the session, as one line for a teacher; empty when it can.
   const std::string& Problem() const { return problem_; }
 
-  // Async-signal-safe: writes `text` with `endText` put in and gives the file its name;
-  // once. 0, or the errno of the failure.
-  int Publish(const TextAroundEnd& text, std::string_view endText);
+  // Async-signal-safe: writes the pieces, one after the other, and gives the file its
+  // name; once. 0, or the errno of the failure.
+  int Publish(std::span<const std::string_view> pieces);
 
  private:
   bool Rename(const char* name, int mode);

@@ -33,6 +33,11 @@ Json ErrorsJson(const std::array<int, kErrorKindCount>& errors) {
   return json;
 }
 
+// To the tenth, or null for a time too short to give a speed.
+Json SpeedJson(std::optional<double> charactersPerMinute) {
+  return charactersPerMinute ? Json(Tenths(*charactersPerMinute)) : Json();
+}
+
 std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -156,42 +161,65 @@ std::string ResultsEndText(const SessionEnd& end) {
   return "}";
 }
 
-TextAroundEnd FormatResults(const SessionRecord& record) {
+std::string ResultsHeadStart(const SessionIdentity& identity, const LocalTime& start) {
   Json header;
   header["format"] = kResultsFormatName;
   header["version"] = kResultsFormatVersion;
-  header["pupil"] = record.identity.pupil;
-  header["account"] = record.identity.account;
-  header["machine"] = record.identity.machine;
-  header["list"] = record.identity.list;
-  header["start"] = Iso8601(record.start);
-  header["duration_s"] = Seconds(record.durationNanoseconds);
-  header["exercises"] = record.exercises.size();
-  header["completed"] = record.Completed();
-  header["right_keys"] = record.RightKeys();
-  header["typing_s"] = Seconds(record.TypingNanoseconds());
-  header["speed_cpm"] = Tenths(record.CharactersPerMinute());
-  const auto accuracy = record.Accuracy();
+  header["pupil"] = identity.pupil;
+  header["account"] = identity.account;
+  header["machine"] = identity.machine;
+  header["list"] = identity.list;
+  header["start"] = Iso8601(start);
+  std::string text = Dump(header);
+  text.resize(text.size() - 1);  // the closing brace: the figures follow
+  return text;
+}
+
+std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTotals& totals) {
+  Json header;
+  header["duration_s"] = Seconds(durationNanoseconds);
+  header["exercises"] = totals.exercises;
+  header["completed"] = totals.completed;
+  header["right_keys"] = totals.rightKeys;
+  header["typing_s"] = Seconds(totals.typingNanoseconds);
+  header["speed_cpm"] = SpeedJson(totals.CharactersPerMinute());
+  const auto accuracy = totals.Accuracy();
   header["accuracy"] = accuracy ? Json(std::round(*accuracy * 1000) / 1000) : Json();
-  header["errors"] = ErrorsJson(record.Errors());
-  header["restarts"] = record.Restarts();
+  header["errors"] = ErrorsJson(totals.errors);
+  header["restarts"] = totals.restarts;
+  // Both braces go: the fields follow the start's, and the end's fields come last.
+  std::string text = Dump(header);
+  text.front() = ',';
+  text.resize(text.size() - 1);
+  return text;
+}
+
+std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
+                        std::int64_t durationNanoseconds, const SessionTotals& totals) {
+  return ResultsHeadStart(identity, start) + ResultsHeadFigures(durationNanoseconds, totals);
+}
+
+std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number) {
+  Json line;
+  line["exercise"] = number;
+  line["text"] = exercise.text;
+  line["completed"] = exercise.completed;
+  line["time_s"] = Seconds(exercise.nanoseconds);
+  line["right_keys"] = exercise.rightKeys;
+  line["speed_cpm"] = SpeedJson(exercise.CharactersPerMinute());
+  line["errors"] = ErrorsJson(exercise.errors);
+  line["restarts"] = exercise.restarts;
+  return Dump(line) + "\n";
+}
+
+TextAroundEnd FormatResults(const SessionRecord& record) {
   TextAroundEnd text;
-  text.before = Dump(header);
-  text.before.pop_back();  // the closing brace: the end's fields come last
+  text.before =
+      ResultsHead(record.identity, record.start, record.durationNanoseconds, record.Totals());
   text.after = "\n";
   int number = 0;
-  for (const ExerciseFigures& exercise : record.exercises) {
-    Json line;
-    line["exercise"] = ++number;
-    line["text"] = exercise.text;
-    line["completed"] = exercise.completed;
-    line["time_s"] = Seconds(exercise.nanoseconds);
-    line["right_keys"] = exercise.rightKeys;
-    line["speed_cpm"] = Tenths(exercise.CharactersPerMinute());
-    line["errors"] = ErrorsJson(exercise.errors);
-    line["restarts"] = exercise.restarts;
-    text.after += Dump(line) + "\n";
-  }
+  for (const ExerciseFigures& exercise : record.exercises)
+    text.after += ResultsExerciseLine(exercise, ++number);
   return text;
 }
 

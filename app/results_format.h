@@ -11,6 +11,8 @@
 //     {"exercise":1,"text":"Школа","completed":true,"time_s":14.2,"right_keys":5,
 //      "speed_cpm":21.1,"errors":{...},"restarts":0}
 //
+// "speed_cpm" is null for an exercise under a tenth of a second or with no key judged, and the
+// session's is over its other exercises only (null when none is left).
 // "end" is farewell, end-of-input, hangup (the terminal was closed: SIGHUP), signal
 // (with "signal" naming it) or fatal-error. "accuracy" is null when no key was judged.
 // Times are in seconds to the millisecond; a reader ignores fields it does not know, and a
@@ -31,6 +33,16 @@ inline constexpr int kResultsFormatVersion = 1;
 
 // The file's text, the end left out (see ResultsEndText).
 TextAroundEnd FormatResults(const SessionRecord& record);
+// The file's parts, for keeping it ready one exercise at a time: the header up to the
+// end's fields, and one exercise's line (`number` from 1). FormatResults is the header,
+// the end, a line break and the exercises' lines.
+std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
+                        std::int64_t durationNanoseconds, const SessionTotals& totals);
+// The header in two: who, where and when, the same all through a session; then its
+// figures. ResultsHead is the one followed by the other.
+std::string ResultsHeadStart(const SessionIdentity& identity, const LocalTime& start);
+std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTotals& totals);
+std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number);
 // The header's last fields for an end: ,"end":"farewell"} and the like.
 std::string ResultsEndText(const SessionEnd& end);
 

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/command_line_output.h"
 #include "app/results_format.h"
@@ -55,8 +57,11 @@ SessionSaving::SessionSaving(const ProgramOptions& options, SessionIdentity iden
                                 EscapeControlCharacters(*resultsPath_).c_str()) +
                       "\n";
   }
-  Prepare();
-  log_.SetOnChange([this] { Prepare(); });
+  if (report_ || results_) {
+    ready_.emplace(log_, identity_, start_, report_ != nullptr, results_ != nullptr);
+    Prepare();
+    log_.SetOnChange([this] { Prepare(); });
+  }
   signalSaving.store(this);
   TerminalSession::SetEndSignalHook(FinishFromSignal);
 }
@@ -75,13 +80,15 @@ std::string SessionSaving::Problem() const {
 }
 
 void SessionSaving::Prepare() {
+  // A handler that has begun reads the copy in use, and the other may be the one it
+  // read before the last change: neither may be touched.
+  if (finished_.load()) return;
   const int next = 1 - activePrepared_.load();
-  const SessionRecord record =
-      MakeSessionRecord(log_, identity_, start_, log_.Now(), {ProgramEnd::Signal, 0});
   Prepared& prepared = prepared_[next];
-  if (report_) prepared.report = FormatSessionReport(record);
-  if (results_) prepared.results = FormatResults(record);
+  ready_->Update(log_.Now(), report_ ? &prepared.report : nullptr,
+                 results_ ? &prepared.results : nullptr);
   activePrepared_.store(next);
+  ++preparations_;
 }
 
 int SessionSaving::Finish(ProgramEnd end) {
@@ -96,7 +103,10 @@ int SessionSaving::Finish(ProgramEnd end) {
   const SessionRecord record = MakeSessionRecord(log_, identity_, start_, log_.Now(), ending);
   int status = 0;
   if (report_) {
-    if (const int failure = report_->Append(FormatSessionReport(record), ReportEndText(ending))) {
+    const TextAroundEnd text = FormatSessionReport(record);
+    const std::string endText = ReportEndText(ending);
+    const std::array<std::string_view, 3> pieces = {text.before, endText, text.after};
+    if (const int failure = report_->Append(pieces)) {
       std::fprintf(stderr, "%s\n",
                    Formatted(_("klaviatura: cannot write the report to %s: %s"),
                              EscapeControlCharacters(*reportPath_).c_str(), std::strerror(failure))
@@ -105,7 +115,10 @@ int SessionSaving::Finish(ProgramEnd end) {
     }
   }
   if (results_) {
-    if (const int failure = results_->Publish(FormatResults(record), ResultsEndText(ending))) {
+    const TextAroundEnd text = FormatResults(record);
+    const std::string endText = ResultsEndText(ending);
+    const std::array<std::string_view, 3> pieces = {text.before, endText, text.after};
+    if (const int failure = results_->Publish(pieces)) {
       std::fprintf(stderr, "%s\n",
                    Formatted(_("klaviatura: cannot write the results into %s: %s"),
                              EscapeControlCharacters(*resultsPath_).c_str(), std::strerror(failure))
@@ -128,12 +141,12 @@ int SessionSaving::FinishFromSignal(int signalNumber) {
       static_cast<std::size_t>(signalNumber > 0 && signalNumber < NSIG ? signalNumber : 0);
   int status = 0;
   if (saving->report_ &&
-      saving->report_->Append(prepared.report, saving->reportEnds_[index]) != 0) {
+      saving->report_->Append(prepared.report.Pieces(saving->reportEnds_[index])) != 0) {
     WriteError(saving->reportFailure_);
     status = kSessionNotSavedStatus;
   }
   if (saving->results_ &&
-      saving->results_->Publish(prepared.results, saving->resultsEnds_[index]) != 0) {
+      saving->results_->Publish(prepared.results.Pieces(saving->resultsEnds_[index])) != 0) {
     WriteError(saving->resultsFailure_);
     status = kSessionNotSavedStatus;
   }

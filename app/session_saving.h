@@ -8,7 +8,9 @@
 // A terminating signal leaves no time to format anything: the texts are kept ready
 // after every record (up to the last thing the pupil did), with only the words for
 // the end left out, and the session's end-signal hook puts in the signal's words and
-// writes them with async-signal-safe calls only.
+// writes them with async-signal-safe calls only. Keeping them ready costs the same
+// after every key however long the session (ReadyTexts), and nothing at all when the
+// session writes neither a report nor results.
 //
 // One per process, made before the terminal session starts and kept until its end.
 #pragma once
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "app/program_options.h"
+#include "app/ready_texts.h"
 #include "app/report_file.h"
 #include "app/results_folder.h"
 #include "trainer/session_log.h"
@@ -45,17 +48,24 @@ class SessionSaving {
 
   SessionRecorder& Recorder() { return log_; }
 
+  // How many times the texts for a signal have been made ready.
+  std::size_t Preparations() const { return preparations_.load(); }
+
   // Writes what the session leaves, once, the first end wins; says every failure on
   // standard error. The exit status: 0, or kSessionNotSavedStatus.
   int Finish(ProgramEnd end);
 
+  // What the session's end-signal hook does for `signalNumber`: writes the texts kept
+  // ready, with async-signal-safe calls only, on whichever thread the signal came to;
+  // once, the first end wins. 0, or kSessionNotSavedStatus.
+  static int FinishFromSignal(int signalNumber);
+
  private:
   struct Prepared {
-    TextAroundEnd report;
-    TextAroundEnd results;
+    ReadyText report;
+    ReadyText results;
   };
 
-  static int FinishFromSignal(int signalNumber);
   void Prepare();
 
   SessionIdentity identity_;
@@ -65,9 +75,13 @@ class SessionSaving {
   std::optional<std::string> resultsPath_;
   std::unique_ptr<ReportFile> report_;
   std::unique_ptr<ResultsFolder> results_;
-  // The texts for a signal, two copies: the one not in use is rewritten, then made
-  // the one in use, so a handler never reads a half-written text.
+  std::optional<ReadyTexts> ready_;
+  // The texts for a signal, two copies: the one not in use is brought up to date, then
+  // made the one in use, so a handler never reads a half-written text. Once a handler
+  // has begun (finished_), neither is touched again, so one on another thread can
+  // take its time over the copy it read.
   Prepared prepared_[2];
+  std::atomic<std::size_t> preparations_{0};
   std::atomic<int> activePrepared_{0};
   // The words for each signal's end, and the messages a handler writes on a failure.
   std::vector<std::string> reportEnds_;

@@ -45,8 +45,7 @@ TEST(Settings, TheClassFolderAndThePupilAreSettings) {
 
   const CommandLine refused = Parse(Files("pupil = a\x01b\n", {}), {});
   EXPECT_EQ(refused.action, CommandAction::SettingsError);
-  EXPECT_NE(refused.error.find(std::string(kSystem) + ":1: --pupil takes a name"),
-            std::string::npos)
+  EXPECT_NE(refused.error.find(std::string(kSystem) + ":1: pupil takes a name"), std::string::npos)
       << refused.error;
 }
 
@@ -162,19 +161,17 @@ TEST(Settings, EveryFaultyLineIsToldWithItsFileAndLine) {
       {"# fine\nvolume 50\n",
        {},
        system + "2: a setting is written as name = value, for example volume = 50\n"},
-      {"volume = 500\n",
-       {},
-       system + "1: --volume takes a whole number from 0 to 100, not '500'\n"},
+      {"volume = 500\n", {}, system + "1: volume takes a whole number from 0 to 100, not '500'\n"},
       {"volume = 5\n\nvolume = 6\n",
        {},
        system + "3: 'volume' is set twice in this file (first on line 1)\n"},
       {"layout-switch = F1\n", "help = on\ncheck-exercises = a.txt\n",
-       system + "1: --layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'\n" + user +
+       system + "1: layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'\n" + user +
            "1: 'help' is not a setting; " + names + user +
            "2: 'check-exercises' is not a setting; " + names},
       {"report = \x1b]0;x\x07\nvolume = \x1b[2J\n",
        {},
-       system + "2: --volume takes a whole number from 0 to 100, not '\\x1B[2J'\n"},
+       system + "2: volume takes a whole number from 0 to 100, not '\\x1B[2J'\n"},
       {std::string(64 * 1024 + 1, '#'),
        {},
        std::string(kSystem) + ": is larger than 64 KiB; a settings file is far smaller\n"},

@@ -64,6 +64,7 @@ std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
     const SessionRecord& record = file->record;
     const auto errors = record.Errors();
     const auto accuracy = record.Accuracy();
+    const auto speed = record.CharactersPerMinute();
     std::vector<std::string> cells = {
         Quoted(record.identity.pupil),
         Quoted(record.identity.account),
@@ -77,7 +78,7 @@ std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
         std::to_string(record.Completed()),
         std::to_string(record.RightKeys()),
         Whole(static_cast<double>(record.TypingNanoseconds()) / 1e9),
-        Whole(record.CharactersPerMinute()),
+        speed ? Whole(*speed) : std::string(),
         accuracy ? Whole(*accuracy * 100) : std::string(),
     };
     for (const int count : errors) cells.push_back(std::to_string(count));

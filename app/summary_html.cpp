@@ -61,7 +61,7 @@ std::string Chart(const PupilSummary& pupil) {
   double topSpeed = 0;
   int topErrors = 0;
   for (const SessionFile* file : pupil.sessions) {
-    topSpeed = std::max(topSpeed, file->record.CharactersPerMinute());
+    topSpeed = std::max(topSpeed, file->record.CharactersPerMinute().value_or(0));
     topErrors = std::max(topErrors, file->record.ErrorTotal());
   }
   const double speedScale = RoundedUp(topSpeed);
@@ -101,17 +101,18 @@ std::string Chart(const PupilSummary& pupil) {
         "fill=\"#ef9a9a\"><title>%d</title></rect>\n",
         x(i) - width / 2, bottom - height, width, height, pupil.sessions[i]->record.ErrorTotal());
   }
-  // Speed: a line through the sessions, a dot at each.
+  // Speed: a line through the sessions that have one, a dot at each.
   std::string points;
   std::string dots;
   for (std::size_t i = 0; i < count; ++i) {
-    const double speed = pupil.sessions[i]->record.CharactersPerMinute();
-    const double y = bottom - plotHeight * speed / speedScale;
-    points += Formatted("%s%.1f,%.1f", i > 0 ? " " : "", x(i), y);
-    dots += Formatted(
-        "<circle class=\"speed-point\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#1565c0\">"
-        "<title>%s</title></circle>\n",
-        x(i), y, Escaped(Formatted(_("%ld cpm"), std::lround(speed))).c_str());
+    if (const auto speed = pupil.sessions[i]->record.CharactersPerMinute()) {
+      const double y = bottom - plotHeight * *speed / speedScale;
+      points += Formatted("%s%.1f,%.1f", points.empty() ? "" : " ", x(i), y);
+      dots += Formatted(
+          "<circle class=\"speed-point\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"#1565c0\">"
+          "<title>%s</title></circle>\n",
+          x(i), y, Escaped(Formatted(_("%ld cpm"), std::lround(*speed))).c_str());
+    }
     // "12-22 10:15" under a session, as many as there is room for.
     if (i % labelStep == 0) {
       std::string when = Iso8601(pupil.sessions[i]->record.start).substr(5, 11);
@@ -140,12 +141,14 @@ std::string SessionRows(const PupilSummary& pupil) {
   for (const SessionFile* file : pupil.sessions) {
     const SessionRecord& record = file->record;
     const auto accuracy = record.Accuracy();
+    const auto speed = record.CharactersPerMinute();
     std::string start = Iso8601(record.start);
     start[10] = ' ';
     rows += "<tr><td>" + Escaped(start.substr(0, 16)) + "</td><td>" +
             Escaped(record.identity.machine) + "</td><td>" + Escaped(record.identity.list) +
             "</td><td class=\"n\">" + std::to_string(record.Completed()) + "</td><td class=\"n\">" +
-            std::to_string(std::lround(record.CharactersPerMinute())) + "</td><td class=\"n\">" +
+            (speed ? std::to_string(std::lround(*speed)) : std::string("—")) +
+            "</td><td class=\"n\">" +
             (accuracy ? std::to_string(std::lround(*accuracy * 100)) : std::string("—")) +
             "</td><td class=\"n\">" + std::to_string(record.ErrorTotal()) + "</td><td>" +
             Escaped(EndName(record.end)) + "</td></tr>\n";

@@ -14,8 +14,9 @@ std::size_t Width(const std::string& text) {
   return width;
 }
 
-std::string Speed(double charactersPerMinute) {
-  return Formatted(_("%ld cpm"), std::lround(charactersPerMinute));
+std::string Speed(std::optional<double> charactersPerMinute) {
+  if (!charactersPerMinute) return "—";
+  return Formatted(_("%ld cpm"), std::lround(*charactersPerMinute));
 }
 
 }  // namespace

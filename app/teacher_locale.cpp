@@ -55,7 +55,16 @@ void SetUpTeacherLanguage() {
   const std::string folder =
       CatalogueFolder(RunningProgram(), KLAVIATURA_RELATIVE_LOCALE_DIR, KLAVIATURA_LOCALE_DIR);
   bindtextdomain(kTextDomain, folder.c_str());
-  bind_textdomain_codeset(kTextDomain, MessageCharset().c_str());
+  const std::string charset = MessageCharset();
+  bind_textdomain_codeset(kTextDomain, charset.c_str());
+  // The C library's own texts in the teacher's messages (strerror's "No such file or
+  // directory" and the like) come from its text domain "libc". Unbound, they would be
+  // converted to LC_CTYPE's character set, and LC_CTYPE stays "C" here (ASCII), so the
+  // Russian would come out transliterated into Latin letters. Binding that domain to the
+  // same character set as ours gives them as the terminal shows them, while LC_CTYPE,
+  // and with it the pupil's screen, the key decoding and every character class, stays
+  // exactly as it is under any locale.
+  bind_textdomain_codeset("libc", charset.c_str());
 }
 
 }  // namespace klaviatura

@@ -11,7 +11,8 @@ namespace klaviatura {
 // `share/locale` beside the program's own `bin` (the installed tree, an unpacked
 // package, the build tree), else the folder the program was built for. The
 // translations come in the terminal's character set: UTF-8, or the locale's own
-// 8-bit one (KOI8-R under luit) where the terminal speaks that.
+// 8-bit one (KOI8-R under luit) where the terminal speaks that; so do the C library's
+// error texts (strerror) that the messages quote.
 void SetUpTeacherLanguage();
 
 // The folder of catalogues SetUpTeacherLanguage binds, for `executable` (the path of

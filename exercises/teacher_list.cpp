@@ -48,6 +48,9 @@ constexpr const char* kEndsWithBlank = N_("text ends with a blank");
 constexpr const char* kListEndAsText =
     N_("\"Q1\" cannot be an exercise text: the trainer takes it for the list's end");
 constexpr const char* kReplaced = N_("'%s' replaced with '%s'");
+// The apostrophe named, not quoted: a quoted one beside the quoted character would read
+// as three apostrophes in a row.
+constexpr const char* kReplacedWithApostrophe = N_("'%s' replaced with an apostrophe");
 constexpr const char* kNoBreakSpace = N_("no-break space replaced with a blank");
 constexpr const char* kNarrowNoBreakSpace = N_("narrow no-break space replaced with a blank");
 constexpr const char* kThinSpace = N_("thin space replaced with a blank");
@@ -65,7 +68,9 @@ constexpr const char* kGroupEndWithBlanks =
 struct Replacement {
   char32_t character;
   std::string_view typed;
-  const char* note;  // nullptr: the generic "'x' replaced with 'y'"
+  // nullptr: the generic "'x' replaced with 'y'"; else a note of its own, given the
+  // character as its value where it names it.
+  const char* note;
 };
 
 constexpr Replacement kReplacements[] = {
@@ -75,10 +80,10 @@ constexpr Replacement kReplacements[] = {
     {U'“', "\"", nullptr},
     {U'”', "\"", nullptr},
     {U'‟', "\"", nullptr},
-    {U'‘', "'", nullptr},
-    {U'’', "'", nullptr},
-    {U'‚', "'", nullptr},
-    {U'‛', "'", nullptr},
+    {U'‘', "'", message::kReplacedWithApostrophe},
+    {U'’', "'", message::kReplacedWithApostrophe},
+    {U'‚', "'", message::kReplacedWithApostrophe},
+    {U'‛', "'", message::kReplacedWithApostrophe},
     {U'—', "-", nullptr},
     {U'–', "-", nullptr},
     {U'‒', "-", nullptr},
@@ -234,7 +239,7 @@ class LineReader {
   void Append(char32_t character, int column) {
     if (const Replacement* replacement = FindReplacement(character)) {
       if (replacement->note) {
-        NoteOnce(replacement->note, {});
+        NoteOnce(replacement->note, {Utf8(character)});
       } else {
         NoteOnce(message::kReplaced, {Utf8(character), std::string(replacement->typed)});
       }

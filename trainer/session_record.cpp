@@ -27,54 +27,51 @@ std::optional<double> Accuracy(int rightKeys, int errors) {
 
 int ExerciseFigures::ErrorTotal() const { return std::accumulate(errors.begin(), errors.end(), 0); }
 
-double ExerciseFigures::CharactersPerMinute() const {
+std::optional<double> ExerciseFigures::CharactersPerMinute() const {
+  if (nanoseconds < kShortestTimedNanoseconds || rightKeys + ErrorTotal() == 0) return std::nullopt;
   return klaviatura::CharactersPerMinute(rightKeys, nanoseconds);
 }
 
-int SessionRecord::Completed() const {
-  int completed = 0;
-  for (const ExerciseFigures& exercise : exercises) completed += exercise.completed ? 1 : 0;
-  return completed;
-}
-
-int SessionRecord::RightKeys() const {
-  int keys = 0;
-  for (const ExerciseFigures& exercise : exercises) keys += exercise.rightKeys;
-  return keys;
-}
-
-std::int64_t SessionRecord::TypingNanoseconds() const {
-  std::int64_t total = 0;
-  for (const ExerciseFigures& exercise : exercises) total += exercise.nanoseconds;
-  return total;
-}
-
-std::array<int, kErrorKindCount> SessionRecord::Errors() const {
-  std::array<int, kErrorKindCount> totals{};
-  for (const ExerciseFigures& exercise : exercises) {
-    for (std::size_t kind = 0; kind < totals.size(); ++kind) totals[kind] += exercise.errors[kind];
+void SessionTotals::Add(const ExerciseFigures& exercise) {
+  ++exercises;
+  completed += exercise.completed ? 1 : 0;
+  rightKeys += exercise.rightKeys;
+  typingNanoseconds += exercise.nanoseconds;
+  if (exercise.CharactersPerMinute()) {
+    timedRightKeys += exercise.rightKeys;
+    timedNanoseconds += exercise.nanoseconds;
   }
+  for (std::size_t kind = 0; kind < errors.size(); ++kind) errors[kind] += exercise.errors[kind];
+  restarts += exercise.restarts;
+}
+
+int SessionTotals::ErrorTotal() const { return std::accumulate(errors.begin(), errors.end(), 0); }
+
+std::optional<double> SessionTotals::CharactersPerMinute() const {
+  if (timedNanoseconds <= 0) return std::nullopt;
+  return klaviatura::CharactersPerMinute(timedRightKeys, timedNanoseconds);
+}
+
+std::optional<double> SessionTotals::Accuracy() const {
+  return klaviatura::Accuracy(rightKeys, ErrorTotal());
+}
+
+SessionTotals SessionRecord::Totals() const {
+  SessionTotals totals;
+  for (const ExerciseFigures& exercise : exercises) totals.Add(exercise);
   return totals;
 }
 
-int SessionRecord::ErrorTotal() const {
-  const auto errors = Errors();
-  return std::accumulate(errors.begin(), errors.end(), 0);
+int SessionRecord::Completed() const { return Totals().completed; }
+int SessionRecord::RightKeys() const { return Totals().rightKeys; }
+std::int64_t SessionRecord::TypingNanoseconds() const { return Totals().typingNanoseconds; }
+std::array<int, kErrorKindCount> SessionRecord::Errors() const { return Totals().errors; }
+int SessionRecord::ErrorTotal() const { return Totals().ErrorTotal(); }
+int SessionRecord::Restarts() const { return Totals().restarts; }
+std::optional<double> SessionRecord::CharactersPerMinute() const {
+  return Totals().CharactersPerMinute();
 }
-
-int SessionRecord::Restarts() const {
-  int restarts = 0;
-  for (const ExerciseFigures& exercise : exercises) restarts += exercise.restarts;
-  return restarts;
-}
-
-double SessionRecord::CharactersPerMinute() const {
-  return klaviatura::CharactersPerMinute(RightKeys(), TypingNanoseconds());
-}
-
-std::optional<double> SessionRecord::Accuracy() const {
-  return klaviatura::Accuracy(RightKeys(), ErrorTotal());
-}
+std::optional<double> SessionRecord::Accuracy() const { return Totals().Accuracy(); }
 
 std::string Utf8Of(const Cp866Text& text) {
   std::string utf8;
@@ -83,26 +80,29 @@ std::string Utf8Of(const Cp866Text& text) {
   return utf8;
 }
 
+ExerciseFigures FiguresOf(const std::vector<ExerciseRecord>& exercises, std::size_t index,
+                          std::int64_t endNanoseconds) {
+  const ExerciseRecord& exercise = exercises[index];
+  // An exercise left unfinished lasts until the next one begins, or to the end.
+  const std::int64_t until = exercise.completed             ? exercise.endNanoseconds
+                             : index + 1 < exercises.size() ? exercises[index + 1].startNanoseconds
+                                                            : endNanoseconds;
+  ExerciseFigures figures;
+  figures.text = Utf8Of(exercise.text);
+  figures.completed = exercise.completed;
+  figures.nanoseconds = std::max<std::int64_t>(0, until - exercise.startNanoseconds);
+  figures.rightKeys = exercise.rightKeys;
+  figures.errors = exercise.errors;
+  figures.restarts = exercise.restarts;
+  return figures;
+}
+
 SessionRecord MakeSessionRecord(const SessionLog& log, const SessionIdentity& identity,
                                 const LocalTime& start, std::int64_t endNanoseconds,
                                 SessionEnd end) {
   SessionRecord record{identity, start, endNanoseconds - log.StartNanoseconds(), end, {}};
-  const std::vector<ExerciseRecord>& exercises = log.Exercises();
-  for (std::size_t i = 0; i < exercises.size(); ++i) {
-    const ExerciseRecord& exercise = exercises[i];
-    // An exercise left unfinished lasts until the next one begins, or to the end.
-    const std::int64_t until = exercise.completed         ? exercise.endNanoseconds
-                               : i + 1 < exercises.size() ? exercises[i + 1].startNanoseconds
-                                                          : endNanoseconds;
-    ExerciseFigures figures;
-    figures.text = Utf8Of(exercise.text);
-    figures.completed = exercise.completed;
-    figures.nanoseconds = std::max<std::int64_t>(0, until - exercise.startNanoseconds);
-    figures.rightKeys = exercise.rightKeys;
-    figures.errors = exercise.errors;
-    figures.restarts = exercise.restarts;
-    record.exercises.push_back(std::move(figures));
-  }
+  for (std::size_t i = 0; i < log.Exercises().size(); ++i)
+    record.exercises.push_back(FiguresOf(log.Exercises(), i, endNanoseconds));
   return record;
 }
 

@@ -10,11 +10,13 @@
 //                          session's end
 //   right keys             keys that moved a character into the command buffer, over
 //                          every start of the exercise (a restart does not undo them)
-//   speed                  right keys per minute of the exercise's time
+//   speed                  right keys per minute of the exercise's time; none for an
+//                          exercise under a tenth of a second or with no key judged
 //   accuracy               right keys over every judged key (right keys and counted
 //                          errors; keys after the whole text and Enter are not judged)
-// The session's speed is its right keys over the time of all its exercises, so the
-// pauses and menus between exercises do not count.
+// The session's speed is the right keys of its exercises that have a speed over their
+// time, so the pauses and menus between exercises do not count; none when no exercise
+// has a speed.
 #pragma once
 
 #include <array>
@@ -52,6 +54,11 @@ struct SessionEnd {
   int signalNumber = 0;
 };
 
+// An exercise shorter than this, a tenth of a second (the report's own unit of time,
+// and less than a pupil takes for one key), has no speed: keys fed from a file take no
+// time at all, and a speed over such a time would say nothing about the pupil.
+inline constexpr std::int64_t kShortestTimedNanoseconds = 100'000'000;
+
 struct ExerciseFigures {
   std::string text;  // UTF-8
   bool completed = false;
@@ -61,7 +68,28 @@ struct ExerciseFigures {
   int restarts = 0;
 
   int ErrorTotal() const;
-  double CharactersPerMinute() const;
+  // Nothing when the exercise is too short to time (kShortestTimedNanoseconds) or no
+  // key of it was judged.
+  std::optional<double> CharactersPerMinute() const;
+};
+
+// The figures of a session's exercises together, added up one exercise at a time.
+struct SessionTotals {
+  int exercises = 0;
+  int completed = 0;
+  int rightKeys = 0;
+  std::int64_t typingNanoseconds = 0;  // the exercises' times together
+  // The same of the exercises that have a speed (see ExerciseFigures::CharactersPerMinute).
+  int timedRightKeys = 0;
+  std::int64_t timedNanoseconds = 0;
+  std::array<int, kErrorKindCount> errors{};
+  int restarts = 0;
+
+  void Add(const ExerciseFigures& exercise);
+  int ErrorTotal() const;
+  // Over the exercises that have a speed; nothing when none has.
+  std::optional<double> CharactersPerMinute() const;
+  std::optional<double> Accuracy() const;
 };
 
 struct SessionRecord {
@@ -71,13 +99,14 @@ struct SessionRecord {
   SessionEnd end;
   std::vector<ExerciseFigures> exercises;
 
+  SessionTotals Totals() const;
   int Completed() const;
   int RightKeys() const;
   std::int64_t TypingNanoseconds() const;  // the exercises' times together
   std::array<int, kErrorKindCount> Errors() const;
   int ErrorTotal() const;
   int Restarts() const;
-  double CharactersPerMinute() const;
+  std::optional<double> CharactersPerMinute() const;  // see SessionTotals
   // Right keys over judged keys, 0..1; nothing when no key was judged.
   std::optional<double> Accuracy() const;
 };
@@ -85,6 +114,10 @@ struct SessionRecord {
 // Right keys per minute of `nanoseconds`; 0 when no time passed.
 double CharactersPerMinute(int rightKeys, std::int64_t nanoseconds);
 std::optional<double> Accuracy(int rightKeys, int errors);
+
+// The figures of exercise `index` of `exercises`, the session ended at `endNanoseconds`.
+ExerciseFigures FiguresOf(const std::vector<ExerciseRecord>& exercises, std::size_t index,
+                          std::int64_t endNanoseconds);
 
 // The record of `log` ended at `endNanoseconds` (on the log's clock).
 SessionRecord MakeSessionRecord(const SessionLog& log, const SessionIdentity& identity,

@@ -73,8 +73,10 @@ std::string Errors(const std::array<int, kErrorKindCount>& errors) {
   return "ошибок " + std::to_string(total) + kinds;
 }
 
-std::string Speed(double charactersPerMinute) {
-  return std::to_string(std::lround(charactersPerMinute)) + " зн/мин";
+// "21 зн/мин", or "— зн/мин" for a time too short to give a speed.
+std::string Speed(std::optional<double> charactersPerMinute) {
+  if (!charactersPerMinute) return "— зн/мин";
+  return std::to_string(std::lround(*charactersPerMinute)) + " зн/мин";
 }
 
 std::string Offset(int minutes) {
@@ -107,15 +109,6 @@ std::string Figures(const ExerciseFigures& exercise) {
          Errors(exercise.errors) + "; повторов " + std::to_string(exercise.restarts) + "\n";
 }
 
-std::string Totals(const SessionRecord& record) {
-  std::string totals = "Итого: верных знаков " + std::to_string(record.RightKeys()) + ", " +
-                       Speed(record.CharactersPerMinute());
-  if (const auto accuracy = record.Accuracy())
-    totals += ", точность " + std::to_string(std::lround(*accuracy * 100)) + "%";
-  return totals + "; " + Errors(record.Errors()) + "; повторов " +
-         std::to_string(record.Restarts()) + "\n";
-}
-
 }  // namespace
 
 std::string ReportEndText(const SessionEnd& end) {
@@ -133,39 +126,59 @@ std::string ReportEndText(const SessionEnd& end) {
   return "";
 }
 
-TextAroundEnd FormatSessionReport(const SessionRecord& record) {
-  TextAroundEnd report;
-  report.before = "=== Сеанс " + Started(record.start) + ", длительность " +
-                  Duration(record.durationNanoseconds) + ", конец: ";
-  std::string& body = report.after;
-  body = " ===\n" + Who(record.identity);
-  std::string lines;
-  int completed = 0;
-  for (const ExerciseFigures& exercise : record.exercises) {
-    if (exercise.completed) {
-      lines += std::to_string(++completed) + ". " + Quoted(exercise.text) + Figures(exercise);
-    } else {
-      lines += "Не закончено: " + Quoted(exercise.text) + Figures(exercise);
-    }
-  }
-  body += "Выполнено упражнений: " + std::to_string(completed) + "\n" + lines + Totals(record);
+void AddCostly(std::vector<CostlyText>& costliest, const ExerciseFigures& exercise) {
+  const int errors = exercise.ErrorTotal();
+  if (errors == 0) return;
+  auto at = costliest.begin();
+  while (at != costliest.end() && at->errors >= errors) ++at;
+  if (at - costliest.begin() >= static_cast<std::ptrdiff_t>(kCostliestTexts)) return;
+  costliest.insert(at, CostlyText{exercise.text, errors});
+  if (costliest.size() > kCostliestTexts) costliest.pop_back();
+}
 
-  std::vector<const ExerciseFigures*> costliest;
-  for (const ExerciseFigures& exercise : record.exercises) {
-    if (exercise.ErrorTotal() > 0) costliest.push_back(&exercise);
-  }
-  std::stable_sort(costliest.begin(), costliest.end(),
-                   [](const auto* a, const auto* b) { return a->ErrorTotal() > b->ErrorTotal(); });
+std::string ReportHead(const LocalTime& start, std::int64_t durationNanoseconds) {
+  return "=== Сеанс " + Started(start) + ", длительность " + Duration(durationNanoseconds) +
+         ", конец: ";
+}
+
+std::string ReportMiddle(const SessionIdentity& identity, int completed) {
+  return " ===\n" + Who(identity) + "Выполнено упражнений: " + std::to_string(completed) + "\n";
+}
+
+std::string ReportExerciseLine(const ExerciseFigures& exercise, int number) {
+  if (number == 0) return "Не закончено: " + Quoted(exercise.text) + Figures(exercise);
+  return std::to_string(number) + ". " + Quoted(exercise.text) + Figures(exercise);
+}
+
+std::string ReportClosing(const SessionTotals& totals, const std::vector<CostlyText>& costliest) {
+  std::string closing = "Итого: верных знаков " + std::to_string(totals.rightKeys) + ", " +
+                        Speed(totals.CharactersPerMinute());
+  if (const auto accuracy = totals.Accuracy())
+    closing += ", точность " + std::to_string(std::lround(*accuracy * 100)) + "%";
+  closing += "; " + Errors(totals.errors) + "; повторов " + std::to_string(totals.restarts) + "\n";
   if (!costliest.empty()) {
-    body += "Больше всего ошибок:";
-    for (std::size_t i = 0; i < std::min(costliest.size(), kCostliestTexts); ++i) {
-      body += (i == 0 ? " " : ", ") + Quoted(costliest[i]->text) + " " +
-              std::to_string(costliest[i]->ErrorTotal());
+    closing += "Больше всего ошибок:";
+    for (std::size_t i = 0; i < costliest.size(); ++i) {
+      closing += (i == 0 ? " " : ", ") + Quoted(costliest[i].text) + " " +
+                 std::to_string(costliest[i].errors);
     }
-    body += "\n";
+    closing += "\n";
   }
-  body += "\n";
-  return report;
+  return closing + "\n";
+}
+
+TextAroundEnd FormatSessionReport(const SessionRecord& record) {
+  SessionTotals totals;
+  std::vector<CostlyText> costliest;
+  std::string lines;
+  for (const ExerciseFigures& exercise : record.exercises) {
+    totals.Add(exercise);
+    AddCostly(costliest, exercise);
+    lines += ReportExerciseLine(exercise, exercise.completed ? totals.completed : 0);
+  }
+  return {
+      ReportHead(record.start, record.durationNanoseconds),
+      ReportMiddle(record.identity, totals.completed) + lines + ReportClosing(totals, costliest)};
 }
 
 }  // namespace klaviatura

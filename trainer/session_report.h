@@ -13,9 +13,12 @@
 //   клавиши 2; повторов 0 Больше всего ошибок: «Школа» 3, «English» 1
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace klaviatura {
 
@@ -28,6 +31,10 @@ struct CalendarTime {
 
 struct SessionRecord;
 struct SessionEnd;
+struct SessionTotals;
+struct SessionIdentity;
+struct LocalTime;
+struct ExerciseFigures;
 
 // A text with the session's end left out: `before` and `after` go either side of the
 // words for the end, so that a text kept ready for an end by a signal needs only the
@@ -38,10 +45,44 @@ struct TextAroundEnd {
   std::string With(std::string_view endText) const { return before + std::string(endText) + after; }
 };
 
+// A text kept ready for an end by a signal, in the order it is written: `head`, the
+// words for the end, `middle`, `finished` and `tail`. `finished` holds the lines of the
+// exercises that can no longer change and is only ever added to, so that keeping the
+// text ready after a key costs the same however long the session has run.
+struct ReadyText {
+  std::string head;
+  std::string middle;
+  std::string finished;
+  std::string tail;
+  std::array<std::string_view, 5> Pieces(std::string_view endText) const {
+    return {head, endText, middle, finished, tail};
+  }
+  std::string With(std::string_view endText) const {
+    return head + std::string(endText) + middle + finished + tail;
+  }
+};
+
 // How many of the texts with the most errors the report names.
 inline constexpr std::size_t kCostliestTexts = 3;
 
+// An exercise's text and errors, for the report's texts with the most errors.
+struct CostlyText {
+  std::string text;
+  int errors = 0;
+};
+// Keeps `costliest` the kCostliestTexts exercises with the most errors, the earlier
+// first among equals, with `exercise` added (exercises come in the session's order).
+void AddCostly(std::vector<CostlyText>& costliest, const ExerciseFigures& exercise);
+
 TextAroundEnd FormatSessionReport(const SessionRecord& record);
+// The report's parts, for keeping it ready one exercise at a time: the text before
+// the end's words, the lines after them up to the exercises, an exercise's line (its
+// number among the completed ones, 0 for one left unfinished), and what follows the
+// exercises. FormatSessionReport is these put together.
+std::string ReportHead(const LocalTime& start, std::int64_t durationNanoseconds);
+std::string ReportMiddle(const SessionIdentity& identity, int completed);
+std::string ReportExerciseLine(const ExerciseFigures& exercise, int number);
+std::string ReportClosing(const SessionTotals& totals, const std::vector<CostlyText>& costliest);
 // The report's words for an end: "прощание", "сигнал SIGTERM", "закрыт терминал (SIGHUP)".
 std::string ReportEndText(const SessionEnd& end);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,9 +160,10 @@ TEST(SessionRecord, FiguresComeFromTheKeysAndTheExercisesTimes) {
   const ExerciseFigures& school = record.exercises[0];
   EXPECT_EQ(school.text, "Школа");
   EXPECT_EQ(school.nanoseconds, 15 * kSecond);
-  EXPECT_DOUBLE_EQ(school.CharactersPerMinute(), 20.0) << "5 right keys in a quarter minute";
+  EXPECT_DOUBLE_EQ(school.CharactersPerMinute().value_or(-1), 20.0)
+      << "5 right keys in a quarter minute";
   EXPECT_EQ(record.exercises[1].rightKeys, 12) << "the keys before the restart count";
-  EXPECT_DOUBLE_EQ(record.exercises[1].CharactersPerMinute(), 16.0);
+  EXPECT_DOUBLE_EQ(record.exercises[1].CharactersPerMinute().value_or(-1), 16.0);
   EXPECT_EQ(record.exercises[2].nanoseconds, 6 * kSecond) << "unfinished: to the session's end";
   EXPECT_FALSE(record.exercises[2].completed);
 
@@ -169,7 +171,7 @@ TEST(SessionRecord, FiguresComeFromTheKeysAndTheExercisesTimes) {
   EXPECT_EQ(record.Completed(), 2);
   EXPECT_EQ(record.RightKeys(), 19);
   EXPECT_EQ(record.TypingNanoseconds(), 66 * kSecond) << "the pauses are not typing";
-  EXPECT_NEAR(record.CharactersPerMinute(), 19 * 60.0 / 66, 1e-9);
+  EXPECT_NEAR(record.CharactersPerMinute().value_or(-1), 19 * 60.0 / 66, 1e-9);
   EXPECT_EQ(record.Errors(), (std::array<int, kErrorKindCount>{2, 1, 0, 6}));
   ASSERT_TRUE(record.Accuracy().has_value());
   EXPECT_NEAR(*record.Accuracy(), 19.0 / 28, 1e-12) << "right keys over right keys and errors";
@@ -182,7 +184,39 @@ TEST(SessionRecord, NothingJudgedHasNoAccuracyAndNoSpeed) {
   hand.Exercise("ab", 0, 0, {}, 0, false);
   const SessionRecord record = hand.Record(0);
   EXPECT_FALSE(record.Accuracy().has_value());
-  EXPECT_EQ(record.CharactersPerMinute(), 0.0);
+  EXPECT_FALSE(record.exercises[0].CharactersPerMinute().has_value());
+  EXPECT_FALSE(record.CharactersPerMinute().has_value());
+}
+
+TEST(SessionRecord, AnExerciseTooShortToTimeHasNoSpeedAndStaysOutOfTheSessions) {
+  struct Row {
+    const char* name;
+    std::int64_t milliseconds;
+    int rightKeys;
+    std::vector<ErrorKind> errors;
+    std::optional<double> speed;
+  };
+  const Row rows[] = {
+      {"keys fed from a file: no time at all", 0, 13, {}, std::nullopt},
+      {"just under a tenth of a second", 99, 13, {}, std::nullopt},
+      {"a tenth of a second", 100, 1, {}, 600.0},
+      {"no key judged", 20'000, 0, {}, std::nullopt},
+      {"only wrong keys", 20'000, 0, {ErrorKind::OtherWrongKey}, 0.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HandLog hand;
+    hand.Exercise("ab", 30'000, 10, {}, 0, true);  // 20 cpm
+    hand.Exercise("cd", row.milliseconds, row.rightKeys, row.errors, 0, true);
+    const SessionRecord record = hand.Record(100);
+    EXPECT_EQ(record.exercises[1].CharactersPerMinute(), row.speed);
+    const double session =
+        row.speed ? (10.0 + row.rightKeys) * 60'000 / static_cast<double>(30'000 + row.milliseconds)
+                  : 20.0;
+    EXPECT_NEAR(record.CharactersPerMinute().value_or(-1), session, 1e-9)
+        << "only the timed exercises make the session's speed";
+    EXPECT_EQ(record.RightKeys(), 10 + row.rightKeys) << "every right key still counts";
+  }
 }
 
 struct ReportCase {
@@ -203,7 +237,21 @@ TEST(SessionReport, TellsTheSessionAtAGlance) {
        "=== Сеанс 22.12.2026 09:05:07 (UTC+03:00), длительность 4 с, конец: прощание ===\n"
        "Ученик: Иванов Пётр (ivanov); компьютер: pc07; список: урок5.txt\n"
        "Выполнено упражнений: 0\n"
-       "Итого: верных знаков 0, 0 зн/мин; ошибок нет; повторов 0\n\n"},
+       "Итого: верных знаков 0, — зн/мин; ошибок нет; повторов 0\n\n"},
+      {"keys fed from a file: no time to give a speed",
+       [](HandLog& hand) {
+         hand.Exercise("dir", 0, 3, {OtherWrongKey}, 0, true);
+         hand.Exercise("ab cd", 0, 2, {}, 0, false);
+       },
+       0,
+       {ProgramEnd::InputEnded, 0},
+       "=== Сеанс 22.12.2026 09:05:07 (UTC+03:00), длительность 0 с, конец: конец ввода ===\n"
+       "Ученик: Иванов Пётр (ivanov); компьютер: pc07; список: урок5.txt\n"
+       "Выполнено упражнений: 1\n"
+       "1. «dir» — 0,0 с; верных знаков 3, — зн/мин; ошибок 1: другие клавиши 1; повторов 0\n"
+       "Не закончено: «ab cd» — 0,0 с; верных знаков 2, — зн/мин; ошибок нет; повторов 0\n"
+       "Итого: верных знаков 5, — зн/мин, точность 83%; ошибок 1: другие клавиши 1; повторов 0\n"
+       "Больше всего ошибок: «dir» 1\n\n"},
       {"exercises, one unfinished, the costliest named",
        [](HandLog& hand) {
          hand.Exercise("Школа"_cp866.View(), 14'160, 5,

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 
@@ -15,8 +15,8 @@ namespace klaviatura {
 
 // Speaker options from a period layout written "PERIODSxMILLISECONDS" ("3x5": three
 // periods of 5 ms); the default layout for an empty text.
-inline AlsaSpeakerOptions OptionsOfLayout(const std::string& layout) {
-  AlsaSpeakerOptions options;
+inline AudioSpeakerOptions OptionsOfLayout(const std::string& layout) {
+  AudioSpeakerOptions options;
   unsigned periods = 0;
   unsigned milliseconds = 0;
   if (std::sscanf(layout.c_str(), "%ux%u", &periods, &milliseconds) == 2 && periods > 0) {
@@ -27,6 +27,15 @@ inline AlsaSpeakerOptions OptionsOfLayout(const std::string& layout) {
 
 class BenchServer {
  public:
+  // The sink's monitor, recorded to a file as the tests record it.
+  bool StartRecording() { return pulse_ ? pulse_->StartRecording() : pipewire_->StartRecording(); }
+  std::vector<std::int16_t> StopRecording() {
+    return pulse_ ? pulse_->StopRecording() : pipewire_->StopRecording();
+  }
+  const MonitorRecorder& Recorder() const {
+    return pulse_ ? pulse_->Recorder() : pipewire_->Recorder();
+  }
+
   // Starts the server; prints why and returns false when it cannot.
   bool Start(const std::string& name) {
     if (name == "pulse") {

@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "bench/audio/bench_server.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 
@@ -102,7 +102,7 @@ int Main(bool null, const std::string& serverName, const std::string& layout,
     return 1;
   }
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
+  AudioSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
   // A new stream through a server takes a moment to settle.

@@ -62,16 +62,19 @@ class TimedMonitorRecorder {
   }
 
  private:
+  // The status is made once: one made with snd_pcm_status_alloca in the loop would
+  // stay on the stack until the thread's function returns, and a few minutes of
+  // reads outgrow any thread's stack.
   void Run() {
     std::vector<std::int16_t> block(240);
+    snd_pcm_status_t* status = nullptr;
+    if (snd_pcm_status_malloc(&status) < 0) return;
     while (!stopping_) {
       const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, block.data(), block.size());
       if (got < 0) {
         snd_pcm_recover(pcm_, static_cast<int>(got), 1);
         continue;
       }
-      snd_pcm_status_t* status = nullptr;
-      snd_pcm_status_alloca(&status);
       std::lock_guard lock(mutex_);
       samples_.insert(samples_.end(), block.begin(), block.begin() + got);
       if (snd_pcm_status(pcm_, status) < 0) continue;
@@ -84,6 +87,7 @@ class TimedMonitorRecorder {
           static_cast<double>(stamp.tv_sec) * 1e9 + static_cast<double>(stamp.tv_nsec);
       if (at > 0) origins_.emplace_back(frame, at - frame * 1e9 / 48000.0);
     }
+    snd_pcm_status_free(status);
   }
 
   snd_pcm_t* pcm_ = nullptr;

@@ -25,7 +25,7 @@
 
 #include "bench/audio/bench_server.h"
 #include "bench/audio/timed_monitor_recorder.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
@@ -54,7 +54,7 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
   setenv("PULSE_SOURCE", "cap.monitor", 1);
   TimedMonitorRecorder recorder;
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock, OptionsOfLayout(layout));
+  AudioSpeaker speaker(clock, OptionsOfLayout(layout));
   TunePlayer player(clock, speaker);
   while (!speaker.DeviceOpen()) std::this_thread::sleep_for(1ms);
 

@@ -164,12 +164,12 @@ int AlsaOutput::Status(DeviceStatus& status) {
   return 0;
 }
 
-int AlsaOutput::PollDescriptors(pollfd* descriptors, int capacity) {
+int AlsaOutput::WakeDescriptors(pollfd* descriptors, int capacity) {
   const int count = snd_pcm_poll_descriptors(pcm_, descriptors, static_cast<unsigned>(capacity));
   return count < 0 ? 0 : count;
 }
 
-void AlsaOutput::TakeReady(pollfd* descriptors, int count) {
+void AlsaOutput::TakeWake(pollfd* descriptors, int count) {
   unsigned short events = 0;
   snd_pcm_poll_descriptors_revents(pcm_, descriptors, static_cast<unsigned>(count), &events);
 }

@@ -10,8 +10,6 @@
 // first open, so nothing it says can land on the trainer's screen.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -64,11 +62,9 @@ class AlsaOutput final : public AudioDevice {
   int Resume() override;
   int Status(DeviceStatus& status) override;
 
-  // Descriptors to poll for room in the buffer; returns how many were filled.
-  int PollDescriptors(pollfd* descriptors, int capacity);
-  // Clears what the polled descriptors said (a plugin's descriptors stay ready until
-  // asked).
-  void TakeReady(pollfd* descriptors, int count);
+  // The stream's own poll descriptors.
+  int WakeDescriptors(pollfd* descriptors, int capacity) override;
+  void TakeWake(pollfd* descriptors, int count) override;
 
  private:
   std::string device_;

@@ -6,7 +6,14 @@
 // Opening and closing may block for ever inside a sound server's library (a frozen
 // server, one without a session manager): the engine never makes those calls itself
 // but asks a DeviceWorker to make them away from its thread.
+//
+// The audio thread sleeps between its steps; a device may wake it when it has room
+// through descriptors of its own (ALSA's poll descriptors; a backend whose sound
+// library calls back from a thread of its own signals an eventfd it owns). A device
+// without any is woken by time alone.
 #pragma once
+
+#include <poll.h>
 
 #include <cstdint>
 
@@ -53,6 +60,14 @@ class AudioDevice {
   // Lets a paused stream go on; 0 or a negative errno.
   virtual int Resume() = 0;
   virtual int Status(DeviceStatus& status) = 0;
+
+  // Descriptors whose readiness (as each one's `events` say) means the stream may
+  // have room; returns how many were filled, at most `capacity`. Asked only while
+  // the device is the engine's, and only when the engine awaits room.
+  virtual int WakeDescriptors(pollfd* /*descriptors*/, int /*capacity*/) { return 0; }
+  // Takes what the polled descriptors said, once a wait on them ended (a plugin's
+  // descriptors stay ready until asked).
+  virtual void TakeWake(pollfd* /*descriptors*/, int /*count*/) {}
 };
 
 // Makes the device's calls that may block (Open, Close) one at a time, away from the

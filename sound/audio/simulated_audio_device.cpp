@@ -152,6 +152,14 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
   status.nanoseconds = now_;
   status.running = state_ == State::Running;
   const bool silentAboutDelay = Stalled() || now_ < stallEnd_ + script_.zeroDelayNanoseconds;
+  if (Stalled() && script_.stallDelayShrinks) {
+    const std::int64_t stalledFor = now_ - (stallEnd_ - script_.startStallNanoseconds);
+    const auto played =
+        static_cast<std::int64_t>(static_cast<Int128>(stalledFor) * kSampleRate / 1'000'000'000);
+    status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames - played, 1);
+    status.availableFrames = 0;
+    return 0;
+  }
   if (silentAboutDelay) {
     status.delayFrames = 0;
     status.availableFrames = Stalled() ? 0 : script_.bufferFrames - queued_;
@@ -171,8 +179,10 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
     settling = static_cast<std::int64_t>(static_cast<Int128>(script_.settlingDelayFrames) * since /
                                          script_.settlingNanoseconds);
   }
-  status.delayFrames =
-      std::max<std::int64_t>(queued_ + script_.serverLatencyFrames + settling + jitter, 1);
+  const std::int64_t serverLatency = script_.movedAt >= 0 && now_ >= script_.movedAt
+                                         ? script_.movedLatencyFrames
+                                         : script_.serverLatencyFrames;
+  status.delayFrames = std::max<std::int64_t>(queued_ + serverLatency + settling + jitter, 1);
   status.availableFrames = script_.bufferFrames - queued_;
   return 0;
 }

@@ -2,8 +2,9 @@
 // at its own clock's rate from the moment its buffer first fills, keeps every sample
 // written to it, and behaves, when its script says so, as the sound servers seen in
 // the field do: a new stream held back for a while with "delay 0" reported meanwhile
-// and after, a delay that settles for seconds after that, a delay that jitters, a clock that drifts, a server that freezes, one
-// that disappears and comes back, and a device that cannot pause.
+// and after, a delay that settles for seconds after that, a delay that jitters, a clock that
+// drifts, a server that freezes, one that disappears and comes back, and a device that cannot
+// pause.
 //
 // Time is the test's: the device reads the instant through the reference it is given,
 // so every call sees the present the test has moved to.
@@ -26,6 +27,9 @@ struct SimulatedDeviceScript {
   std::int64_t startStallNanoseconds = 0;
   // After the stall, the status still says delay 0 for this long.
   std::int64_t zeroDelayNanoseconds = 0;
+  // During the stall the status says a delay that shrinks as if the stream played
+  // (the pulse plugin's reckoning while PulseAudio holds a new stream), instead of 0.
+  bool stallDelayShrinks = false;
   // What the server holds beyond the stream's buffer.
   std::int64_t serverLatencyFrames = 0;
   // From the stall's end, the reported delay grows by this many frames, evenly over
@@ -33,6 +37,10 @@ struct SimulatedDeviceScript {
   // new stream settling.
   std::int64_t settlingDelayFrames = 0;
   std::int64_t settlingNanoseconds = 0;
+  // The stream moved to another sink: from movedAt on, the server holds
+  // movedLatencyFrames beyond the stream's buffer instead of serverLatencyFrames.
+  std::int64_t movedAt = -1;
+  std::int64_t movedLatencyFrames = 0;
   // The reported delay is off by up to this many frames, either way.
   std::int64_t jitterFrames = 0;
   // How long opening and preparing the stream takes.

@@ -61,13 +61,16 @@ void SpeakerEngine::TakeOpened(std::int64_t now) {
   pacer_ = WritePacer(device_.BufferFrames());
   model_.Reset();
   everMoved_ = false;
-  // A run that began while the device was opening starts the stream now.
-  if (runAudible_ && scheduler_.Waiting()) StartStream(now);
+  movedSinceOpen_ = false;
+  // The stream starts at once, silent: a sound server that holds a new stream back
+  // (a fresh PulseAudio does, up to its next two-second mark) does so while nothing
+  // is to sound yet, and the stream is paused only once it was seen moving.
+  StartStream(now);
 }
 
 // A device is wanted while a run has entries waiting to sound.
 std::int64_t SpeakerEngine::OpenWhenWanted(std::int64_t now) {
-  if (!runAudible_ || !scheduler_.Waiting()) return kNever;
+  if (Ending() || !runAudible_ || !scheduler_.Waiting()) return kNever;
   if (now < nextAttempt_) return nextAttempt_;
   // An abandoned open or a close not yet back: the worker's return wakes the thread.
   if (worker_.Poll() == DeviceWorker::Report::Busy) return kNever;
@@ -97,6 +100,40 @@ void SpeakerEngine::Finish() {
   runAudible_ = false;
 }
 
+void SpeakerEngine::End(std::int64_t now) {
+  if (Ending()) return;
+  ending_ = EndPhase::Flushing;
+  endedAt_ = now;
+  endDeadline_ = std::max(now + kEndLinger, lastEntryEnd_ + kEndGrace);
+}
+
+// What was written is heard once the device's heard sample has passed the last one
+// rendered while something was to sound; entries still waiting on the timeline must
+// be written first. A stream that does not run, or one lost, holds nothing that will
+// be heard. A device still being opened, or one whose stream was never seen moving
+// since it opened, is a server that may never ready a stream (a frozen one, one
+// without a session manager): it is given kEndLinger, never the whole grace.
+bool SpeakerEngine::Heard(std::int64_t now) {
+  const bool lingered = now - endedAt_ >= kEndLinger;
+  if (state_ == State::Opening) return !runAudible_ || !scheduler_.Waiting() || lingered;
+  if (state_ != State::Running || !runAudible_) return true;
+  if (!movedSinceOpen_ && lingered) return true;
+  if (!scheduler_.Idle()) return false;
+  DeviceStatus status;
+  if (device_.Status(status) < 0 || !status.running) return true;
+  // A stream held back says delay 0 while it holds everything.
+  if (status.delayFrames <= 0) return everMoved_;
+  return WrittenFrames() - status.delayFrames >= audibleEnd_;
+}
+
+std::int64_t SpeakerEngine::StepClosing(std::int64_t now) {
+  if (worker_.Poll() != DeviceWorker::Report::Busy || now >= endDeadline_) {
+    ending_ = EndPhase::Over;
+    return kNever;
+  }
+  return std::min(endDeadline_, now + kEndLook);
+}
+
 void SpeakerEngine::StartStream(std::int64_t now) {
   if (state_ == State::Paused && device_.Resume() < 0) {
     Lose(now);
@@ -106,6 +143,8 @@ void SpeakerEngine::StartStream(std::int64_t now) {
   model_.Reset();
   everMoved_ = false;
   lastProgress_ = now;
+  streamStartedAt_ = now;
+  writtenAtStart_ = WrittenFrames();
   const std::int64_t available = device_.Available();
   const std::int64_t queued = available < 0 ? 0 : device_.BufferFrames() - available;
   pacer_.Start(now, queued);
@@ -157,9 +196,13 @@ void SpeakerEngine::PlaceRun() {
   }
   if (model_.Moving()) {
     // The same latency for every run on a moving stream, what the device usually
-    // holds, where the stream's fill allows it.
+    // holds, where the stream's fill allows it. The stream is kept full, so that is
+    // never more than a buffer beyond the first free sample: a mapping that says more
+    // is one from before some trouble of the server's (a restart, a freeze, a start
+    // stall), and a run placed by it would carry that trouble's delay on.
     const std::int64_t due = NanosecondsAt(scheduler_.FirstWaitingTick());
-    anchor = std::max(anchor, model_.HeardAt(due) + model_.TypicalDelay());
+    anchor = std::clamp(model_.HeardAt(due) + model_.TypicalDelay(), anchor,
+                        anchor + device_.BufferFrames());
   }
   scheduler_.Anchor(anchor);
 }
@@ -167,6 +210,9 @@ void SpeakerEngine::PlaceRun() {
 void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now) {
   lastActivity_ = now;
   if (!runAudible_) return;
+  if (durationTicks > 0) {
+    lastEntryEnd_ = std::max(lastEntryEnd_, NanosecondsAt(startTick + durationTicks));
+  }
   if (!runBegun_) {
     // Whether the run continues the timeline is told by its first entry, not by its
     // beginning: an entry of the run before that was still waiting then may have
@@ -179,7 +225,11 @@ void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, 
 
 void SpeakerEngine::Cut(Tick tick, std::int64_t now) {
   lastActivity_ = now;
-  if (runAudible_ && runBegun_) scheduler_.Cut(tick);
+  if (runAudible_ && runBegun_) {
+    scheduler_.Cut(tick);
+    lastEntryEnd_ =
+        std::min(lastEntryEnd_, std::max(NanosecondsAt(tick), runFirstTickNanoseconds_));
+  }
 }
 
 void SpeakerEngine::EventsLost() {
@@ -188,6 +238,27 @@ void SpeakerEngine::EventsLost() {
 }
 
 std::int64_t SpeakerEngine::Step(std::int64_t now) {
+  switch (ending_) {
+    case EndPhase::None:
+      return StepPlaying(now);
+    case EndPhase::Flushing:
+      break;
+    case EndPhase::Closing:
+      return StepClosing(now);
+    case EndPhase::Over:
+      return kNever;
+  }
+  const std::int64_t wake = StepPlaying(now);
+  if (now < endDeadline_ && !Heard(now)) return std::min(wake, now + kEndLook);
+  // The close may block as an open may: it is waited for a moment, then left to the
+  // worker's thread, as an open under way is at once.
+  Finish();
+  ending_ = EndPhase::Closing;
+  endDeadline_ = now + kCloseWait;
+  return StepClosing(now);
+}
+
+std::int64_t SpeakerEngine::StepPlaying(std::int64_t now) {
   awaitingRoom_ = false;
   if (state_ == State::Opening) AwaitOpen(now);
   SkipHopelesslyLate(now);
@@ -231,8 +302,10 @@ void SpeakerEngine::Feed(std::int64_t now, std::int64_t knownRoom) {
     const std::int64_t room = std::min(available, pacer_.Room(now));
     if (bufferedFrames_ == 0) {
       if (room < chunk) return;
+      const bool audible = !scheduler_.Idle();
       scheduler_.Render(buffer_);
       bufferedFrames_ = static_cast<std::int64_t>(buffer_.size());
+      if (audible) audibleEnd_ = scheduler_.NextSample();
     }
     if (room <= 0) return;
     const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_;
@@ -268,6 +341,7 @@ bool SpeakerEngine::Recover(int error, std::int64_t now) {
   }
   model_.Reset();
   recovered_ = true;
+  writtenAtStart_ = WrittenFrames();
   const std::int64_t available = device_.Available();
   pacer_.Start(now, available < 0 ? 0 : device_.BufferFrames() - available);
   roomDue_ = 0;
@@ -284,9 +358,16 @@ bool SpeakerEngine::ReadStatus(std::int64_t now, DeviceStatus& status) {
 // counted as it stands after the writing, as the stream's usual fill is what a run
 // is placed behind.
 void SpeakerEngine::Observe(const DeviceStatus& status, std::int64_t writtenSince) {
+  // A stream its server holds back (a fresh PulseAudio holds a new one up to its next
+  // two-second mark) takes nothing beyond what was queued when it started, whatever
+  // its plugin says of the delay meanwhile: the pulse plugin's shrinks as if the
+  // stream played. Only a stream that has taken more than a buffer since it started
+  // has a position worth observing.
+  if (WrittenFrames() - writtenAtStart_ <= device_.BufferFrames()) return;
   const std::int64_t delay = status.delayFrames > 0 ? status.delayFrames + writtenSince : 0;
   if (model_.Observe(status.nanoseconds, WrittenFrames(), delay) && model_.Moving()) {
     everMoved_ = true;
+    movedSinceOpen_ = true;
   }
 }
 
@@ -302,8 +383,11 @@ void SpeakerEngine::TakeUpDrift() {
 }
 
 void SpeakerEngine::PauseWhenIdle(std::int64_t now) {
-  // While something is to sound, the idle time has not begun.
-  if (!scheduler_.Idle()) {
+  // While something is to sound, the idle time has not begun; nor while a new
+  // stream has not been seen moving (up to the longest start stall), so that the
+  // server's hold of a new stream is over before anything is to sound; nor at the end.
+  const bool warming = !everMoved_ && now - streamStartedAt_ < kStartStallLimit;
+  if (!scheduler_.Idle() || warming || Ending()) {
     lastActivity_ = now;
     return;
   }
@@ -330,13 +414,6 @@ std::int64_t SpeakerEngine::NextWake(std::int64_t now) {
   if (awaitingRoom_) return now + PeriodNanoseconds();
   roomDue_ = pacer_.WakeTime(now, deviceRoom_, device_.PeriodFrames());
   return roomDue_;
-}
-
-bool SpeakerEngine::Drained() {
-  if (state_ != State::Running || !runAudible_) return true;
-  DeviceStatus status;
-  if (device_.Status(status) < 0 || !status.running) return true;
-  return status.delayFrames <= 0;
 }
 
 }  // namespace klaviatura

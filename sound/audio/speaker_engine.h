@@ -10,8 +10,9 @@
 // The rules:
 // - The device is opened and closed by a DeviceWorker, never on the engine's own
 //   thread: either call may block for ever inside a sound server's library. The open
-//   is asked for when the engine is made; nothing is written until the first run
-//   begins, so there is no stream of silence before there is something to play. An
+//   is asked for when the engine is made, and the stream is started at once, silent:
+//   a sound server that holds a new stream back (a fresh PulseAudio does, up to its
+//   next two-second mark) does so before there is anything to play. An
 //   open that has not come back within kOpenWait is abandoned to the worker, and the
 //   engine goes on as without a device. Without one, or after losing one, it asks
 //   again while a run waits to sound, at most as often as a growing back-off allows,
@@ -22,7 +23,10 @@
 //   opens, as a late start.
 // - All that is written is one timeline of samples. A run is placed on it at the
 //   sample that the device clock says is heard at the run's first tick, plus the
-//   stream's latency, or on the first sample still free if that is later. While the
+//   stream's usual delay, or on the first sample still free if that is later, and
+//   never more than a buffer beyond that sample: the stream is kept full, so a
+//   mapping that says more dates from before some trouble and would carry its delay
+//   into every later run. While the
 //   stream has not been seen moving (a sound server may hold a new stream back for a
 //   second or more, and says "delay 0" meanwhile), the run goes on the first free
 //   sample: what is written waits in the stream as a whole, so a late start is a
@@ -34,7 +38,12 @@
 // - The device clock's drift is a fitted rate, taken up in silences half a
 //   millisecond at a time once it adds up to more than kDriftDeadband samples.
 // - The stream is paused when nothing has happened for kIdleLinger and nothing is
-//   to sound; BeginRun, Sound and Cut each count as something happening.
+//   to sound; BeginRun, Sound and Cut each count as something happening. A new
+//   stream is not paused before it was seen moving (for kStartStallLimit at most).
+// - At the end (End), what was written and what the timeline still holds is let be
+//   heard, kEndGrace past the last entry's end at most; the device is then closed,
+//   waited for kCloseWait at most. The deadlines are the engine's, so the tests'
+//   virtual time runs through them as the program does.
 // - The device's status is read at most once a step, before anything is written
 //   (through a sound server's plugin a write wakes the library's own thread, and a
 //   status read just after it waits for that thread), and, once the clock model has
@@ -68,14 +77,25 @@ class SpeakerEngine {
   static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
   // The longest the engine waits for an open before it leaves it to the worker.
   static constexpr std::int64_t kOpenWait = 2'000'000'000;
-  // Entries further behind their ticks than this, in samples, are skipped whole.
-  static constexpr std::int64_t kHopelesslyLate = 2 * kSampleRate;
+  // Entries further behind their ticks than this, in samples, are skipped whole. More
+  // than a fresh PulseAudio's hold of a new stream (up to its next two-second mark)
+  // with the stream's delay on top: tunes played during that hold (the intro, and the
+  // farewell typed ahead behind it) come late but whole.
+  static constexpr std::int64_t kHopelesslyLate = 5 * kSampleRate / 2;
   // Silence ahead of the first run on a new stream.
   static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
   // How often the device's status is read once the clock model has settled.
   static constexpr std::int64_t kObserveInterval = 50'000'000;
   // Underruns recovered in one go before the stream is given up as broken.
   static constexpr int kMostRecoveries = 3;
+  // The longest the end waits for the sound past the last entry's end by its tick.
+  static constexpr std::int64_t kEndGrace = 3'000'000'000;
+  // The end lets what was written be heard at least this long.
+  static constexpr std::int64_t kEndLinger = 60'000'000;
+  // How often the end looks whether the sound has been heard.
+  static constexpr std::int64_t kEndLook = 5'000'000;
+  // The longest the end waits for the device to close.
+  static constexpr std::int64_t kCloseWait = 30'000'000;
 
   enum class State { Closed, Opening, Ready, Running, Paused };
   static constexpr std::int64_t kUnknownRoom = -1;
@@ -99,11 +119,17 @@ class SpeakerEngine {
   // thread then also wakes when the device says it has room.
   bool AwaitingRoom() const { return awaitingRoom_; }
 
-  // Whether everything written has been heard, or cannot be any more.
-  bool Drained();
-  // The end: the device goes back to the worker to be closed, and an open under way
-  // is abandoned.
-  void Finish();
+  // The program ends (its last word, StopTunes' cut as a rule, was handed in before):
+  // the engine goes on until what was written and what its timeline still holds has
+  // been heard, or cannot be, or kEndGrace has passed since the last entry's end by
+  // its tick (at least kEndLinger from now); then it hands the device to the worker
+  // to be closed and waits for that at most kCloseWait. No open is asked for meanwhile.
+  void End(std::int64_t now);
+  bool Ending() const { return ending_ != EndPhase::None; }
+  // The ending is over: the thread may go.
+  bool Ended() const { return ending_ == EndPhase::Over; }
+  // The monotonic time of the end of the last entry handed in, as its tick says.
+  std::int64_t LastEntryEnd() const { return lastEntryEnd_; }
 
   State CurrentState() const { return state_; }
   bool DeviceOpen() const { return state_ != State::Closed && state_ != State::Opening; }
@@ -134,6 +160,13 @@ class SpeakerEngine {
   void PauseWhenIdle(std::int64_t now);
   std::int64_t NextWake(std::int64_t now);
   std::int64_t PeriodNanoseconds() const;
+  std::int64_t StepPlaying(std::int64_t now);
+  std::int64_t StepClosing(std::int64_t now);
+  // Whether what is to sound has been heard, or cannot be any more.
+  bool Heard(std::int64_t now);
+  // The device goes back to the worker to be closed, and an open under way is
+  // abandoned.
+  void Finish();
 
   AudioDevice& device_;
   DeviceWorker& worker_;
@@ -168,6 +201,19 @@ class SpeakerEngine {
   std::int64_t lastObserved_ = 0;
   // Whether this step recovered the stream from an underrun.
   bool recovered_ = false;
+  // When the stream was last started, and what had been written by then.
+  std::int64_t streamStartedAt_ = 0;
+  std::int64_t writtenAtStart_ = 0;
+  // The sample after the last one rendered while something was to sound.
+  std::int64_t audibleEnd_ = 0;
+  std::int64_t lastEntryEnd_ = 0;
+
+  enum class EndPhase { None, Flushing, Closing, Over };
+  EndPhase ending_ = EndPhase::None;
+  std::int64_t endDeadline_ = 0;
+  std::int64_t endedAt_ = 0;
+  // Whether the stream was seen moving since the device opened.
+  bool movedSinceOpen_ = false;
 };
 
 }  // namespace klaviatura

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "sound/audio/audio_loop.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/simulated_audio_device.h"
 #include "sound/audio/simulated_device_worker.h"
@@ -30,6 +32,9 @@ constexpr std::int64_t kSecond = 1'000 * kMillisecond;
 struct Tune {
   const char* music;
   std::int64_t afterNanoseconds;
+  // The program ends with this tune, as it does with the farewell: StopTunes as soon
+  // as its call returns, and the loop is stopped a moment later.
+  bool last = false;
 };
 
 // The speaker's events, each with the time it reaches the engine, and the notes that
@@ -58,6 +63,10 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
   for (const Tune& tune : tunes) {
     clock.Advance(TicksOfNanoseconds(tune.afterNanoseconds));
     player.PlayTune(tune.music);
+    if (tune.last) {
+      player.StopTunes();
+      break;
+    }
     player.WaitTuneIdle();
   }
   Plan plan;
@@ -79,7 +88,8 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
       }
     }
   }
-  plan.end = NanosecondsOfTicksRounded(clock.Now()) + 3 * kSecond;
+  const bool endsWithLast = !tunes.empty() && tunes.back().last;
+  plan.end = NanosecondsOfTicksRounded(clock.Now()) + (endsWithLast ? kMillisecond : 3 * kSecond);
   return plan;
 }
 
@@ -96,58 +106,114 @@ struct Outcome {
   int workerCallsOutOfTurn = 0;
   std::vector<SimulatedAudioDevice::PlayPoint> played;
   int statusReads = 0;
+  // When the program stopped the loop, and when the loop returned.
+  std::int64_t stoppedAt = -1;
+  std::int64_t endedAt = -1;
 };
 
-// Steps the engine as its thread would: at the times it asks for and whenever an
-// event arrives, except while the thread is held up.
+// The audio loop's waiter in virtual time: each sleep moves the present on to the
+// wake the engine asked for, the next event of the plan (handed to the queue as the
+// speaker would), the worker's return from a call (as its wake would), or the
+// device's next room when the engine awaits it; never into the window in which the
+// thread is held up. At the plan's end the program stops, and the loop goes through
+// the engine's ending on the same clock.
+class VirtualWaiter final : public AudioLoopWaiter {
+ public:
+  VirtualWaiter(std::int64_t& now, const Plan& plan, SpeakerEventQueue& queue,
+                SimulatedAudioDevice& device, SimulatedDeviceWorker& worker,
+                std::atomic<bool>& stopping, std::int64_t heldFrom, std::int64_t heldUntil)
+      : now_(now),
+        plan_(plan),
+        queue_(queue),
+        device_(device),
+        worker_(worker),
+        stopping_(stopping),
+        heldFrom_(heldFrom),
+        heldUntil_(heldUntil) {}
+
+  std::int64_t Now() override { return now_; }
+
+  bool Sleep(std::int64_t wake, AudioDevice* device) override {
+    EXPECT_GT(wake, now_) << "at " << now_;
+    if (device != nullptr) wake = std::min(wake, std::max(device_.NextRoomAt(), now_ + 1));
+    std::int64_t until = wake;
+    if (!stopping_.load()) until = std::min(until, plan_.end);
+    if (next_ < plan_.events.size()) until = std::min(until, plan_.events[next_].at);
+    const std::int64_t back = worker_.NextReturnAt();
+    if (back != SimulatedDeviceWorker::kNever && worker_.CallsBegun() != wokenForCall_ &&
+        std::max(back, now_ + 1) <= until) {
+      until = std::max(back, now_ + 1);
+      wokenForCall_ = worker_.CallsBegun();
+    }
+    // A held-up thread wakes only once it is let go.
+    if (until >= heldFrom_ && until < heldUntil_) until = heldUntil_;
+    // A silent engine still looks at the present now and then, as a sleeping
+    // thread's clock moves on (the back-off of a closed device).
+    now_ = std::max(until, now_ + 1);
+    EXPECT_LT(now_, plan_.end + kEndLimit) << "the ending never ends";
+    if (now_ >= plan_.end + kEndLimit) stopping_.store(true);
+    bool woken = false;
+    while (next_ < plan_.events.size() && plan_.events[next_].at <= now_) {
+      const RecordedEvent& event = plan_.events[next_].event;
+      switch (event.kind) {
+        case RecordedEventKind::BeginRun:
+          queue_.Push({SpeakerEvent::Kind::BeginRun, event.tick, 0, 0,
+                       NanosecondsOfTicksRounded(event.tick)});
+          break;
+        case RecordedEventKind::Sound:
+          queue_.Push({SpeakerEvent::Kind::Sound, event.tick, event.duration, event.hz, 0});
+          break;
+        case RecordedEventKind::Cut:
+          queue_.Push({SpeakerEvent::Kind::Cut, event.tick, 0, 0, 0});
+          break;
+      }
+      ++next_;
+      woken = true;
+    }
+    if (!stopping_.load() && now_ >= plan_.end) {
+      stopping_.store(true);
+      stoppedAt_ = now_;
+      woken = true;
+    }
+    return woken;
+  }
+
+  std::int64_t StoppedAt() const { return stoppedAt_; }
+
+ private:
+  // Far beyond any bound of the ending.
+  static constexpr std::int64_t kEndLimit = 60 * kSecond;
+
+  std::int64_t& now_;
+  const Plan& plan_;
+  SpeakerEventQueue& queue_;
+  SimulatedAudioDevice& device_;
+  SimulatedDeviceWorker& worker_;
+  std::atomic<bool>& stopping_;
+  const std::int64_t heldFrom_;
+  const std::int64_t heldUntil_;
+  std::size_t next_ = 0;
+  int wokenForCall_ = 0;
+  std::int64_t stoppedAt_ = -1;
+};
+
+// Runs the engine through the program's own audio loop, in virtual time, until the
+// plan's end and the ending after it are over.
 Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int64_t heldFrom,
                  std::int64_t heldUntil) {
   std::int64_t now = 0;
   SimulatedAudioDevice device(now, script);
   SimulatedDeviceWorker worker(now, device);
   SpeakerEngine engine(device, worker, Volume(), now);
-  std::size_t next = 0;
-  std::int64_t wake = SpeakerEngine::kNever;
-  int wokenForCall = 0;
+  SpeakerEventQueue queue;
+  std::atomic<bool> stopping{false};
+  VirtualWaiter waiter(now, plan, queue, device, worker, stopping, heldFrom, heldUntil);
   double rate = 0.0;
-  while (now < plan.end) {
-    const bool held = now >= heldFrom && now < heldUntil;
-    if (!held) {
-      while (next < plan.events.size() && plan.events[next].at <= now) {
-        const RecordedEvent& event = plan.events[next].event;
-        switch (event.kind) {
-          case RecordedEventKind::BeginRun:
-            engine.BeginRun(event.tick, NanosecondsOfTicksRounded(event.tick), now);
-            break;
-          case RecordedEventKind::Sound:
-            engine.Sound(event.tick, event.duration, event.hz, now);
-            break;
-          case RecordedEventKind::Cut:
-            engine.Cut(event.tick, now);
-            break;
-        }
-        ++next;
-      }
-      wake = engine.Step(now);
-      EXPECT_GT(wake, now) << "at " << now;
-      // The thread then also wakes when the device's descriptors say it has room.
-      if (engine.AwaitingRoom()) wake = std::min(wake, std::max(device.NextRoomAt(), now + 1));
-      if (engine.Model().RatePartsPerMillion() != 0.0) rate = engine.Model().RatePartsPerMillion();
-    }
-    std::int64_t until = std::min(wake, plan.end);
-    if (next < plan.events.size()) until = std::min(until, plan.events[next].at);
-    // And once when the worker comes back from a call, as its wake would.
-    const std::int64_t back = worker.NextReturnAt();
-    if (back != SimulatedDeviceWorker::kNever && worker.CallsBegun() != wokenForCall &&
-        std::max(back, now + 1) <= until) {
-      until = std::max(back, now + 1);
-      wokenForCall = worker.CallsBegun();
-    }
-    if (held) until = std::max(until, heldUntil);
-    // A silent engine still looks at the present now and then, as a sleeping
-    // thread's clock moves on (the back-off of a closed device).
-    now = std::max(until, now + 1);
-  }
+  RunAudioLoop({queue, engine, device, waiter, stopping, [&rate](const SpeakerEngine& stepped) {
+                  if (stepped.Model().RatePartsPerMillion() != 0.0) {
+                    rate = stepped.Model().RatePartsPerMillion();
+                  }
+                }});
   Outcome outcome{device.Written(),
                   {},
                   device.Underruns(),
@@ -161,10 +227,16 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
   for (std::size_t i = 0; i < outcome.written.size(); ++i) {
     outcome.takenAt.push_back(device.TakenAt(i));
   }
+  outcome.stoppedAt = waiter.StoppedAt();
+  outcome.endedAt = now;
   return outcome;
 }
 
 double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+
+constexpr std::size_t kNoRun = std::numeric_limits<std::size_t>::max();
+// 5 ms.
+constexpr double kUsualDelaySlack = 5.0 * kMillisecond;
 
 struct Row {
   const char* name;
@@ -184,7 +256,38 @@ struct Row {
   bool expectSilence = false;
   // How many opens the engine may ask for (0: any number).
   int mostOpens = 0;
+  // From this run on, every run is heard as long after its first tick as on the same
+  // server without its trouble, within kUsualDelaySlack (kNoRun: not checked).
+  std::size_t usualDelayFrom = kNoRun;
 };
+
+double HeardAt(const std::vector<SimulatedAudioDevice::PlayPoint>& played, double sample);
+
+// The same server without its trouble: no start stall, freeze, absence or move.
+SimulatedDeviceScript Untroubled(SimulatedDeviceScript script) {
+  script.startStallNanoseconds = 0;
+  script.zeroDelayNanoseconds = 0;
+  script.freezeFrom = script.freezeUntil = -1;
+  script.goneFrom = script.goneUntil = -1;
+  script.movedAt = -1;
+  return script;
+}
+
+// How long after its first tick each run's first note was heard, by the device's
+// own looks at where it was; runs from `firstRun` on, their notes found from
+// `firstTone` on.
+std::vector<double> RunDelays(const Plan& plan, const Outcome& outcome,
+                              const std::vector<FoundTone>& tones, std::size_t firstRun,
+                              std::size_t firstTone) {
+  std::vector<double> delays;
+  std::size_t tone = firstTone;
+  for (std::size_t run = firstRun; run < plan.runs.size() && tone < tones.size(); ++run) {
+    delays.push_back(HeardAt(outcome.played, tones[tone].onset) -
+                     static_cast<double>(NanosecondsOfTicksRounded(plan.runs[run].front().start)));
+    tone += plan.runs[run].size();
+  }
+  return delays;
+}
 
 SimulatedDeviceScript Script(void (*change)(SimulatedDeviceScript&)) {
   SimulatedDeviceScript script;
@@ -274,7 +377,7 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        Script([](SimulatedDeviceScript& s) { s.canPause = false; })},
       {"a stall so long that the next run would come seconds late",
        {{premature, 10 * kMillisecond}, {click, 0}},
-       Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 2500 * kMillisecond; }),
+       Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 3200 * kMillisecond; }),
        1,
        0.0,
        -1,
@@ -319,14 +422,80 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        .script = Script([](SimulatedDeviceScript& s) { s.startStallNanoseconds = 3 * kSecond; }),
        .firstWholeRun = 1,
        .expectSkipped = true},
-      {.name = "the thread held up for 2.5 s in the middle of a long tune",
+      {.name = "the thread held up for 3.2 s in the middle of a long tune",
        .tunes = {{premature, 10 * kMillisecond}, {click, 500 * kMillisecond}},
        .script = {},
        .firstWholeRun = 1,
        .heldFrom = kSecond,
-       .heldUntil = 3500 * kMillisecond,
+       .heldUntil = 4200 * kMillisecond,
        .expectUnderrun = true,
        .expectSkipped = true},
+
+      // A stall is a one-off: once the stream moves again and what came before has
+      // been heard, the next runs come at the server's usual delay.
+      {.name = "a start stall, a run begun while the first still waits, then the usual delay",
+       .tunes = {{intro, 10 * kMillisecond},
+                 {click, 5 * kMillisecond},
+                 {warning, 4 * kSecond},
+                 {click, 300 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 1400 * kMillisecond;
+         s.zeroDelayNanoseconds = 1300 * kMillisecond;
+         s.serverLatencyFrames = 300;
+       }),
+       .usualDelayFrom = 2},
+      {.name = "a sink suspended for half a second in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 2 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 600 * kMillisecond;
+         s.freezeUntil = 1100 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server restarted in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 3 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.goneFrom = 500 * kMillisecond;
+         s.goneUntil = 800 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server frozen for three seconds in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 2 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 500 * kMillisecond;
+         s.freezeUntil = 3500 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server frozen for ten seconds in the middle of a tune",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 10 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 500 * kMillisecond;
+         s.freezeUntil = 10500 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a freeze of half a second between runs close together, the next run just "
+               "after the late one was heard",
+       .tunes = {{click, 10 * kMillisecond},
+                 {click, 100 * kMillisecond},
+                 {click, 100 * kMillisecond},
+                 {intro, 550 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 450 * kMillisecond;
+         s.freezeUntil = 950 * kMillisecond;
+       }),
+       .usualDelayFrom = 3},
+      {.name = "a stream moved to a sink that holds 50 ms more",
+       .tunes = {{premature, 10 * kMillisecond}, {intro, kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.serverLatencyFrames = 240;
+         s.movedAt = 2 * kSecond;
+         s.movedLatencyFrames = 2640;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -405,6 +574,25 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       lastMoved = tone.onset - expected;
       lastOffset = tone.onset - firstOnset;
     }
+    if (row.usualDelayFrom != kNoRun) {
+      const Outcome usual = Simulate(plan, Untroubled(row.script), -1, -1);
+      const auto usualTones = FindTones(usual.written, kToneAmplitude, 200);
+      std::size_t firstTone = 0;
+      for (std::size_t run = 0; run < row.usualDelayFrom; ++run) {
+        firstTone += plan.runs[run].size();
+      }
+      const std::vector<double> delays = RunDelays(plan, outcome, tones, row.usualDelayFrom,
+                                                   skip + firstTone - std::min(firstTone, before));
+      const std::vector<double> usualDelays =
+          RunDelays(plan, usual, usualTones, row.usualDelayFrom, firstTone);
+      ASSERT_EQ(delays.size(), plan.runs.size() - row.usualDelayFrom);
+      ASSERT_EQ(usualDelays.size(), delays.size());
+      for (std::size_t i = 0; i < delays.size(); ++i) {
+        EXPECT_NEAR(delays[i], usualDelays[i], kUsualDelaySlack)
+            << "run " << row.usualDelayFrom + i + 1 << " heard " << delays[i] / 1e6
+            << " ms after its tick, " << usualDelays[i] / 1e6 << " ms without the trouble";
+      }
+    }
     if (row.script.partsPerMillion != 0.0) {
       EXPECT_NEAR(outcome.partsPerMillion, row.script.partsPerMillion, 20.0);
       // The drift was taken up: the last note moved with the device's clock, to
@@ -415,6 +603,103 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
                                       RunScheduler::kMostAdjustmentPerSilence));
       EXPECT_GT(std::fabs(lastMoved), 0.0);
     }
+  }
+}
+
+// The program's end: the farewell's call returns, StopTunes cuts what is left of it,
+// and the loop is stopped a moment later. The engine lets what was written and what
+// its timeline still holds be heard, every note of it, and then ends; when the sound
+// is still not heard kEndGrace past the last entry's end by its tick it gives up, and
+// when the stream was given up (a server frozen for good) it ends at once. The close
+// is waited for kCloseWait at most.
+TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
+  const char* intro = "O4L13EFGA.GA.";
+  const char* farewell = "o4l9a.ga.ga.agf.egaP1";
+  enum class End { Heard, AtTheBound, AtOnce };
+  struct Case {
+    const char* name;
+    std::vector<Tune> tunes;
+    SimulatedDeviceScript script;
+    End end;
+  };
+  const Case cases[] = {
+      {"an untroubled server",
+       {{intro, 10 * kMillisecond}, {farewell, 300 * kMillisecond, true}},
+       {},
+       End::Heard},
+      {"a fresh server's hold of 2.1 s (its next two-second mark and the set-up), the farewell "
+       "typed ahead behind the intro",
+       {{intro, 10 * kMillisecond}, {farewell, 0, true}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 2100 * kMillisecond;
+         s.zeroDelayNanoseconds = 1300 * kMillisecond;
+         s.serverLatencyFrames = 480;
+       }),
+       End::Heard},
+      {"the same hold, its plugin saying meanwhile that the stream plays",
+       {{intro, 10 * kMillisecond}, {farewell, 0, true}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 2100 * kMillisecond;
+         s.stallDelayShrinks = true;
+         s.serverLatencyFrames = 480;
+       }),
+       End::Heard},
+      {"a stream moved in the farewell to a sink that holds 3.5 s",
+       {{intro, 10 * kMillisecond}, {farewell, 300 * kMillisecond, true}},
+       Script([](SimulatedDeviceScript& s) {
+         s.movedAt = 3 * kSecond;
+         s.movedLatencyFrames = 168'000;
+       }),
+       End::AtTheBound},
+      {"a server frozen for good in the farewell",
+       {{intro, 10 * kMillisecond}, {farewell, 300 * kMillisecond, true}},
+       Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 2500 * kMillisecond;
+         s.freezeUntil = std::numeric_limits<std::int64_t>::max();
+       }),
+       End::AtOnce},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Plan plan = MakePlan(test.tunes);
+    const Outcome outcome = Simulate(plan, test.script, -1, -1);
+    // The cut of StopTunes, a tick after the farewell's call returned.
+    const std::int64_t lastEntryEnd = plan.end - kMillisecond;
+    const std::int64_t bound = lastEntryEnd + SpeakerEngine::kEndGrace;
+    const std::int64_t closing = SpeakerEngine::kCloseWait + 2 * SpeakerEngine::kEndLook;
+    ASSERT_GE(outcome.endedAt, 0);
+    ASSERT_GE(outcome.stoppedAt, 0);
+    if (test.end == End::AtTheBound) {
+      EXPECT_GE(outcome.endedAt, bound);
+      EXPECT_LE(outcome.endedAt, bound + closing);
+      continue;
+    }
+    if (test.end == End::AtOnce) {
+      EXPECT_LE(outcome.endedAt, outcome.stoppedAt + SpeakerEngine::kEndLinger + closing);
+      continue;
+    }
+    const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+    std::size_t notes = 0;
+    for (const std::vector<Note>& run : plan.runs) notes += run.size();
+    ASSERT_EQ(tones.size(), notes) << "notes lost";
+    for (std::size_t i = 0; i + 1 < tones.size(); ++i) {
+      std::size_t run = 0;
+      std::size_t index = i;
+      while (index >= plan.runs[run].size()) index -= plan.runs[run++].size();
+      EXPECT_NEAR(tones[i].end - tones[i].onset, SamplesOf(plan.runs[run][index].duration), 0.5)
+          << "note " << i + 1;
+    }
+    // The farewell's last A loses the tick that StopTunes cuts, no more.
+    EXPECT_NEAR(tones.back().end - tones.back().onset, SamplesOf(plan.runs.back().back().duration),
+                SamplesOf(1) + 0.5);
+    const double heardEnd = HeardAt(outcome.played, tones.back().end);
+    ASSERT_GT(heardEnd, 0.0) << "the last note was never heard";
+    EXPECT_GE(static_cast<double>(outcome.endedAt), heardEnd);
+    // Once heard, the end waits only for the renderer's output to come to rest (the
+    // tail of its last step, a quarter of a second) and for the close.
+    EXPECT_LE(static_cast<double>(outcome.endedAt),
+              heardEnd + static_cast<double>(300 * kMillisecond + closing));
+    EXPECT_LT(outcome.endedAt, bound);
   }
 }
 

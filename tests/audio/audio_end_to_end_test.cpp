@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
 #include "sound/audio/tone_renderer.h"
@@ -161,7 +161,7 @@ TEST(AudioEndToEnd, TunesSoundAndComeBackAfterTheServerRestartsAndAfterPauses) {
     ASSERT_TRUE(server.Start());
 
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 5000ms));
 

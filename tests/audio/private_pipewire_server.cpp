@@ -115,4 +115,14 @@ bool PrivatePipeWireServer::Start(SessionManager manager) {
       std::chrono::seconds(10));
 }
 
+void PrivatePipeWireServer::Freeze(Process process) {
+  const pid_t pid = process == Process::PipeWire ? pipewire_ : pulse_;
+  if (pid > 0) kill(pid, SIGSTOP);
+}
+
+void PrivatePipeWireServer::Thaw(Process process) {
+  const pid_t pid = process == Process::PipeWire ? pipewire_ : pulse_;
+  if (pid > 0) kill(pid, SIGCONT);
+}
+
 }  // namespace klaviatura

@@ -38,6 +38,12 @@ class PrivatePipeWireServer {
   // manager, the sink is there.
   bool Start(SessionManager manager = SessionManager::Run);
 
+  // Stops one of the server's processes with SIGSTOP, as a frozen server; Thaw lets
+  // it go on.
+  enum class Process { PipeWire, PipeWirePulse };
+  void Freeze(Process process);
+  void Thaw(Process process);
+
   bool StartRecording() { return recorder_.Start(); }
   std::vector<std::int16_t> StopRecording() { return recorder_.Stop(); }
   const MonitorRecorder& Recorder() const { return recorder_; }

@@ -59,4 +59,10 @@ void PrivatePulseServer::Thaw() {
   if (server_ > 0) kill(server_, SIGCONT);
 }
 
+bool PrivatePulseServer::SuspendSink(bool suspended) {
+  const std::string said = folder_.Path() + "/suspend";
+  OutputOf({"pactl", "suspend-sink", "cap", suspended ? "1" : "0"}, said);
+  return true;
+}
+
 }  // namespace klaviatura

@@ -40,6 +40,8 @@ class PrivatePulseServer {
   // Stops the server with SIGSTOP, as a frozen server; Thaw lets it go on.
   void Freeze();
   void Thaw();
+  // Suspends the sink, as a desktop's idle or device switch does, or resumes it.
+  bool SuspendSink(bool suspended);
 
   // Returns once the recording has begun.
   bool StartRecording() { return recorder_.Start(); }

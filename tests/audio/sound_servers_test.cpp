@@ -15,18 +15,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/alsa_speaker.h"
+#include "bench/audio/timed_monitor_recorder.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/audio/sample_position.h"
 #include "sound/audio/signal_analysis.h"
+#include "sound/audio/speaker_engine.h"
 #include "sound/audio/tone_renderer.h"
 #include "sound/audio/tune_notes.h"
 #include "sound/monotonic_tick_clock.h"
@@ -45,6 +50,7 @@ using namespace std::chrono_literals;
 constexpr const char* kIntro = "O4L13EFGA.GA.";
 constexpr const char* kClick = "L15N6N3";
 constexpr const char* kWarning = "o4l11FFFGFECCCGGABA";
+constexpr const char* kFarewell = "o4l9a.ga.ga.agf.egaP1";
 // 2 ms, in samples.
 constexpr double kTolerance = 96.0;
 
@@ -127,7 +133,7 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
     // next key's tune.
     const std::vector<const char*> tunes = {kIntro, kClick, kWarning, kIntro};
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     player.PlayTune(tunes[0]);
     player.PlayTune(tunes[1]);
@@ -145,6 +151,117 @@ TEST(SoundServers, FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem) {
   });
 }
 
+// The trainer's start and end on a fresh PulseAudio: the speaker is made as the title
+// screen comes up and starts its stream at once, so that the server's hold of a new
+// stream falls in the title screen; the intro is played when SPACE is read (typed
+// ahead, or half a second later), the farewell right behind it (ESC typed ahead), and
+// the program ends as soon as the farewell's call returns. Both tunes are heard
+// whole, the farewell to its last note, and the end waits for that no longer than
+// the engine's grace past the farewell's last tick.
+TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds spaceAfter;
+  };
+  for (const Case& start : {Case{"SPACE typed ahead", 0ms}, Case{"SPACE after 0.5 s", 500ms}}) {
+    SCOPED_TRACE(start.name);
+    ExpectNoMismatches([&start](Judgement& judgement) {
+      PrivatePulseServer server;
+      ASSERT_TRUE(server.Start(KeeperStream::None));
+      const std::int64_t serverStarted = MonotonicNanoseconds();
+      // The recorder's stream is held back as the speaker's is: it is started beside
+      // the program, not before it, or the hold would be over before the program came.
+      bool recording = false;
+      std::thread recorderStart([&] { recording = server.StartRecording(); });
+      const std::vector<const char*> tunes = {kIntro, kFarewell};
+      MonotonicTickClock clock;
+      std::int64_t programStarted = 0;
+      std::int64_t introTick = 0;
+      std::int64_t farewellReturned = 0;
+      std::int64_t lastEntryEnd = 0;
+      {
+        AudioSpeaker speaker(clock);
+        TunePlayer player(clock, speaker);
+        programStarted = MonotonicNanoseconds();
+        std::this_thread::sleep_for(start.spaceAfter);
+        introTick = clock.NanosecondsOf(clock.Now() + 1);
+        player.PlayTune(kIntro);
+        player.PlayTune(kFarewell);
+        farewellReturned = MonotonicNanoseconds();
+        player.StopTunes();
+        // The farewell's last A ends a tick after its call returned.
+        lastEntryEnd = clock.NanosecondsOf(clock.Now() + 1);
+      }
+      const std::int64_t ended = MonotonicNanoseconds();
+      recorderStart.join();
+      ASSERT_TRUE(recording);
+      // Missing notes are told by the judgement below.
+      WaitForTones(server.Recorder(), NoteCount(tunes));
+      judgement.end = MonotonicNanoseconds();
+      judgement.origin = RecordingOrigin(server.Recorder());
+      const std::vector<std::int16_t> recorded = server.StopRecording();
+      const auto tones = FindTones(recorded, kToneAmplitude, 200);
+      const std::vector<SoundSpan> introNotes = NotesOfTune(kIntro);
+      // The recorder's stream is let go at the same moment as the program's, and now
+      // and then a few milliseconds after it: its recording then begins inside the
+      // intro's first note. The intro is judged from its second note on, the farewell
+      // whole.
+      const bool recorderLate = tones.size() == NoteCount(tunes) && tones.front().onset < 1.0;
+      const std::size_t firstJudged = recorderLate ? 1 : 0;
+      if (!recorderLate) {
+        judgement.mismatches = TuneMismatches(recorded, tunes);
+      } else {
+        for (std::size_t i = 2; i < introNotes.size(); ++i) {
+          const double onset = tones[i].onset - tones[1].onset;
+          const double wanted = SamplesOf(introNotes[i].start - introNotes[1].start);
+          if (std::abs(onset - wanted) > kTolerance) {
+            judgement.mismatches.push_back("intro note " + std::to_string(i + 1) + ": onset " +
+                                           std::to_string(onset) + " instead of " +
+                                           std::to_string(wanted));
+          }
+        }
+        const double from = tones[1].onset - 240.0;
+        const std::vector<std::string> rest = TuneMismatches(
+            std::vector<std::int16_t>(recorded.begin() + static_cast<std::ptrdiff_t>(from),
+                                      recorded.end()),
+            {"O4L13FGA.GA.", kFarewell});
+        judgement.mismatches.insert(judgement.mismatches.end(), rest.begin(), rest.end());
+      }
+      if (tones.size() != NoteCount(tunes)) {
+        if (judgement.mismatches.empty()) judgement.mismatches = TuneMismatches(recorded, tunes);
+        return;
+      }
+      const auto heardAt = [&](double frame) {
+        return static_cast<double>(judgement.origin) + frame * 1e9 / 48000.0;
+      };
+      const double introHeard =
+          heardAt(tones[firstJudged].onset) -
+          SamplesOf(introNotes[firstJudged].start - introNotes[0].start) * 1e9 / 48000.0;
+      const double farewellHeardEnd = heardAt(tones.back().end);
+      std::printf(
+          "%s: the program started %.0f ms after the server, the intro %.0f ms after that; "
+          "intro heard %.1f ms after its first tick; the end came %.0f ms after the farewell's "
+          "call returned, the farewell's last note heard %.1f ms after its last tick\n",
+          start.name, static_cast<double>(programStarted - serverStarted) / 1e6,
+          static_cast<double>(introTick - programStarted) / 1e6,
+          (introHeard - static_cast<double>(introTick)) / 1e6,
+          static_cast<double>(ended - farewellReturned) / 1e6,
+          (farewellHeardEnd - static_cast<double>(lastEntryEnd)) / 1e6);
+      // The end waited for the farewell to be heard, and no longer than the grace
+      // past its last tick (with room for the close and a loaded machine).
+      if (static_cast<double>(ended) < farewellHeardEnd - 50e6) {
+        judgement.mismatches.push_back("the program ended before its farewell was heard");
+      }
+      if (ended - lastEntryEnd > SpeakerEngine::kEndGrace + 500'000'000) {
+        judgement.mismatches.push_back("the end came " +
+                                       std::to_string((ended - lastEntryEnd) / 1'000'000) +
+                                       " ms after the farewell's last tick");
+      }
+    });
+  }
+}
+
 // A server frozen when the program starts holds its first open for longer than the
 // speaker waits: the open is left to its thread, and once the server thaws a fresh
 // one is made, so the next tune sounds whole.
@@ -157,7 +274,7 @@ TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
     judgement.origin = RecordingOrigin(server.Recorder());
     server.Freeze();
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     // The length of the freeze, longer than the speaker waits for an open.
     std::this_thread::sleep_for(3s);
@@ -171,6 +288,250 @@ TEST(SoundServers, AServerFrozenAtTheStartAndThawedSoundsTheNextTune) {
   });
 }
 
+// Trouble of the server while a tune plays, then three more tunes: each of them
+// whole, note by note, and heard as long after its first tick as the three tunes
+// before the trouble were (within 5 ms of their median). Only the tune sounding
+// during the trouble may lose notes or come late.
+struct TimedTune {
+  const char* music;
+  // The monotonic time of its first tick.
+  std::int64_t firstTick;
+};
+
+// Plays `music` from an idle player and waits for it to fall silent, then `pause`.
+void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
+               std::vector<TimedTune>& played, std::chrono::milliseconds pause) {
+  const Tick before = clock.Now();
+  player.PlayTune(music);
+  played.push_back({music, clock.NanosecondsOf(before + 1)});
+  player.WaitTuneIdle();
+  std::this_thread::sleep_for(pause);
+}
+
+// How long after its first tick each of `tunes` was heard, in milliseconds: their
+// tones the first (or the last) ones the recorder holds, each given its monotonic time
+// by the recorder's own accounts (a monitor falls silent, and its recording stops,
+// while its server is frozen or its sink suspended, so a recording's length says
+// nothing of the time).
+std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
+                                  const std::vector<std::int16_t>& recording,
+                                  const std::vector<TimedTune>& tunes, bool last) {
+  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  std::size_t count = 0;
+  for (const TimedTune& tune : tunes) count += NotesOfTune(tune.music).size();
+  std::vector<double> delays;
+  if (tones.size() < count) return delays;
+  std::size_t next = last ? tones.size() - count : 0;
+  for (const TimedTune& tune : tunes) {
+    const double heard = recorder.NanosecondsOfFrame(tones[next].onset);
+    delays.push_back((heard - static_cast<double>(tune.firstTick)) / 1e6);
+    next += NotesOfTune(tune.music).size();
+  }
+  return delays;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Waits until `recorder` holds `count` tones and then half a second of nothing.
+bool WaitForTimedTones(TimedMonitorRecorder& recorder, std::size_t count) {
+  return WaitFor(
+      [&] {
+        const auto samples = recorder.Samples();
+        const auto tones = FindTones(samples, kToneAmplitude, 200);
+        return tones.size() >= count &&
+               static_cast<double>(samples.size()) - tones.back().end > 24000.0;
+      },
+      30s);
+}
+
+struct TroubleHooks {
+  // Starts the server and points this process at it.
+  std::function<bool()> start;
+  // The trouble, while a tune plays; `restarts` when the recording cannot go on
+  // through it.
+  std::function<void()> trouble;
+  bool restarts = false;
+  // How much later than the usual median a tune after the trouble may be heard, and
+  // how much earlier.
+  double lateSlackMilliseconds = 5.0;
+  double earlySlackMilliseconds = 5.0;
+  // Whether the median of the tunes after the trouble is judged instead of each of
+  // them: the recorder's timestamps through PipeWire scatter by 10-20 ms from tune to
+  // tune (and, for a few seconds after a freeze of pipewire-pulse, come a tenth of a
+  // second early, before the tune's first tick was even written), so there only a
+  // delay carried on from the trouble, hundreds of milliseconds, can be caught.
+  bool medianOnly = false;
+};
+
+void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks) {
+  ExpectNoMismatches([&hooks](Judgement& judgement) {
+    ASSERT_TRUE(hooks.start());
+    setenv("PULSE_SOURCE", "cap.monitor", 1);
+    auto recorder = std::make_unique<TimedMonitorRecorder>();
+    ASSERT_TRUE(recorder->Open());
+    judgement.origin = MonotonicNanoseconds();
+    MonotonicTickClock clock;
+    AudioSpeaker speaker(clock);
+    TunePlayer player(clock, speaker);
+    ASSERT_TRUE(WaitFor([&] { return speaker.DeviceOpen(); }, 10s));
+    // The usual delay, from three tunes before any trouble, once the recorder's new
+    // stream's account of its timing has settled (it is off by up to a tenth of a
+    // second for its first seconds).
+    std::this_thread::sleep_for(5s);
+    std::vector<TimedTune> before;
+    for (const char* music : {kClick, kIntro, kClick}) {
+      PlayTimed(player, clock, music, before, 400ms);
+    }
+    ASSERT_TRUE(WaitForTimedTones(*recorder, NoteCount({kClick, kIntro, kClick})));
+    std::vector<double> usual = DelaysOfTunes(*recorder, recorder->Samples(), before, false);
+    if (hooks.restarts) recorder.reset();
+    // The trouble, in the middle of a tune.
+    player.PlayTune(kWarning);
+    std::this_thread::sleep_for(400ms);
+    hooks.trouble();
+    player.WaitTuneIdle();
+    if (hooks.restarts) {
+      recorder = std::make_unique<TimedMonitorRecorder>();
+      ASSERT_TRUE(recorder->Open());
+    }
+    // The recorder's accounts around the trouble mix times from before and after it.
+    std::this_thread::sleep_for(hooks.restarts ? 5s : 3s);
+    std::vector<TimedTune> after;
+    for (const char* music : {kIntro, kClick, kWarning}) {
+      PlayTimed(player, clock, music, after, 600ms);
+    }
+    const std::vector<const char*> afterTunes = {kIntro, kClick, kWarning};
+    ASSERT_TRUE(WaitForTimedTones(*recorder, NoteCount(afterTunes)));
+    judgement.end = MonotonicNanoseconds();
+    const std::vector<std::int16_t> recording = recorder->Samples();
+    const std::vector<double> delays = DelaysOfTunes(*recorder, recording, after, true);
+    std::string said = "delays before the trouble (ms):";
+    char figure[32];
+    for (const double delay : usual) {
+      std::snprintf(figure, sizeof figure, " %.2f", delay);
+      said += figure;
+    }
+    said += "; after it:";
+    for (const double delay : delays) {
+      std::snprintf(figure, sizeof figure, " %.2f", delay);
+      said += figure;
+    }
+    std::printf("%s\n", said.c_str());
+    if (usual.size() != before.size() || delays.size() != after.size()) {
+      judgement.mismatches.push_back("tunes missing: " + said);
+      return;
+    }
+    // The three tunes after the trouble, note by note, from the first of them on.
+    const auto tones = FindTones(recording, kToneAmplitude, 200);
+    const double from = tones[tones.size() - NoteCount(afterTunes)].onset - 2400.0;
+    judgement.mismatches = TuneMismatches(
+        std::vector<std::int16_t>(
+            recording.begin() + static_cast<std::ptrdiff_t>(std::max(from, 0.0)), recording.end()),
+        afterTunes);
+    const double median = Median(usual);
+    const std::vector<double> judged = hooks.medianOnly ? std::vector{Median(delays)} : delays;
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+      if (judged[i] - median > hooks.lateSlackMilliseconds ||
+          median - judged[i] > hooks.earlySlackMilliseconds) {
+        judgement.mismatches.push_back(
+            (hooks.medianOnly ? std::string("the tunes") : "tune " + std::to_string(i + 1)) +
+            " after the trouble heard " + std::to_string(judged[i]) +
+            " ms after the first tick, usually " + std::to_string(median) + " ms");
+      }
+    }
+  });
+}
+
+TEST(SoundServers, APulseAudioRestartedInATuneThenTheUsualDelay) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  auto server = std::make_unique<PrivatePulseServer>();
+  ExpectTheUsualDelayAfterTrouble({[&] {
+                                     server = std::make_unique<PrivatePulseServer>();
+                                     return server->Start(KeeperStream::None);
+                                   },
+                                   [&] {
+                                     server->Kill();
+                                     ASSERT_TRUE(server->Start(KeeperStream::None));
+                                   },
+                                   true});
+}
+
+TEST(SoundServers, APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  auto server = std::make_unique<PrivatePulseServer>();
+  ExpectTheUsualDelayAfterTrouble({[&] {
+                                     server = std::make_unique<PrivatePulseServer>();
+                                     return server->Start(KeeperStream::None);
+                                   },
+                                   [&] {
+                                     server->SuspendSink(true);
+                                     std::this_thread::sleep_for(500ms);
+                                     server->SuspendSink(false);
+                                   },
+                                   false});
+}
+
+TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
+  if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  auto server = std::make_unique<PrivatePulseServer>();
+  ExpectTheUsualDelayAfterTrouble({[&] {
+                                     server = std::make_unique<PrivatePulseServer>();
+                                     return server->Start(KeeperStream::None);
+                                   },
+                                   [&] {
+                                     server->Freeze();
+                                     std::this_thread::sleep_for(3s);
+                                     server->Thaw();
+                                   },
+                                   false});
+}
+
+struct PipeWireFreeze {
+  PrivatePipeWireServer::Route route;
+  PrivatePipeWireServer::Process process;
+};
+
+class PipeWireFreezes : public testing::TestWithParam<PipeWireFreeze> {};
+
+TEST_P(PipeWireFreezes, FrozenForThreeSecondsInATuneThenTheUsualDelay) {
+  if (!PrivatePipeWireServer::Installed(GetParam().route))
+    GTEST_SKIP() << "PipeWire is not installed";
+  std::unique_ptr<PrivatePipeWireServer> server;
+  ExpectTheUsualDelayAfterTrouble({[&] {
+                                     server.reset();
+                                     server =
+                                         std::make_unique<PrivatePipeWireServer>(GetParam().route);
+                                     return server->Start();
+                                   },
+                                   [&] {
+                                     server->Freeze(GetParam().process);
+                                     std::this_thread::sleep_for(3s);
+                                     server->Thaw(GetParam().process);
+                                   },
+                                   false, 25.0, 25.0, true});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoutesAndProcesses, PipeWireFreezes,
+    testing::Values(PipeWireFreeze{PrivatePipeWireServer::Route::Pulse,
+                                   PrivatePipeWireServer::Process::PipeWire},
+                    PipeWireFreeze{PrivatePipeWireServer::Route::Pulse,
+                                   PrivatePipeWireServer::Process::PipeWirePulse},
+                    PipeWireFreeze{PrivatePipeWireServer::Route::Native,
+                                   PrivatePipeWireServer::Process::PipeWire},
+                    PipeWireFreeze{PrivatePipeWireServer::Route::Native,
+                                   PrivatePipeWireServer::Process::PipeWirePulse}),
+    [](const auto& test) {
+      std::string name =
+          test.param.route == PrivatePipeWireServer::Route::Pulse ? "PulseRoute" : "NativeRoute";
+      name += test.param.process == PrivatePipeWireServer::Process::PipeWire ? "Pipewire"
+                                                                             : "PipewirePulse";
+      return name;
+    });
+
 class PipeWireRoutes : public testing::TestWithParam<PrivatePipeWireServer::Route> {};
 
 // Twenty tunes with short and long pauses between them (the stream is paused after
@@ -183,7 +544,7 @@ TEST_P(PipeWireRoutes, EveryTuneWhole) {
     ASSERT_TRUE(server.StartRecording());
     judgement.origin = RecordingOrigin(server.Recorder());
     MonotonicTickClock clock;
-    AlsaSpeaker speaker(clock);
+    AudioSpeaker speaker(clock);
     TunePlayer player(clock, speaker);
     std::vector<const char*> tunes;
     for (int i = 0; i < 20; ++i) {

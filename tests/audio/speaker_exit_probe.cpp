@@ -4,14 +4,14 @@
 // sound server does.
 #include <cstdio>
 
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 #include "sound/monotonic_tick_clock.h"
 #include "sound/tune_player.h"
 
 int main() {
   using namespace klaviatura;
   MonotonicTickClock clock;
-  AlsaSpeaker speaker(clock);
+  AudioSpeaker speaker(clock);
   TunePlayer player(clock, speaker);
   player.PlayTune("L15N6N3");
   player.StopTunes();

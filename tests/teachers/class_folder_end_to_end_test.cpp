@@ -260,9 +260,9 @@ TEST(ClassFolderEndToEnd, EveryEndLeavesItsResultsAndReport) {
         std::regex_replace(row.reportEnd, std::regex("[()]"), "\\$&") +
         " ===\nУченик: Сидоров Иван \\(\\w+\\); компьютер: " + HostName() +
         "; список: list\\.txt\nВыполнено упражнений: 1\n"
-        "1\\. «ab» — \\d+,\\d с; верных знаков 2, \\d+ зн/мин; ошибок 1: другие клавиши 1; "
+        "1\\. «ab» — \\d+,\\d с; верных знаков 2, (\\d+|—) зн/мин; ошибок 1: другие клавиши 1; "
         "повторов 0\n"
-        "Итого: верных знаков 2, \\d+ зн/мин, точность 67%; ошибок 1: другие клавиши 1; "
+        "Итого: верных знаков 2, (\\d+|—) зн/мин, точность 67%; ошибок 1: другие клавиши 1; "
         "повторов 0\nБольше всего ошибок: «ab» 1\n\n");
     EXPECT_TRUE(std::regex_match(content, header)) << content;
   }
@@ -400,7 +400,7 @@ TEST(ClassFolderEndToEnd, TheSummaryReadsInASpreadsheetAndDrawsInABrowser) {
   EXPECT_EQ(run.errors, "klaviatura: skipped notes.txt: not a results file of klaviatura\n")
       << "the CSV written into the folder is not read; the notes are said";
   const std::regex row(
-      "\n(Иванов Пётр|Петрова Анна|Сидоров Иван) +2 +2 +\\d+ cpm +\\d+ cpm +75%  "
+      "\n(Иванов Пётр|Петрова Анна|Сидоров Иван) +2 +2 +(\\d+ cpm|—) +(\\d+ cpm|—) +75%  "
       "other wrong keys \\(2\\)");
   EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), row),
                           std::sregex_iterator()),

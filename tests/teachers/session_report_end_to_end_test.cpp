@@ -61,10 +61,10 @@ std::string OneExercise(const std::string& firstLine, const std::string& totals)
 
 // The lines whose times and speeds depend on the machine's pace, found as they are.
 const std::regex kExerciseLine(
-    "1\\. «ab» — \\d+,\\d с; верных знаков 2, \\d+ зн/мин; ошибок 1: другие клавиши 1; "
+    "1\\. «ab» — \\d+,\\d с; верных знаков 2, (\\d+|—) зн/мин; ошибок 1: другие клавиши 1; "
     "повторов 0\n");
 const std::regex kTotalsLine(
-    "Итого: верных знаков [23], \\d+ зн/мин, точность (67|75)%; ошибок 1: другие клавиши 1; "
+    "Итого: верных знаков [23], (\\d+|—) зн/мин, точность (67|75)%; ошибок 1: другие клавиши 1; "
     "повторов 0\n");
 
 std::string Found(const std::string& report, const std::regex& line) {
@@ -112,7 +112,7 @@ TEST(SessionReportEndToEnd, AfterTheEndOfRedirectedInput) {
   ExpectReport(content, "конец ввода",
                "Выполнено упражнений: 1\n" + FirstExerciseLine(content) +
                    Found(content, std::regex("Не закончено: «cd» — \\d+,\\d с; верных знаков 1, "
-                                             "\\d+ зн/мин; ошибок нет; повторов 0\n")) +
+                                             "(\\d+|—) зн/мин; ошибок нет; повторов 0\n")) +
                    TotalsLine(content) + "Больше всего ошибок: «ab» 1\n\n");
   EXPECT_NE(content.find("Итого: верных знаков 3, "), std::string::npos);
 }

@@ -238,6 +238,140 @@ TEST(SettingsEndToEnd, AFileThatIsNoFileIsRefusedUnread) {
   EXPECT_TRUE(device.errors.starts_with("/dev/zero: is not a regular file\n")) << device.errors;
 }
 
+// The C library's own error texts in the teacher's messages, under a Russian locale:
+// Cyrillic in UTF-8, as the rest of the line, not transliterated into Latin letters.
+TEST(TeacherLanguage, TheSystemsErrorTextsAreInTheLocalesCharacterSet) {
+  NEEDS_RUSSIAN();
+  // libc-l10n holds the C library's Russian texts; without it they stay English.
+  struct stat status {};
+  if (stat("/usr/share/locale/ru/LC_MESSAGES/libc.mo", &status) != 0) {
+    GTEST_SKIP() << "no Russian catalogue of the C library (libc-l10n)";
+  }
+  const SettingsFiles files;
+  files.WriteUser("");
+  ASSERT_EQ(unlink(files.User().c_str()), 0);
+  // A link to itself: unreadable even for root, which no permission bits stop.
+  ASSERT_EQ(symlink("klaviatura.conf", files.User().c_str()), 0);
+  const std::string noFile = "Нет такого файла или каталога";
+  struct Row {
+    std::vector<std::string> environment, arguments;
+    std::string errors;
+  };
+  const Row rows[] = {
+      {Russian().Environment(),
+       {"--exercises", "/nonexistent/list.txt"},
+       "/nonexistent/list.txt: не удаётся прочитать: " + noFile + "\n"},
+      {Russian().Environment(),
+       {"--check-exercises", "/nonexistent/list.txt"},
+       "/nonexistent/list.txt: не удаётся прочитать: " + noFile + "\n"},
+      {files.Environment(Russian().Environment()),
+       {"--show-settings"},
+       files.User() + ": не удаётся прочитать: Слишком много уровней символьных ссылок\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.front());
+    const ProgramRun run = RunToEndWith(row.environment, Program(row.arguments));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.errors, row.errors);
+  }
+}
+
+// A settings file's fault names the setting as the file spells it, in either language.
+TEST(SettingsEndToEnd, AFaultyValueIsToldByTheSettingsName) {
+  NEEDS_RUSSIAN();
+  const std::pair<std::vector<std::string>, std::string> rows[] = {
+      {Russian().Environment("C"),
+       ":2: volume takes a whole number from 0 to 100, not '500'\n"
+       ":3: layout-switch takes F2..F9, Ctrl+A..Ctrl+Z or RightCtrl, not 'F1'\n"},
+      {Russian().Environment(),
+       ":2: после volume нужно целое число от 0 до 100, а не «500»\n"
+       ":3: после layout-switch нужна клавиша F2..F9, Ctrl+A..Ctrl+Z или RightCtrl, а не "
+       "«F1»\n"},
+  };
+  for (const auto& [locale, faults] : rows) {
+    const SettingsFiles files;
+    files.WriteUser("report =\nvolume = 500\nlayout-switch = F1\n");
+    const ProgramRun run = RunToEndWith(files.Environment(locale), Program({}));
+    EXPECT_EQ(run.exitStatus, 2);
+    std::string expected;
+    for (std::size_t at = 0; at < faults.size();) {
+      const std::size_t end = faults.find('\n', at) + 1;
+      expected += files.User() + faults.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(run.errors, expected);
+  }
+}
+
+// The manual pages' example of the list checker's lines, as groff text, in plain text.
+std::vector<std::string> CheckerExample(const std::string& manual, const std::string& before) {
+  const std::size_t place = manual.find(before);
+  const std::size_t begin = manual.find("\n.nf\n", place);
+  const std::size_t end = manual.find("\n.fi\n", begin);
+  if (place == std::string::npos || begin == std::string::npos || end == std::string::npos) {
+    return {};
+  }
+  std::string text = manual.substr(begin + 5, end - begin - 4);
+  const std::pair<std::string, std::string> escapes[] = {{"\\-", "-"},    {"\\(em", "—"},
+                                                         {"\\(de", "°"},  {"\\[Fo]", "«"},
+                                                         {"\\[Fc]", "»"}, {"\\(aq", "'"}};
+  for (const auto& [escape, character] : escapes) {
+    for (std::size_t at = text.find(escape); at != std::string::npos;
+         at = text.find(escape, at + character.size())) {
+      text.replace(at, escape.size(), character);
+    }
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lineEnd = text.find('\n', at);
+    lines.push_back(text.substr(at, lineEnd - at));
+    at = lineEnd + 1;
+  }
+  return lines;
+}
+
+// The example lines of the list checker in each manual page are the lines the checker
+// prints, in that page's language, for a list made to give them: a Notepad list with a
+// typographic quote, a character no keyboard types and a text too long; an empty list.
+TEST(TeacherLanguage, TheManualPagesShowTheCheckersRealLines) {
+  NEEDS_RUSSIAN();
+  struct Row {
+    const char* manual;
+    const char* before;  // the sentence the example follows
+    std::vector<std::string> locale;
+    std::string name;
+  };
+  const Row rows[] = {
+      {KLAVIATURA_MANUAL_PAGE, ".IB FILE : LINE :", Russian().Environment("C"), "class5.txt"},
+      {KLAVIATURA_RUSSIAN_MANUAL_PAGE, ".IB ФАЙЛ : СТРОКА :", Russian().Environment(), "urok5.txt"},
+  };
+  // In Windows-1251: "привет", "«да", "12345°", three short texts, 64 letters.
+  const std::string notepad =
+      "\xEF\xF0\xE8\xE2\xE5\xF2\r\n\xAB\xE4\xE0\r\n12345\xB0\r\nab\r\ncd\r\nef\r\n" +
+      std::string(64, 'a') + "\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.manual);
+    const ScratchFolder faulty;
+    const ScratchFolder empty;
+    faulty.Write(row.name, notepad);
+    empty.Write(row.name, "# nothing yet\n");
+    std::vector<std::string> printed;
+    for (const ScratchFolder* folder : {&faulty, &empty}) {
+      // Run in the list's folder, so that its name is printed as the page shows it.
+      const std::string folderPath = folder->Path(".");
+      const ProgramRun run = RunToEndWith(
+          row.locale, {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --check-exercises \"$2\"",
+                       folderPath, kProgram, row.name});
+      EXPECT_EQ(run.exitStatus, 2);
+      for (std::size_t at = 0; at < run.errors.size();) {
+        const std::size_t end = run.errors.find('\n', at);
+        printed.push_back(run.errors.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    EXPECT_EQ(CheckerExample(ScratchFolder::Read(row.manual), row.before), printed);
+  }
+}
 // The trainer under a Russian locale: every screen the same as under C.UTF-8, cell by
 // cell, from the title through one exercise to the farewell.
 TEST(TeacherLanguage, ThePupilsScreensAreTheSameUnderARussianLocale) {

@@ -1,21 +1,19 @@
-#include "sound/audio/alsa_device_worker.h"
+#include "sound/audio/device_thread_worker.h"
 
 #include <pthread.h>
 
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "sound/audio/sound_library_threads.h"
 
 namespace klaviatura {
 
-struct AlsaDeviceWorker::Shared {
-  Shared(std::shared_ptr<AlsaOutput> given, std::function<void()> wakeCall)
+struct ThreadDeviceWorker::Shared {
+  Shared(std::shared_ptr<AudioDevice> given, std::function<void()> wakeCall)
       : device(std::move(given)), wake(std::move(wakeCall)) {}
 
-  const std::shared_ptr<AlsaOutput> device;
+  const std::shared_ptr<AudioDevice> device;
   const std::function<void()> wake;
   std::mutex mutex;
   bool busy = false;
@@ -27,7 +25,7 @@ namespace {
 
 enum class Job { Open, Close };
 
-void Work(AlsaDeviceWorker::Shared& shared, Job job, ConfigReload reload) {
+void Work(ThreadDeviceWorker::Shared& shared, Job job, ConfigReload reload) {
   pthread_setname_np(pthread_self(), "speaker-device");
   if (job == Job::Open) {
     const bool opened = shared.device->Open(reload) == 0;
@@ -54,20 +52,16 @@ void Work(AlsaDeviceWorker::Shared& shared, Job job, ConfigReload reload) {
 
 // The thread inherits the audio thread's scheduling, and so does the sound library's
 // own thread that an open starts from it.
-void Launch(const std::shared_ptr<AlsaDeviceWorker::Shared>& shared, Job job, ConfigReload reload) {
+void Launch(const std::shared_ptr<ThreadDeviceWorker::Shared>& shared, Job job,
+            ConfigReload reload) {
   {
     std::lock_guard lock(shared->mutex);
     shared->busy = true;
     shared->abandoned = false;
   }
-  try {
-    // The device may be closed by the last share of it going: the hold ends after.
-    std::thread([owner = shared, job, reload, held = HoldForSoundLibraryThread()]() mutable {
-      Work(*owner, job, reload);
-      owner.reset();
-      held.reset();
-    }).detach();
-  } catch (const std::system_error&) {
+  // The device may be closed by the last share of it going: the thread's count
+  // ends after.
+  if (!StartSoundLibraryThread([owner = shared, job, reload] { Work(*owner, job, reload); })) {
     // No thread to be had: an open fails; a close is left undone rather than made
     // here, where it could block.
     std::lock_guard lock(shared->mutex);
@@ -78,14 +72,15 @@ void Launch(const std::shared_ptr<AlsaDeviceWorker::Shared>& shared, Job job, Co
 
 }  // namespace
 
-AlsaDeviceWorker::AlsaDeviceWorker(std::shared_ptr<AlsaOutput> device, std::function<void()> wake)
+ThreadDeviceWorker::ThreadDeviceWorker(std::shared_ptr<AudioDevice> device,
+                                       std::function<void()> wake)
     : shared_(std::make_shared<Shared>(std::move(device), std::move(wake))) {}
 
-void AlsaDeviceWorker::BeginOpen(ConfigReload reload) { Launch(shared_, Job::Open, reload); }
+void ThreadDeviceWorker::BeginOpen(ConfigReload reload) { Launch(shared_, Job::Open, reload); }
 
-void AlsaDeviceWorker::BeginClose() { Launch(shared_, Job::Close, ConfigReload::Keep); }
+void ThreadDeviceWorker::BeginClose() { Launch(shared_, Job::Close, ConfigReload::Keep); }
 
-void AlsaDeviceWorker::Abandon() {
+void ThreadDeviceWorker::Abandon() {
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->busy) {
@@ -98,7 +93,7 @@ void AlsaDeviceWorker::Abandon() {
   BeginClose();
 }
 
-DeviceWorker::Report AlsaDeviceWorker::Poll() {
+DeviceWorker::Report ThreadDeviceWorker::Poll() {
   std::lock_guard lock(shared_->mutex);
   return shared_->busy ? Report::Busy : shared_->last;
 }

@@ -1,4 +1,4 @@
-#include "sound/audio/alsa_speaker.h"
+#include "sound/audio/audio_speaker.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@ namespace {
 
 // The speaker's calls never wait and nothing is ever printed, whether the device is
 // missing or never blocks; the speaker also goes away cleanly in both cases.
-TEST(AlsaSpeaker, NeitherAMissingDeviceNorOneThatNeverBlocksShows) {
+TEST(AudioSpeaker, NeitherAMissingDeviceNorOneThatNeverBlocksShows) {
   struct Row {
     const char* device;
     bool opens;
@@ -39,7 +39,7 @@ TEST(AlsaSpeaker, NeitherAMissingDeviceNorOneThatNeverBlocksShows) {
     close(file);
     {
       VirtualClock clock;
-      AlsaSpeaker speaker(clock);
+      AudioSpeaker speaker(clock);
       if (row.opens) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!speaker.DeviceOpen() && std::chrono::steady_clock::now() < deadline) {

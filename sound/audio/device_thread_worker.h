@@ -1,6 +1,7 @@
-// The ALSA device's worker: each open and each close runs on a thread of its own, so
-// that the audio thread never waits inside the sound library, where a frozen sound
-// server or one without a session manager keeps a call for ever.
+// A device's worker: each open and each close runs on a thread of its own, so that
+// the audio thread never waits inside the sound library, where a frozen sound server
+// or one without a session manager keeps a call for ever. Any AudioDevice: ALSA's, or
+// a sound server's own client library.
 //
 // Contract:
 // - One call at a time, as DeviceWorker says; the engine asks for the next only once
@@ -17,14 +18,13 @@
 #include <functional>
 #include <memory>
 
-#include "sound/audio/alsa_output.h"
 #include "sound/audio/audio_device.h"
 
 namespace klaviatura {
 
-class AlsaDeviceWorker final : public DeviceWorker {
+class ThreadDeviceWorker final : public DeviceWorker {
  public:
-  AlsaDeviceWorker(std::shared_ptr<AlsaOutput> device, std::function<void()> wake);
+  ThreadDeviceWorker(std::shared_ptr<AudioDevice> device, std::function<void()> wake);
 
   void BeginOpen(ConfigReload reload) override;
   void BeginClose() override;

@@ -30,8 +30,6 @@ constexpr std::string_view kRepeatMessage = "Прийдётся повторит
 constexpr std::string_view kModeQuery = "\x1b[?1036$p";
 // What a terminal like xterm answers to the start questions.
 constexpr std::string_view kAnswers = "\x1b[?1036;2$y\x1b[?64;1;2c";
-// Where a hint stands while its tune plays.
-constexpr int kHintRow = 19;
 const std::string kPasteStart = "\x1b[200~";
 const std::string kPasteEnd = "\x1b[201~";
 
@@ -81,12 +79,14 @@ TEST(KeysAndEnds, AnAllocationFailureInTheReaderIsTheFatalReport) {
   ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); }))
       << process->Screen().ScreenText();
   // The program thread reads the keys while it waits for one; the reader reads while
-  // the program is busy: during the tune of a Latin letter in a Russian exercise,
-  // whose hint stands while the tune plays. The first key it decodes needs memory.
+  // the program is busy: during the tune of an Enter typed too early, whose hint stands
+  // while the tune plays, six seconds, long enough for the next key to reach the reader
+  // however loaded the machine. The first key it decodes needs memory.
   ASSERT_TRUE(EnterFirstExercise(*process)) << process->Screen().ScreenText();
-  ASSERT_TRUE(process->Write("q"));
-  ASSERT_TRUE(process->ReadUntil([&] { return !process->Screen().RowText(kHintRow).empty(); }))
-      << process->Screen().ScreenText();
+  ASSERT_TRUE(process->Write("\r"));
+  ASSERT_TRUE(process->ReadUntil([&] {
+    return ShowsAnywhere(process->Screen(), kPrematureEnterMessage);
+  })) << process->Screen().ScreenText();
   ASSERT_TRUE(process->Write("x"));
   ASSERT_TRUE(process->ReadUntil([&] {
     return !process->Alive() || ShowsAnywhere(process->Screen(), kHitAnyKey);

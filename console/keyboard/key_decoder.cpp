@@ -64,8 +64,10 @@ std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) {
 std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t arrivalMs) {
   keys_ = ExpireDecoded(arrivalMs);
   byteMs_ = arrivalMs;
-  for (char byte : bytes) {
-    while (!Step(static_cast<unsigned char>(byte))) {
+  if (state_ != State::kPaste || !KeyEndsPaste(bytes, arrivalMs)) {
+    for (char byte : bytes) {
+      while (!Step(static_cast<unsigned char>(byte))) {
+      }
     }
   }
   if (!bytes.empty()) lastByteMs_ = arrivalMs;
@@ -265,6 +267,37 @@ bool KeyDecoder::StepPaste(unsigned char byte) {
     pasteEndMatched_ = byte == kEscapeByte ? 1 : 0;
   }
   return true;
+}
+
+bool KeyDecoder::KeyEndsPaste(std::string_view bytes, std::int64_t arrivalMs) {
+  if (bytes.empty() || bytes.size() > kMaximumSequenceBytes ||
+      arrivalMs - lastByteMs_ < kPasteKeyPauseMs) {
+    return false;
+  }
+  const std::size_t before = keys_.size();
+  const std::optional<std::int64_t> carriageReturnMs = carriageReturnMs_;
+  const std::size_t pasteEndMatched = pasteEndMatched_;
+  state_ = State::kGround;
+  for (char byte : bytes) {
+    while (!Step(static_cast<unsigned char>(byte))) {
+    }
+  }
+  // A lone Esc waits for the Esc delay as any other does.
+  const bool loneEscape = state_ == State::kEscape && bytes.size() == 1;
+  bool notText = false;
+  if (state_ == State::kGround && keys_.size() == before + 1) {
+    const KeyString& key = keys_.back().key;
+    const int code = key.Empty() ? -1 : key.FirstCode();
+    notText = code == 0 || code == 27 || (code > 0 && code < 0x20 && code != '\t' &&
+                                          code != '\r' && code != '\n');
+  }
+  if (loneEscape || notText) return true;
+  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(before), keys_.end());
+  charset_->Reset();
+  carriageReturnMs_ = carriageReturnMs;
+  pasteEndMatched_ = pasteEndMatched;
+  state_ = State::kPaste;
+  return false;
 }
 
 bool KeyDecoder::StepSequence(unsigned char byte) {

@@ -19,8 +19,11 @@
 //     leaves inside one key or answer; decoding resumes with the next byte. A string
 //     is also dropped at a length cap, so no input keeps the decoder deaf for longer.
 //   - A bracketed paste is swallowed whole, however long and however slowly it comes,
-//     up to its end marker; when its bytes stop for the paste's quiet gap, decoding
-//     resumes. No part of a paste ever becomes a key.
+//     up to its end marker. No part of a paste ever becomes a key. A paste whose end
+//     marker is lost gives the keyboard back when its bytes stop for the paste's quiet
+//     gap, or at once when, after a pause, one read brings a single key that no
+//     pasted text holds (Esc, a function or cursor key, an Alt or Ctrl key): that key
+//     is taken as typed.
 //   - LF alone is the key 10 (Ctrl+J); LF that comes with the CR before it (a
 //     terminal in newline mode sends CR LF for Enter) is part of that one Enter.
 //   - Deadline() says until when the decoder holds bytes back; the caller calls
@@ -51,9 +54,16 @@ inline constexpr int kSequenceGapMs = 50;
 inline constexpr std::size_t kMaximumStringBytes = 1024;
 // A paste is swallowed however long it is and however slowly it comes, up to its end
 // marker; when nothing at all has come for this long, the end marker is taken to be
-// lost and the keyboard is given back. A paste that stalls on a slow link for a
-// couple of seconds stays swallowed.
-inline constexpr int kPasteQuietGapMs = 3000;
+// lost and the keyboard is given back. A terminal writes a paste as fast as the
+// program reads it, in writes of many bytes (it pauses only while the pseudo-terminal
+// is full, and then the next read is a full one); a gap of a second is a person's.
+inline constexpr int kPasteQuietGapMs = 1000;
+// A read that is a single key pasted text never holds (Esc, a function key, an Alt or
+// Ctrl key), after at least this pause in a paste whose end marker has not come, is
+// the pupil's key: it ends the swallowing. Each of a person's keys comes in a read of
+// its own, and a pupil pressing Esc again and again after a broken paste would
+// otherwise keep restarting the quiet gap.
+inline constexpr int kPasteKeyPauseMs = 200;
 // CR and LF that arrive at most this far apart came in one write.
 inline constexpr int kSameWriteMs = 1;
 
@@ -114,6 +124,9 @@ class KeyDecoder {
   bool StepStringStart(unsigned char byte);
   bool StepString(unsigned char byte);
   bool StepPaste(unsigned char byte);
+  // In a paste, `bytes` after a pause: true when they are a single key no pasted text
+  // holds, decoded into keys_ (the paste is over); otherwise nothing changes.
+  bool KeyEndsPaste(std::string_view bytes, std::int64_t arrivalMs);
   void StartCharacter(unsigned char byte, bool afterEscape);
   void StartSequence(State state, bool afterEscape);
   void FinishSequence(char finalByte);

@@ -137,10 +137,13 @@ void TerminalKeySource::StopReading() {
 }
 
 void TerminalKeySource::ProgramBusy() {
-  if (!readerRunning_ || !programReads_) return;
+  if (!readerRunning_) return;
   {
     std::lock_guard lock(mutex_);
+    const bool release = escapeHeld_ && !collector_.EscapeWaiting();
+    if (!programReads_ && !release) return;
     programReads_ = false;
+    if (release) escapeHeld_ = false;
   }
   turnChanged_.notify_one();
 }
@@ -153,12 +156,19 @@ void TerminalKeySource::ReaderLoop() {
       std::uint64_t turn = 0;
       {
         std::unique_lock lock(mutex_);
-        turnChanged_.wait(lock, [this] { return !programReads_ || stopping_; });
+        turnChanged_.wait(lock,
+                          [this] { return (!programReads_ && !escapeHeld_) || stopping_; });
         if (stopping_) return;
         turn = turn_;
       }
       const Pumped pumped = Pump(stopFd_, &turn);
       if (pumped == Pumped::kWoken) continue;  // parked, or told to stop: see above
+      {
+        // An Esc may end the program: what is typed after it stays in the terminal
+        // until the program thread says it goes on.
+        std::lock_guard lock(mutex_);
+        if (collector_.EscapeWaiting()) escapeHeld_ = true;
+      }
       Notify();
       if (pumped == Pumped::kOver) return;
     }
@@ -275,6 +285,7 @@ KeyString TerminalKeySource::NextKey() {
       {
         std::lock_guard lock(mutex_);
         programReads_ = true;
+        escapeHeld_ = false;
         ++turn_;
       }
       SignalEventFd(stopFd_);

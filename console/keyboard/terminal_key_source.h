@@ -19,6 +19,13 @@
 //     stamped when it is read. The wait has no time-out (a lone Esc is settled on
 //     time): an idle trainer never wakes. A signal ends the wait early with the empty
 //     key (EINTR, or WakeKeyWait from the handler).
+//   - Once the reader has collected an Esc, it reads no more until the program thread
+//     has taken that Esc and says what comes next: an Esc may end the program, and
+//     what is typed after the one that does belongs to the shell. ProgramBusy after
+//     the Esc was taken lets the reader go on (the Esc did not end it: the continue
+//     menu beeps); NextKey reads for itself as always; StopReading (the farewell)
+//     ends it with the later keys still in the terminal. Only bytes that came in the
+//     same read as the Esc, or within its Esc delay, are read with it.
 //   - A key the filter holds back (the layout switch's key) wakes the program thread's
 //     wait too, with the empty key, so the Console presents what it changed; and it
 //     sends SIGURG to the program thread (the thread that built the source), which
@@ -112,6 +119,9 @@ class TerminalKeySource final : public KeySource {
   // counts a new turn each time; the reader waits on turnChanged_ while it is set.
   bool programReads_ = false;
   bool stopping_ = false;
+  // Under mutex_: the reader collected an Esc and waits until it has been taken and
+  // the program thread hands the reading back (ProgramBusy) or takes it (NextKey).
+  bool escapeHeld_ = false;
   std::uint64_t turn_ = 0;
   std::condition_variable turnChanged_;
   std::exception_ptr readerFailure_;  // what ended the reader, for the program thread

@@ -44,6 +44,15 @@ std::vector<KeyString> TakeAll(KeyCollector& collector) {
   return keys;
 }
 
+// A paste start, then `drop` every `everyMs` up to `untilMs`, then `last`.
+std::vector<Chunk> Drip(const std::string& start, const std::string& drop, std::int64_t everyMs,
+                        std::int64_t untilMs, const std::string& last) {
+  std::vector<Chunk> chunks = {{0, start}};
+  for (std::int64_t atMs = everyMs; atMs < untilMs; atMs += everyMs) chunks.push_back({atMs, drop});
+  if (!last.empty()) chunks.push_back({untilMs, last});
+  return chunks;
+}
+
 // The trainer looks long after the last chunk, as after a tune.
 constexpr std::int64_t kAfterATune = 60'000;
 
@@ -95,24 +104,43 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
       {"a terminal answer in one write is swallowed", {{0, "\x1b]11;rgb:0/0/0\x07z"}}, {Char('z')}},
       // bracketed paste
       {"a paste with stalls is swallowed whole",
-       {{0, pasteStart + "abc"}, {1500, "def"}, {4000, pasteEnd}, {4100, "x"}},
+       {{0, pasteStart + "abc"}, {900, "def"}, {1800, pasteEnd}, {1900, "x"}},
        {Char('x')}},
       {"a paste whose end marker is split by a stall",
-       {{0, pasteStart + "ab\x1b[2"}, {2000, "01~x"}},
+       {{0, pasteStart + "ab\x1b[2"}, {900, "01~x"}},
        {Char('x')}},
       {"right after a wrong key",
-       {{0, "7"}, {3, pasteStart + "Школа"}, {1200, pasteEnd}},
+       {{0, "7"}, {3, pasteStart + "Школа"}, {900, pasteEnd}},
        {Char('7')}},
       {"a paste whose end never comes is given up after a quiet gap",
        {{0, pasteStart + "abc"}, {kPasteQuietGapMs, "x"}},
        {Char('x')}},
-      {"a paste dripping for 12 s is swallowed whole",
-       {{0, pasteStart + "a"},
-        {2900, "b"},
-        {5800, "c"},
-        {8700, "d"},
-        {11600, "e"},
-        {12000, pasteEnd + "x"}},
+      {"a paste dripping one letter at a time for 12 s is swallowed whole",
+       Drip(pasteStart, "a", 900, 12'000, pasteEnd + "x"),
+       {Char('x')}},
+      // a paste whose end marker is lost, then the pupil's keys
+      {"an Esc alone after a pause ends it and is Esc",
+       {{0, pasteStart + "abc"}, {kPasteKeyPauseMs, "\x1b"}, {kPasteKeyPauseMs + 100, "x"}},
+       {kEsc, Char('x')}},
+      {"Esc pressed every 900 ms: the first ends it",
+       Drip(pasteStart + std::string(400, 'a'), "\x1b", 900, 5000, ""),
+       {kEsc}},
+      {"a cursor key alone after a pause ends it",
+       {{0, pasteStart + "abc"}, {300, "\x1b[A"}},
+       {kUp}},
+      {"a Ctrl key alone after a pause ends it",
+       {{0, pasteStart + "abc"}, {300, "\x03"}},
+       {Char(3)}},
+      {"a letter alone after a pause stays in the paste",
+       {{0, pasteStart + "abc"}, {500, "d"}, {900, "\r"}, {1400, pasteEnd + "x"}},
+       {Char('x')}},
+      {"an Esc with more in its read stays in the paste",
+       {{0, pasteStart + "a"}, {300, "\x1b[1mb"}, {600, pasteEnd + "x"}},
+       {Char('x')}},
+      {"an Esc with no pause before it stays in the paste",
+       {{0, pasteStart + "abc"},
+        {kPasteKeyPauseMs - 1, "\x1b"},
+        {kPasteKeyPauseMs + 100, "[201~x"}},
        {Char('x')}},
       {"a paste of 2 MiB is swallowed whole",
        {{0, pasteStart + std::string(std::size_t{2} << 20, 'a') + "x"}, {10, pasteEnd + "y"}},

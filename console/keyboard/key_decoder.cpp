@@ -288,8 +288,8 @@ bool KeyDecoder::KeyEndsPaste(std::string_view bytes, std::int64_t arrivalMs) {
   if (state_ == State::kGround && keys_.size() == before + 1) {
     const KeyString& key = keys_.back().key;
     const int code = key.Empty() ? -1 : key.FirstCode();
-    notText = code == 0 || code == 27 || (code > 0 && code < 0x20 && code != '\t' &&
-                                          code != '\r' && code != '\n');
+    notText = code == 0 || code == 27 ||
+              (code > 0 && code < 0x20 && code != '\t' && code != '\r' && code != '\n');
   }
   if (loneEscape || notText) return true;
   keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(before), keys_.end());

@@ -156,8 +156,7 @@ void TerminalKeySource::ReaderLoop() {
       std::uint64_t turn = 0;
       {
         std::unique_lock lock(mutex_);
-        turnChanged_.wait(lock,
-                          [this] { return (!programReads_ && !escapeHeld_) || stopping_; });
+        turnChanged_.wait(lock, [this] { return (!programReads_ && !escapeHeld_) || stopping_; });
         if (stopping_) return;
         turn = turn_;
       }
@@ -224,6 +223,15 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
   if (result == 0) {
     collector_.LetTimePass(nowMs);
     return Pumped::kInput;
+  }
+  if (readerTurn != nullptr) {
+    // An Esc whose delay is up is settled before more is read: if it is one, the
+    // bytes after it stay in the terminal (see the hold above).
+    if (std::optional<std::int64_t> deadline = collector_.Deadline();
+        deadline && *deadline <= nowMs) {
+      collector_.LetTimePass(nowMs);
+      if (collector_.EscapeWaiting()) return Pumped::kInput;
+    }
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;

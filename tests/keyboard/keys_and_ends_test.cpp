@@ -256,6 +256,41 @@ TEST(KeysAndEnds, KeysTypedDuringTheFarewellReachTheShell) {
   })) << process->Screen().ScreenText();
 }
 
+// The Esc that ends the program, typed while the intro tune plays, and letters typed
+// right after it, before the farewell: the letters are not the program's, the shell
+// reads them. (With no Esc delay the Esc is a key as soon as its read is over.)
+// Disabled: under /bin/sh the title does not take the space yet; to be finished.
+TEST(KeysAndEnds, DISABLED_KeysTypedRightAfterTheEndingEscReachTheShell) {
+  const std::string script = std::string(ProgramPath()) +
+                             "; IFS= read -r line; printf 'shell got [%s]\\n' \"$line\"; sleep 5";
+  auto process =
+      std::make_unique<PtyProcess>(PtyOptions{{"/bin/sh", "-c", script}, {}, {"ESCDELAY=0"}});
+  ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); }));
+  ASSERT_TRUE(process->Write(" "));
+  ASSERT_TRUE(process->ReadUntil([&] { return !ShowsTitle(*process); }));
+  ASSERT_TRUE(process->Write("\x1b"));
+  // The program has read the Esc (its output may be quiet meanwhile: look often).
+  const auto giveUp = SteadyClock::now() + Milliseconds{10'000};
+  while (process->UnreadInput() != 0 && SteadyClock::now() < giveUp) {
+    process->ReadOnce(Milliseconds{5});
+  }
+  ASSERT_EQ(process->UnreadInput(), 0);
+  ASSERT_TRUE(process->Write("hello"));
+  ASSERT_TRUE(process->ReadUntil([&] { return ShowsAnywhere(process->Screen(), kFarewell); },
+                                 Milliseconds{30'000}))
+      << process->Screen().ScreenText();
+  ASSERT_TRUE(
+      process->ReadUntil([&] { return process->Output().find("\x1b[?25h") != std::string::npos; },
+                         Milliseconds{30'000}));
+  ASSERT_TRUE(process->ReadUntil([&] {
+    return SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings());
+  }));
+  ASSERT_TRUE(process->Write(" world\r"));
+  EXPECT_TRUE(process->ReadUntil([&] {
+    return process->Output().find("shell got [hello world]") != std::string::npos;
+  })) << process->Screen().ScreenText();
+}
+
 // Shift, Ctrl and Alt with F3 as xterm sends them are keys: five of them are five
 // wrong keys, and the exercise starts over.
 TEST(KeysAndEnds, F3WithItsModifiersIsAKey) {

@@ -221,6 +221,12 @@ void PtyProcess::StopOutput() { tcflow(slave_, TCOOFF); }
 
 void PtyProcess::ResumeOutput() { tcflow(slave_, TCOON); }
 
+int PtyProcess::UnreadInput() const {
+  int count = 0;
+  if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
+  return count;
+}
+
 long PtyProcess::MainThreadSystemCall() const {
   const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
   FILE* file = std::fopen(path.c_str(), "r");

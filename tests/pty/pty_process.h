@@ -96,6 +96,8 @@ class PtyProcess {
   // The number of the system call the program's main thread waits in (from /proc),
   // -1 while it runs or when it cannot be read.
   long MainThreadSystemCall() const;
+  // How many typed bytes wait in the terminal, not yet read by the program.
+  int UnreadInput() const;
 
  private:
   void Consume(const char* bytes, std::size_t count);

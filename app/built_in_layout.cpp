@@ -3,16 +3,11 @@
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
-#include <chrono>
-
-#include "console/terminal/keyboard_protocol_probe.h"
+#include "console/terminal/title_stack.h"
 
 namespace klaviatura {
 
 namespace {
-
-// A terminal answers in one write; the longest wait is a slow network's round trip.
-constexpr std::chrono::milliseconds kProtocolAnswerWait{1000};
 
 // Only a virtual console of Linux answers the keyboard-type request.
 bool IsLinuxConsole(int fd) {
@@ -28,15 +23,17 @@ BuiltInLayout::BuiltInLayout(std::optional<SwitchKey> asked)
 void BuiltInLayout::Start(TerminalSession& session, TerminalDisplay& display,
                           TerminalKeySource* keys) {
   if (keys == nullptr || !session.IsTerminal()) return;
-  const KeyboardProtocolAnswer answer = AskKeyboardProtocol(
-      session.InputFd(), [&session](std::string_view bytes) { session.Write(bytes); },
-      kProtocolAnswerWait);
-  keys->TakeEarlyInput(answer.typedMeanwhile);
-  const SwitchKey switchKey = ResolveSwitchKey(asked_, answer.supported);
+  // The session asked at its start whether the terminal speaks the keyboard protocol.
+  const bool supported = session.Answers().KeyboardProtocolAnswered();
+  const SwitchKey switchKey = ResolveSwitchKey(asked_, supported);
   layoutSwitch_.SetKey(switchKey);
-  indicator_.emplace(session, layoutSwitch_,
-                     LayoutIndicatorSetting{answer.supported, IsLinuxConsole(session.InputFd()),
-                                            switchKey, session.Traits().glyphs});
+  // The window title only where the user's own title surely comes back at the end.
+  const StartReplies& answers = session.Answers();
+  indicator_.emplace(
+      session, layoutSwitch_,
+      LayoutIndicatorSetting{
+          supported, IsLinuxConsole(session.InputFd()), switchKey, session.Traits().glyphs,
+          KeepsTitleStack(answers.TerminalVersion(), answers.SecondaryAttributes())});
   display.SetSurround(&*indicator_);
 }
 

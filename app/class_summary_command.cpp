@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,34 +48,51 @@ class Descriptor {
 void Note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // An output file opened before the folder is read: without waiting, and only a
-// regular file (created, or emptied). The descriptor, or -1 with the reason said.
-int OpenOutput(const std::string& path) {
+// regular file. A missing one is made (O_EXCL: this run knows it made it); one that is
+// there is emptied only when its new text is written, so that a refused run leaves
+// the teacher's last CSV as it was and no empty file behind (RemoveIfMade).
+struct Output {
+  int fd = -1;
+  bool made = false;
+};
+
+Output OpenOutput(const std::string& path) {
   const std::string shown = EscapeControlCharacters(path);
-  Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
-  if (fd.Get() < 0 && errno == ENXIO) {
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Output output;
+  int fd = open(path.c_str(), kFlags);
+  for (int attempt = 0; fd < 0 && errno == ENOENT && attempt < 2; ++attempt) {
+    fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    output.made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), kFlags);
+  }
+  Descriptor hold(fd);
+  if (fd < 0 && errno == ENXIO) {
     Note(Formatted(_("klaviatura: %s is %s, not a file"), shown.c_str(),
                    KindOfFile(S_IFIFO).c_str()));
-    return -1;
+    return {};
   }
-  if (fd.Get() < 0) {
+  if (fd < 0) {
     Note(Formatted(_("klaviatura: cannot write %s: %s"), shown.c_str(), std::strerror(errno)));
-    return -1;
+    return {};
   }
   struct stat status {};
-  if (fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     Note(Formatted(_("klaviatura: %s is %s, not a file"), shown.c_str(),
                    KindOfFile(status.st_mode).c_str()));
-    return -1;
+    return {};
   }
-  if (ftruncate(fd.Get(), 0) != 0) {
-    Note(Formatted(_("klaviatura: cannot write %s: %s"), shown.c_str(), std::strerror(errno)));
-    return -1;
-  }
-  return fd.Release();
+  output.fd = hold.Release();
+  return output;
+}
+
+// A file OpenOutput made, removed again when the run is refused before writing it.
+void RemoveIfMade(const Output& output, const std::optional<std::string>& path) {
+  if (output.made && path) unlink(path->c_str());
 }
 
 bool WriteOutput(int fd, const std::string& text, const std::string& path) {
-  int failure = WritePieces(fd, text, {}, {});
+  int failure = ftruncate(fd, 0) != 0 ? errno : WritePieces(fd, text, {}, {});
   if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
   if (failure == 0) return true;
   Note(Formatted(_("klaviatura: cannot write %s: %s"), EscapeControlCharacters(path).c_str(),
@@ -172,15 +191,30 @@ std::optional<std::vector<SessionFile>> ReadFolder(const std::string& path,
   return files;
 }
 
+// The decimal sign of the teacher's locale (LC_NUMERIC from the environment, which the
+// program itself never sets: its own figures keep the point); "." when it has none.
+std::string TeachersDecimalSign() {
+  const locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (numeric == static_cast<locale_t>(nullptr)) return ".";
+  std::string sign = nl_langinfo_l(RADIXCHAR, numeric);
+  freelocale(numeric);
+  return sign;
+}
+
 }  // namespace
 
 int RunClassSummary(const ClassSummaryRequest& request) {
-  int csvFd = -1;
-  int htmlFd = -1;
-  if (request.csvFile && (csvFd = OpenOutput(*request.csvFile)) < 0) return kUnusablePathStatus;
-  Descriptor csvHold(csvFd);
-  if (request.htmlFile && (htmlFd = OpenOutput(*request.htmlFile)) < 0) return kUnusablePathStatus;
-  Descriptor htmlHold(htmlFd);
+  Output csv;
+  Output html;
+  if (request.csvFile && (csv = OpenOutput(*request.csvFile)).fd < 0) return kUnusablePathStatus;
+  Descriptor csvHold(csv.fd);
+  if (request.htmlFile && (html = OpenOutput(*request.htmlFile)).fd < 0) {
+    RemoveIfMade(csv, request.csvFile);
+    return kUnusablePathStatus;
+  }
+  Descriptor htmlHold(html.fd);
+  const int csvFd = csv.fd;
+  const int htmlFd = html.fd;
 
   std::vector<FileIdentity> outputs;
   for (const int fd : {csvFd, htmlFd}) {
@@ -188,7 +222,11 @@ int RunClassSummary(const ClassSummaryRequest& request) {
     if (fd >= 0 && fstat(fd, &status) == 0) outputs.push_back({status.st_dev, status.st_ino});
   }
   const auto files = ReadFolder(request.folder, outputs);
-  if (!files) return kUnusablePathStatus;
+  if (!files) {
+    RemoveIfMade(csv, request.csvFile);
+    RemoveIfMade(html, request.htmlFile);
+    return kUnusablePathStatus;
+  }
   const std::vector<PupilSummary> pupils = SummariseClass(*files);
   std::string table = FormatSummaryTable(pupils);
   if (pupils.empty()) {
@@ -197,8 +235,10 @@ int RunClassSummary(const ClassSummaryRequest& request) {
         "\n";
   }
   int status = WriteStandardOutput(table, _("table")) ? 0 : kWriteFailedStatus;
-  if (csvFd >= 0 && !WriteOutput(csvHold.Release(), FormatSessionsCsv(SessionsInOrder(*files)),
-                                 *request.csvFile)) {
+  if (csvFd >= 0 &&
+      !WriteOutput(csvHold.Release(),
+                   FormatSessionsCsv(SessionsInOrder(*files), CsvSeparator(TeachersDecimalSign())),
+                   *request.csvFile)) {
     status = kWriteFailedStatus;
   }
   if (htmlFd >= 0) {

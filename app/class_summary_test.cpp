@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libintl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "app/results_folder.h"
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
+#include "base/control_characters.h"
 #include "base/teacher_language.h"
 
 namespace klaviatura {
@@ -254,6 +256,105 @@ TEST(ClassSummary, ThePageDrawsAChartPerPupilAndEscapesWhatItShows) {
   // Anna's two sessions: 20 then 30 characters per minute on a scale to 50, in a plot
   // 168 high whose bottom is at 184, in the middles of two halves of 536 from 56.
   EXPECT_NE(page.find("points=\"190.0,116.8 458.0,83.2\""), std::string::npos);
+}
+
+// Whether `text` holds, between its line ends, anything EscapeControlCharacters would
+// escape: the escaped text then has more than backslashes added.
+bool HasRawControls(const std::string& text, const std::string& lineEnd) {
+  const auto withoutBackslashes = [](std::string_view piece) {
+    std::string kept;
+    for (const char c : piece) {
+      if (c != '\\') kept += c;
+    }
+    return kept;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(lineEnd, at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (withoutBackslashes(EscapeControlCharacters(line)) != withoutBackslashes(line)) return true;
+    at = end + lineEnd.size();
+  }
+  return false;
+}
+
+// A file that any account of the class can put into the folder: every text field of it
+// reaches the table, the CSV and the page with its controls escaped, never raw.
+TEST(ClassSummary, ControlsInAForgedFileAreShownEscapedInEveryOutput) {
+  struct Case {
+    const char* name;
+    void (*forge)(SessionFile&, const std::string&);
+    std::string raw;
+    std::string shown;
+    bool inTable;
+    bool inPage;
+  };
+  const auto pupil = [](SessionFile& file, const std::string& text) {
+    file.record.identity.pupil = text;
+  };
+  const auto account = [](SessionFile& file, const std::string& text) {
+    file.record.identity.account = text;
+  };
+  const auto machine = [](SessionFile& file, const std::string& text) {
+    file.record.identity.machine = text;
+  };
+  const auto list = [](SessionFile& file, const std::string& text) {
+    file.record.identity.list = text;
+  };
+  const auto fileName = [](SessionFile& file, const std::string& text) { file.fileName = text; };
+  const Case cases[] = {
+      {"a window title, a colour and a line end", pupil, "Evil\x1b]0;PWNED\x07\x1b[31mRED\nX",
+       R"(Evil\x1B]0;PWNED\x07\x1B[31mRED\x0AX)", true, true},
+      {"a carriage return over the row", pupil, "Ann\rBob", R"(Ann\x0DBob)", true, true},
+      {"a C1 control sequence introducer", pupil,
+       "A\xc2\x9b"
+       "2J",
+       R"(A\xC2\x9B2J)", true, true},
+      {"a row turned round", pupil,
+       "\xe2\x80\xae"
+       "99 :ssecca",
+       R"(\xE2\x80\xAE99 :ssecca)", true, true},
+      {"a formula after a control", pupil, "\t=1+1", R"(\x09=1+1)", true, true},
+      {"the account", account, "ivanov\x1b[2J", R"(ivanov\x1B[2J)", false, false},
+      {"the machine", machine, "pc07\x07\x7f", R"(pc07\x07\x7F)", false, true},
+      {"the list's file name", list, "урок\n5.txt", R"(урок\x0A5.txt)", false, true},
+      {"the results file's own name", fileName, "a\x1b[31m.jsonl", R"(a\x1B[31m.jsonl)", false,
+       false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<SessionFile> files = ThreeClassmates();
+    row.forge(files[1], row.raw);
+    const std::vector<PupilSummary> pupils = SummariseClass(files);
+    const std::string table = FormatSummaryTable(pupils);
+    const std::string csv = FormatSessionsCsv(SessionsInOrder(files));
+    const std::string page = FormatSummaryPage("Class results", pupils);
+    EXPECT_FALSE(HasRawControls(table, "\n")) << table;
+    ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF"));
+    EXPECT_FALSE(HasRawControls(csv.substr(3), "\r\n")) << "after the byte-order mark\n" << csv;
+    EXPECT_FALSE(HasRawControls(page, "\n")) << page;
+    EXPECT_EQ(table.find(row.shown) != std::string::npos, row.inTable) << table;
+    EXPECT_NE(csv.find("\"" + row.shown + "\""), std::string::npos) << csv;
+    EXPECT_EQ(page.find(row.shown) != std::string::npos, row.inPage);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 5) << "one line per pupil still";
+  }
+}
+
+TEST(ClassSummary, TheCsvSeparatorIsTheOneTheLocalesSpreadsheetExpects) {
+  const std::pair<std::string_view, char> cases[] = {{".", ','}, {",", ';'}, {"", ','}, {"٫", ','}};
+  for (const auto& [decimalSign, separator] : cases) {
+    SCOPED_TRACE(decimalSign);
+    EXPECT_EQ(CsvSeparator(decimalSign), separator);
+  }
+  std::vector<SessionFile> files = ThreeClassmates();
+  files[1].record.identity.list = "урок; 5.txt";
+  const std::string csv = FormatSessionsCsv(SessionsInOrder(files), ';');
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF\"Pupil\";\"Account\";\"Machine\";\"List\";"));
+  EXPECT_NE(csv.find("\r\n\"Иванов Пётр\";\"pupil1\";\"pc07\";\"урок; 5.txt\";"
+                     "\"2026-12-22 09:00:00\";\"UTC+03:00\";600;\"farewell\";1;1;10;60;10;71;3;"
+                     "0;0;1;0;\"a1\"\r\n"),
+            std::string::npos)
+      << csv;
 }
 
 TEST(ClassSummary, ASessionTooShortToTimeHasNoSpeedAnywhere) {

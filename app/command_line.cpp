@@ -32,7 +32,7 @@ enum OptionCode : int {
   kVersion
 };
 
-constexpr std::size_t kMaxPupilBytes = 100;
+constexpr std::size_t kMaxPupilCharacters = 100;
 
 struct OptionEntry {
   const char* name;
@@ -251,14 +251,23 @@ class Parser {
     }
   }
 
-  // A name for the report's and the results' lines: one line of printable text.
+  // A name for the report's and the results' lines: one line of printable UTF-8 text,
+  // 1 to 100 characters (not bytes: a Russian letter is two). Shown() escapes nothing
+  // in it but its backslashes, each of which it doubles: no control, no bidirectional
+  // mark, nothing that is not UTF-8.
   bool TakePupil(std::string_view name) {
     if (line_.options.pupil) return Fail(_("only one pupil can be given"));
-    if (name.empty() || name.size() > kMaxPupilBytes || Shown(name) != name ||
+    const auto backslashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '\\'));
+    const auto characters =
+        static_cast<std::size_t>(std::count_if(name.begin(), name.end(), [](char byte) {
+          return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        }));
+    if (name.empty() || characters > kMaxPupilCharacters ||
+        Shown(name).size() != name.size() + backslashes ||
         name.find_first_not_of(' ') == std::string_view::npos) {
       return Fail(Formatted(_("%s takes a name of 1 to %zu characters without control "
                               "characters, not '%s'"),
-                            Spelled("pupil").c_str(), kMaxPupilBytes, Shown(name).c_str()));
+                            Spelled("pupil").c_str(), kMaxPupilCharacters, Shown(name).c_str()));
     }
     line_.options.pupil = std::string(name);
     return true;

@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace klaviatura {
+#include "base/control_characters.h"
 
-// `text` with every byte that a terminal could take as a control (C0, DEL, C1 in
-// UTF-8 or alone) or that is not UTF-8 written as \xNN, and a backslash as \\, so
-// that an argument quoted in a message cannot act on the terminal.
-std::string EscapeControlCharacters(std::string_view text);
+namespace klaviatura {
 
 // Writes `text` to standard output and flushes it. False when any of it could not be
 // written (a full disk, /dev/full, a closed pipe); then a line saying so goes to

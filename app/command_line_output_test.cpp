@@ -34,6 +34,29 @@ TEST(CommandLineOutput, ControlCharactersAreEscaped) {
        "b",
        "a\xc2\xa0"
        "b"},
+      // What would turn a row of a table round or hide in a name: each byte shown.
+      {"right-to-left override",
+       "ab\xe2\x80\xae"
+       "cd",
+       "ab\\xE2\\x80\\xAEcd"},
+      {"left-to-right isolate and its end", "\xe2\x81\xa6x\xe2\x81\xa9",
+       "\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},
+      {"right-to-left mark", "a\xe2\x80\x8f", "a\\xE2\\x80\\x8F"},
+      {"Arabic letter mark", "a\xd8\x9c", "a\\xD8\\x9C"},
+      {"zero-width space",
+       "a\xe2\x80\x8b"
+       "b",
+       "a\\xE2\\x80\\x8Bb"},
+      {"line separator",
+       "a\xe2\x80\xa8"
+       "b",
+       "a\\xE2\\x80\\xA8b"},
+      {"byte-order mark",
+       "\xef\xbb\xbf"
+       "a",
+       "\\xEF\\xBB\\xBFa"},
+      {"dash, euro sign and a four-byte letter stay", "\xe2\x80\x94\xe2\x82\xac\xf0\x9d\x90\x80",
+       "\xe2\x80\x94\xe2\x82\xac\xf0\x9d\x90\x80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,12 @@
 namespace klaviatura {
 namespace {
 
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 CommandLine Parse(std::vector<std::string> arguments) {
   static char program[] = "klaviatura";
   std::vector<char*> argv{program};
@@ -120,6 +126,20 @@ TEST(CommandLine, RefusesWithOneLineSayingWhy) {
       {{"--pupil", std::string(101, 'x')},
        "--pupil takes a name of 1 to 100 characters without control characters, not '" +
            std::string(101, 'x') + "'"},
+      {{"--pupil", Repeated("я", 101)},
+       "--pupil takes a name of 1 to 100 characters without control characters, not '" +
+           Repeated("я", 101) + "'"},
+      {{"--pupil=Ann\xe2\x80\xae"
+        "ttoP"},
+       "--pupil takes a name of 1 to 100 characters without control characters, not "
+       "'Ann\\xE2\\x80\\xAEttoP'"},
+      {{"--pupil=A\xc2\x9b"
+        "2J"},
+       "--pupil takes a name of 1 to 100 characters without control characters, not "
+       "'A\\xC2\\x9B2J'"},
+      {{"--pupil=\xff"},
+       "--pupil takes a name of 1 to 100 characters without control characters, not "
+       "'\\xFF'"},
       {{"--class-summary", "a", "--class-summary=b"}, "--class-summary takes one class folder"},
       {{"--class-summary="}, "--class-summary takes one class folder"},
       {{"--csv", "c.csv"}, "--csv and --html go with --class-summary"},
@@ -141,6 +161,12 @@ TEST(CommandLine, TheClassOptions) {
   EXPECT_EQ(trainer.options.resultsFolder, "/srv/5a");
   EXPECT_EQ(trainer.options.pupil, "Иванов Пётр");
   EXPECT_EQ(trainer.options.reportFile, "r.txt");
+  // 100 letters are 200 bytes; a backslash is no control.
+  for (const std::string& name : {Repeated("я", 100), std::string("Ivanov\\Petr")}) {
+    const CommandLine named = Parse({"--pupil", name});
+    ASSERT_EQ(named.action, CommandAction::RunTrainer) << named.error;
+    EXPECT_EQ(named.options.pupil, name);
+  }
 
   const CommandLine summary = Parse({"--html=p.html", "--class-summary", "/srv/5a", "--csv", "c"});
   ASSERT_EQ(summary.action, CommandAction::ClassSummary) << summary.error;

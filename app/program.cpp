@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "app/built_in_layout.h"
-#include "app/early_keys.h"
 #include "app/exercise_file.h"
 #include "app/presenting_clock.h"
 #include "app/session_identity.h"
@@ -98,21 +97,23 @@ struct Machine {
       // A key the full type-ahead queue refuses is answered at once with the bell.
       terminalKeys->SetRefusalBell([this] { display.Bell(); });
       keyboard = std::move(terminalKeys);
-      const std::string early = session.TakeEarlyInput();
-      if (!early.empty())
-        keys = std::make_unique<EarlyKeysFirst>(early, decoderSettings(), *keyboard);
     } else {
       keyboard = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
     if (!keys) keys = std::move(keyboard);
     console.emplace(display, *keys, player);
     // A hint written just before a tune must be readable while the tune plays.
-    clock.SetBeforeWait([this] { console->Present(); });
+    // While the tune plays, the key reader reads the keys (and stamps them as they
+    // come); while the trainer waits for a key it reads them itself.
+    clock.SetBeforeWait([this] {
+      console->Present();
+      if (terminalKeySource != nullptr) terminalKeySource->ProgramBusy();
+    });
     // A resize or a continue after a stop, while a tune plays: redraw at once rather
     // than when the tune is over.
-    monotonicClock.SetInterruptedHook([this] {
-      if (session.RedrawRequested()) console->Present();
-    });
+    // The same for the built-in layout's switch key, pressed during a tune: its state
+    // is shown at once (presenting what did not change writes nothing).
+    monotonicClock.SetInterruptedHook([this] { console->Present(); });
   }
 };
 
@@ -258,11 +259,18 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     return ended(ProgramEnd::FatalError);
   }
 
-  machine->session.Start();
+  // One round trip asks the terminal all there is to ask; keys typed meanwhile go to
+  // the keyboard first, decoded as every later key.
+  const bool layoutAsks = machine->layout && machine->terminalKeySource != nullptr;
+  machine->session.Start(StartQuestions{layoutAsks, layoutAsks});
+  if (machine->terminalKeySource != nullptr)
+    machine->terminalKeySource->TakeEarlyInput(machine->session.TakeEarlyInput());
   if (machine->layout)
     machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
   ProgramEnd end = ProgramEnd::Farewell;
   failure = Attempt([&] {
+    // The keyboard's reader before the title: without it the program cannot go on.
+    if (machine->terminalKeySource != nullptr) machine->terminalKeySource->StartReading();
     try {
       body(*machine->console, machine->player);
     } catch (const InputExhausted&) {

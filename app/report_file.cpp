@@ -57,9 +57,17 @@ std::string KindOfFile(unsigned mode) {
   return _("not a regular file");
 }
 
-ReportFile::ReportFile(const std::string& path) {
+ReportFile::ReportFile(const std::string& path) : path_(path) {
   const std::string shown = EscapeControlCharacters(path);
-  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // A file that is there is appended to; one that is not is made, and this run knows
+  // it made it (O_EXCL), so that it removes it again when the session never starts.
+  fd_ = open(path.c_str(), kFlags);
+  for (int attempt = 0; fd_ < 0 && errno == ENOENT && attempt < 2; ++attempt) {
+    fd_ = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    created_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) fd_ = open(path.c_str(), kFlags);
+  }
   if (fd_ < 0) {
     const int error = errno;
     if (error == EISDIR) {
@@ -89,11 +97,23 @@ ReportFile::ReportFile(const std::string& path) {
 }
 
 ReportFile::~ReportFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // Made by this run and never written to: the session did not start (another path was
+  // refused, the terminal cannot show it), and no empty file is left behind. Only while
+  // it is still the same file and still empty, so no other session's report is lost.
+  struct stat opened {};
+  struct stat named {};
+  if (created_ && !appended_ && fstat(fd_, &opened) == 0 && opened.st_size == 0 &&
+      lstat(path_.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    unlink(path_.c_str());
+  }
+  close(fd_);
 }
 
-int ReportFile::Append(std::span<const std::string_view> pieces) const {
+int ReportFile::Append(std::span<const std::string_view> pieces) {
   if (fd_ < 0) return EBADF;
+  appended_ = 1;
   return WritePieces(fd_, pieces);
 }
 

@@ -40,7 +40,8 @@ SessionSaving::SessionSaving(const ProgramOptions& options, SessionIdentity iden
     results_ = std::make_unique<ResultsFolder>(
         *resultsPath_, ResultsFileName(identity_.pupil, identity_.machine, start_.time));
   }
-  if (reportPath_) report_ = std::make_unique<ReportFile>(*reportPath_);
+  // The report, a file other sessions may share, is made only when the folder is fine.
+  if (reportPath_ && Problem().empty()) report_ = std::make_unique<ReportFile>(*reportPath_);
   if (!Problem().empty()) return;
 
   for (int number = 0; number < NSIG; ++number) {

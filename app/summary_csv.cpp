@@ -2,6 +2,7 @@
 
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
+#include "base/control_characters.h"
 #include "base/teacher_language.h"
 
 namespace klaviatura {
@@ -11,10 +12,14 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string Quoted(const std::string& text) {
+// Every text is quoted, its controls shown as \xNN (a name read from a file that any
+// account of the class may have written: no line end breaks a row, no escape reaches
+// a terminal that shows the file).
+std::string Quoted(const std::string& raw) {
+  const std::string text = EscapeControlCharacters(raw);
   std::string quoted = "\"";
   // A spreadsheet takes a cell that begins so for a formula.
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
     quoted += '\'';
   for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
@@ -33,7 +38,9 @@ std::string OffsetText(const LocalTime& start) { return "UTC" + Iso8601(start).s
 
 }  // namespace
 
-std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
+char CsvSeparator(std::string_view decimalSign) { return decimalSign == "," ? ';' : ','; }
+
+std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions, char separator) {
   const std::vector<std::string> headings = {_("Pupil"),
                                              _("Account"),
                                              _("Machine"),
@@ -56,7 +63,7 @@ std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
                                              _("File")};
   std::string csv(kByteOrderMark);
   for (std::size_t i = 0; i < headings.size(); ++i) {
-    if (i > 0) csv += ',';
+    if (i > 0) csv += separator;
     csv += Quoted(headings[i]);
   }
   csv += kLineEnd;
@@ -85,7 +92,7 @@ std::string FormatSessionsCsv(const std::vector<const SessionFile*>& sessions) {
     cells.push_back(std::to_string(record.Restarts()));
     cells.push_back(Quoted(file->fileName));
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) csv += ',';
+      if (i > 0) csv += separator;
       csv += cells[i];
     }
     csv += kLineEnd;

@@ -3,6 +3,7 @@
 
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
+#include "base/control_characters.h"
 #include "base/teacher_language.h"
 
 namespace klaviatura {
@@ -18,9 +19,11 @@ constexpr int kTop = 16;
 constexpr int kBottom = 36;
 constexpr double kLabelWidth = 84;  // a session's date and time under the chart
 
+// For the markup, and with the controls of a name read from a file shown as \xNN:
+// no line end, escape or bidirectional override reaches the page raw.
 std::string Escaped(const std::string& text) {
   std::string escaped;
-  for (const char c : text) {
+  for (const char c : EscapeControlCharacters(text)) {
     switch (c) {
       case '&':
         escaped += "&amp;";

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "app/summary_outputs.h"
+#include "base/control_characters.h"
 #include "base/teacher_language.h"
 
 namespace klaviatura {
@@ -46,6 +47,11 @@ std::vector<std::string> SummaryRow(const PupilSummary& pupil) {
 std::string FormatSummaryTable(const std::vector<PupilSummary>& pupils) {
   std::vector<std::vector<std::string>> rows{SummaryHeadings()};
   for (const PupilSummary& pupil : pupils) rows.push_back(SummaryRow(pupil));
+  // A pupil's name comes from a file that any account of the class may have put into
+  // the folder: whatever it holds is shown escaped, never sent to the terminal.
+  for (auto& row : rows) {
+    for (std::string& cell : row) cell = EscapeControlCharacters(cell);
+  }
   std::vector<std::size_t> widths(rows.front().size(), 0);
   for (const auto& row : rows) {
     for (std::size_t column = 0; column < row.size(); ++column)

@@ -10,6 +10,7 @@
 //   PrintSpaces(count)           count mod 80 spaces; negative writes nothing
 //   PollKey() -> KeyString       at once: "" none waiting, 1 char, or 0 + extended code
 //   Beep()                       WaitTuneIdle, then the bell
+//   StopTakingKeys()             no more keys: what is typed stays with the system
 //
 // When the display is brought up to date: the drawing operations only change the
 // model. The Console presents it before anything the pupil can observe: PollKey
@@ -46,6 +47,12 @@ class Console final : private ScreenClient {
   KeyString PollKey();
   // Waits until no tune sounds, presents, then sounds the display's bell.
   void Beep() override;
+
+  // The trainer will take no more keys (its farewell has begun): the keyboard stops
+  // reading, so that what is typed from now on stays with the system, for whatever
+  // reads the terminal after the program. Keys already read and not yet taken are
+  // dropped with the program.
+  void StopTakingKeys() { keySource_.StopReading(); }
 
   // Brings the display up to date with the model now.
   void Present();

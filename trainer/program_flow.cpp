@@ -115,6 +115,8 @@ ProgramFlow::PauseAnswer ProgramFlow::PausePrompt() {
 }
 
 void ProgramFlow::Farewell() {
+  // From here on no key is taken: what the pupil types goes to the shell.
+  console_.StopTakingKeys();
   console_.ClearScreen();
   PrintPlaced(console_, screen_layout::kFarewell);
   player_.PlayTune(program_tunes::kFarewell);

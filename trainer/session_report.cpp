@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/control_characters.h"
 #include "trainer/session_record.h"
 
 namespace klaviatura {
@@ -95,12 +96,17 @@ std::string Started(const LocalTime& start) {
   return std::string(date) + " (" + Offset(start.utcOffsetMinutes) + ")";
 }
 
+// The names come from outside the trainer (the list's file name may hold a line end
+// or an escape, the password database's full name whatever its administrator put
+// there): shown escaped, so that the report stays one block a terminal shows as it is.
 std::string Who(const SessionIdentity& identity) {
-  std::string pupil = identity.pupil;
+  std::string pupil = EscapeControlCharacters(identity.pupil);
   if (!identity.account.empty() && identity.account != identity.pupil)
-    pupil += " (" + identity.account + ")";
-  const std::string list = identity.list == kBuiltInList ? "встроенный" : identity.list;
-  return "Ученик: " + pupil + "; компьютер: " + identity.machine + "; список: " + list + "\n";
+    pupil += " (" + EscapeControlCharacters(identity.account) + ")";
+  const std::string list =
+      identity.list == kBuiltInList ? "встроенный" : EscapeControlCharacters(identity.list);
+  return "Ученик: " + pupil + "; компьютер: " + EscapeControlCharacters(identity.machine) +
+         "; список: " + list + "\n";
 }
 
 std::string Figures(const ExerciseFigures& exercise) {

@@ -319,5 +319,43 @@ TEST(SessionReport, TheBuiltInListAndAPupilWhoIsTheAccount) {
             std::string::npos);
 }
 
+// A name from outside (the list's file name, the account's full name, the host name)
+// cannot act on the terminal of a teacher who reads the report with cat.
+TEST(SessionReport, NamesFromOutsideAreShownEscaped) {
+  struct Case {
+    const char* name;
+    SessionIdentity identity;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {"a list's file name with a line end and an escape",
+       {"Иванов Пётр", "ivanov", "pc07", "урок\n5\x1b[31m.txt"},
+       "Ученик: Иванов Пётр (ivanov); компьютер: pc07; список: урок\\x0A5\\x1B[31m.txt\n"},
+      {"a full name that sets the window's title",
+       {"Evil\x1b]0;PWNED\x07", "evil\r",
+        "pc\xc2\x9b"
+        "07",
+        "a.txt"},
+       "Ученик: Evil\\x1B]0;PWNED\\x07 (evil\\x0D); компьютер: pc\\xC2\\x9B07; список: a.txt\n"},
+      {"a name turned round",
+       {"\xe2\x80\xae"
+        "rtePvonavI",
+        "i", "pc", "a.txt"},
+       "Ученик: \\xE2\\x80\\xAErtePvonavI (i); компьютер: pc; список: a.txt\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    HandLog hand;
+    SessionRecord record = hand.Record(0);
+    record.identity = row.identity;
+    const std::string report = FormatSessionReport(record).With("прощание");
+    std::string line = "\n";
+    line += row.line;
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    EXPECT_EQ(report.find('\x1b'), std::string::npos);
+    EXPECT_EQ(report.find('\r'), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace klaviatura

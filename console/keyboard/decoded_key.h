@@ -14,7 +14,14 @@
 
 namespace klaviatura {
 
-enum class ModifierKeyEvent : std::uint8_t { kNone, kRightCtrlPressed, kRightCtrlReleased };
+// kOtherModifier: a press or release of any other modifier key, or Right Ctrl's own
+// event while another modifier is held: Right Ctrl is then not alone.
+enum class ModifierKeyEvent : std::uint8_t {
+  kNone,
+  kRightCtrlPressed,
+  kRightCtrlReleased,
+  kOtherModifier
+};
 
 struct DecodedKey {
   DecodedKey() = default;

@@ -25,11 +25,7 @@ void KeyCollector::End() {
   ended_ = true;
 }
 
-KeyString KeyCollector::Take() {
-  KeyString key = queue_.Pop();
-  if (queue_.Empty()) flooded_ = false;
-  return key;
-}
+KeyString KeyCollector::Take() { return queue_.Pop(); }
 
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
 
@@ -45,14 +41,12 @@ void KeyCollector::Keep(const std::vector<DecodedKey>& keys) {
       key = decoded.key;
     }
     if (!key) continue;
-    if (flooded_ && *key == Cp866Text::FromCode(kEscapeCode)) {
+    // Esc means "stop": it does not wait behind the keys typed before it (each of
+    // them would be judged with its hint and tune first), it takes their place.
+    if (*key == Cp866Text::FromCode(kEscapeCode)) {
       queue_.Clear();
-      flooded_ = false;
     }
-    if (!queue_.Push(*key)) {
-      ++refused_;
-      flooded_ = true;
-    }
+    if (!queue_.Push(*key)) ++refused_;
   }
 }
 

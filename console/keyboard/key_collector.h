@@ -5,11 +5,12 @@
 // trainer takes it. A key that finds the queue full is refused and counted, so that
 // the key source can answer with the bell.
 //
-// Keys are given in the order they came, with one exception. Input that overflows the
-// queue is a flood (no pupil types thousands of keys ahead), and judging a full queue
-// of random keys, each with its click or hint tune, takes hours. So from the first
-// refused key until the queue next runs empty, an Esc clears the queue ahead of it:
-// the pupil can always leave. Below the capacity nothing is ever dropped.
+// Keys are given in the order they came, with one exception: an Esc clears the queue
+// ahead of it. Every key waiting there would be judged first, each wrong one with its
+// hint and tune (ten fast keys on the wrong layout are half a minute of tunes), and a
+// flood of random keys would take hours; the Esc is the pupil's "stop", so it is
+// judged by the next poll: it leaves at an exercise and at the pause prompt, and is
+// answered with the beep at the continue menu. Keys typed after it keep their order.
 //
 // It does no I/O and reads no clock: the key reader's thread drives it with real
 // arrival times, tests with virtual ones. Not thread-safe: its owner locks.
@@ -65,7 +66,6 @@ class KeyCollector {
   KeyFilter* filter_;
   std::size_t refused_ = 0;
   std::size_t heldBack_ = 0;
-  bool flooded_ = false;  // a key was refused since the queue was last empty
   bool ended_ = false;
 };
 

@@ -59,7 +59,9 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
   const std::string pasteEnd = "\x1b[201~";
   const std::vector<Row> rows = {
       // Esc
-      {"Esc Esc 100 ms apart during a tune", {{0, "\x1b"}, {100, "\x1b"}}, {kEsc, kEsc}},
+      {"Esc Esc 100 ms apart during a tune: the second takes the place of the first",
+       {{0, "\x1b"}, {100, "\x1b"}},
+       {kEsc}},
       {"Esc then a letter 100 ms apart", {{0, "\x1b"}, {100, "x"}}, {kEsc, Char('x')}},
       {"Alt key: Esc and the letter in one write", {{0, "\x1bx"}}, {ExtendedKey(45)}},
       {"Esc and a letter split by less than the delay is Alt",
@@ -101,12 +103,20 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
       {"right after a wrong key",
        {{0, "7"}, {3, pasteStart + "Школа"}, {1200, pasteEnd}},
        {Char('7')}},
-      {"a paste not ended by its time cap is given up",
-       {{0, pasteStart + "abc"}, {kPasteTimeCapMs, "x"}},
+      {"a paste whose end never comes is given up after a quiet gap",
+       {{0, pasteStart + "abc"}, {kPasteQuietGapMs, "x"}},
        {Char('x')}},
-      {"a paste not ended by its size cap is given up",
-       {{0, pasteStart + std::string(kPasteSizeCap, 'a') + "x"}},
+      {"a paste dripping for 12 s is swallowed whole",
+       {{0, pasteStart + "a"},
+        {2900, "b"},
+        {5800, "c"},
+        {8700, "d"},
+        {11600, "e"},
+        {12000, pasteEnd + "x"}},
        {Char('x')}},
+      {"a paste of 2 MiB is swallowed whole",
+       {{0, pasteStart + std::string(std::size_t{2} << 20, 'a') + "x"}, {10, pasteEnd + "y"}},
+       {Char('y')}},
       // LF and CR LF
       {"LF alone is Ctrl+J", {{0, "\n"}}, {Char(10)}},
       {"CR LF in one write is one Enter", {{0, "\r\n"}}, {Char(13)}},
@@ -152,14 +162,18 @@ TEST(KeyCollector, AnEscLeavesAFloodBehind) {
        0,
        {kEsc}},
       {"a flood half taken, then Esc", {{0, "abcde"}, {100, "\x1b"}}, 2, {kEsc}},
-      {"a full queue that refused nothing keeps its order",
+      {"a full queue that refused nothing: Esc clears it too",
        {{0, "abc"}, {100, "\x1b"}},
        1,
-       {Char('b'), Char('c'), kEsc}},
-      {"after the flood has run out, Esc waits its turn",
+       {kEsc}},
+      {"after the flood has run out, Esc still goes first",
        {{0, "abcde"}, {100, "x\x1b"}},
        3,
-       {Char('x'), kEsc}},
+       {kEsc}},
+      {"keys after the Esc keep their order behind it",
+       {{0, "ab"}, {100, "\x1b"}, {200, "xy"}},
+       0,
+       {kEsc, Char('x'), Char('y')}},
       {"other keys are refused as ever",
        {{0, "abcde"}, {100, "x"}},
        0,
@@ -214,11 +228,11 @@ TEST(KeyCollector, KeysPassTheFilterBeforeTheQueue) {
 
 TEST(KeyCollector, TheEndSettlesALoneEsc) {
   KeyCollector collector;
-  collector.Arrive("q\x1b", 0);
+  collector.Arrive("\x1b", 0);
   EXPECT_FALSE(collector.Ended());
   collector.End();
   EXPECT_TRUE(collector.Ended());
-  EXPECT_EQ(TakeAll(collector), (std::vector{Char('q'), kEsc}));
+  EXPECT_EQ(TakeAll(collector), (std::vector{kEsc}));
 }
 
 }  // namespace

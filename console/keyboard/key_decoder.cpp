@@ -50,7 +50,7 @@ KeyDecoder::KeyDecoder(int escapeDelayMs)
     : KeyDecoder(KeyDecoderSettings{escapeDelayMs, nullptr}) {}
 
 int KeyDecoder::LongestHoldMs() const {
-  return std::max({escapeDelayMs_, sequenceGapMs_, kPasteTimeCapMs});
+  return std::max({escapeDelayMs_, sequenceGapMs_, kPasteQuietGapMs});
 }
 
 std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t arrivalMs) {
@@ -93,8 +93,8 @@ std::optional<std::int64_t> KeyDecoder::Deadline() const {
     case State::kEscapeEscape:
       return lastByteMs_ + escapeDelayMs_;
     case State::kPaste:
-      // No gap ends a paste: only its end marker or the caps.
-      return pasteStartMs_ + kPasteTimeCapMs;
+      // Only its end marker ends a paste, or a silence long enough that it is lost.
+      return lastByteMs_ + kPasteQuietGapMs;
     default:
       return lastByteMs_ + sequenceGapMs_;
   }
@@ -259,10 +259,6 @@ bool KeyDecoder::StepString(unsigned char byte) {
 }
 
 bool KeyDecoder::StepPaste(unsigned char byte) {
-  if (++pasteBytes_ > kPasteSizeCap) {
-    state_ = State::kGround;
-    return false;
-  }
   if (byte == static_cast<unsigned char>(kPasteEnd[pasteEndMatched_])) {
     if (++pasteEndMatched_ == kPasteEnd.size()) state_ = State::kGround;
   } else {
@@ -323,8 +319,6 @@ void KeyDecoder::FinishSequence(char finalByte) {
     case SequenceMeaning::Kind::kPasteStart:
       state_ = State::kPaste;
       pasteEndMatched_ = 0;
-      pasteBytes_ = 0;
-      pasteStartMs_ = byteMs_;
       break;
     case SequenceMeaning::Kind::kMouseReport:
       state_ = State::kMouseReport;

@@ -18,8 +18,9 @@
 //     once its bytes stop coming for the sequence gap, the longest pause a terminal
 //     leaves inside one key or answer; decoding resumes with the next byte. A string
 //     is also dropped at a length cap, so no input keeps the decoder deaf for longer.
-//   - A bracketed paste is swallowed whole however slowly it comes, up to its end
-//     marker, a size cap or a time cap, after which decoding resumes.
+//   - A bracketed paste is swallowed whole, however long and however slowly it comes,
+//     up to its end marker; when its bytes stop for the paste's quiet gap, decoding
+//     resumes. No part of a paste ever becomes a key.
 //   - LF alone is the key 10 (Ctrl+J); LF that comes with the CR before it (a
 //     terminal in newline mode sends CR LF for Enter) is part of that one Enter.
 //   - Deadline() says until when the decoder holds bytes back; the caller calls
@@ -48,10 +49,11 @@ inline constexpr int kDefaultEscapeDelayMs = 50;
 inline constexpr int kSequenceGapMs = 50;
 // No terminal answer the program can meet is this long.
 inline constexpr std::size_t kMaximumStringBytes = 1024;
-// A paste that has not ended after this long or this many bytes is given up: its end
-// marker is no longer awaited.
-inline constexpr int kPasteTimeCapMs = 10000;
-inline constexpr std::size_t kPasteSizeCap = std::size_t{1} << 20;
+// A paste is swallowed however long it is and however slowly it comes, up to its end
+// marker; when nothing at all has come for this long, the end marker is taken to be
+// lost and the keyboard is given back. A paste that stalls on a slow link for a
+// couple of seconds stays swallowed.
+inline constexpr int kPasteQuietGapMs = 3000;
 // CR and LF that arrive at most this far apart came in one write.
 inline constexpr int kSameWriteMs = 1;
 
@@ -137,8 +139,6 @@ class KeyDecoder {
   char stringIntroducer_ = 0;
   std::size_t stringBytes_ = 0;
   std::size_t pasteEndMatched_ = 0;
-  std::size_t pasteBytes_ = 0;
-  std::int64_t pasteStartMs_ = 0;
   int mouseBytesLeft_ = 0;
   std::optional<std::int64_t> carriageReturnMs_;  // when the byte before was CR
 };

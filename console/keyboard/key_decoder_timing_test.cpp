@@ -61,7 +61,7 @@ TEST(KeyDecoderTiming, AnUnfinishedSequenceIsDroppedNotEsc) {
         Row{"Alt and CSI", "\x1b\x1b[", kSequenceGapMs},
         Row{"Alt and UTF-8", "\x1b\xd0", kSequenceGapMs}, Row{"UTF-8", "\xe2\x82", kSequenceGapMs},
         Row{"string", "\x1b]11;", kSequenceGapMs}, Row{"mouse report", "\x1b[M!", kSequenceGapMs},
-        Row{"paste", "\x1b[200~abc", kPasteTimeCapMs}}) {
+        Row{"paste", "\x1b[200~abc", kPasteQuietGapMs}}) {
     SCOPED_TRACE(row.name);
     KeyDecoder decoder;
     decoder.Feed(row.bytes, 0);
@@ -81,12 +81,13 @@ TEST(KeyDecoderTiming, APasteWithPausesStaysSwallowed) {
   EXPECT_EQ(decoder.Feed("x", 1801), std::vector{Cp866Text::FromCode('x')});
 }
 
-TEST(KeyDecoderTiming, APasteIsTimedFromItsStartNotItsLastByte) {
+TEST(KeyDecoderTiming, APasteIsTimedFromItsLastByteNotItsStart) {
   KeyDecoder decoder;
   decoder.Feed("\x1b[200~a", 0);
-  decoder.Feed("b", kPasteTimeCapMs - 1);
-  EXPECT_EQ(decoder.Deadline(), kPasteTimeCapMs);
-  EXPECT_EQ(decoder.Feed("c", kPasteTimeCapMs), std::vector{Cp866Text::FromCode('c')});
+  decoder.Feed("b", kPasteQuietGapMs - 1);
+  EXPECT_EQ(decoder.Deadline(), 2 * kPasteQuietGapMs - 1);
+  EXPECT_EQ(decoder.Feed("c", 2 * kPasteQuietGapMs - 2), kNone);
+  EXPECT_EQ(decoder.Feed("d", 3 * kPasteQuietGapMs - 2), std::vector{Cp866Text::FromCode('d')});
 }
 
 TEST(KeyDecoderTiming, FeedSettlesWhatTimedOutBeforeTheBytes) {
@@ -109,7 +110,7 @@ TEST(KeyDecoderTiming, AltEscTimesOutAsNothing) {
 }
 
 TEST(KeyDecoderTiming, NothingHeldLongerThanTheLongestHold) {
-  EXPECT_EQ(KeyDecoder().LongestHoldMs(), kPasteTimeCapMs);
+  EXPECT_EQ(KeyDecoder().LongestHoldMs(), kPasteQuietGapMs);
   EXPECT_EQ(KeyDecoder(10000).LongestHoldMs(), 10000);
 }
 

@@ -41,8 +41,10 @@ constexpr std::array kLetterRows = {
     LetterRow{Introducer::kCsi, 'G', Named(NamedKey::kKeypadBegin)},
     LetterRow{Introducer::kCsi, 'P', Named(NamedKey::kF1)},
     LetterRow{Introducer::kCsi, 'Q', Named(NamedKey::kF2)},
-    // No row for CSI ... R: it is the cursor position report, which xterm's modified
-    // F3 (CSI 1;m R) cannot be told from; an answer must never count as a key.
+    // xterm's F3 with modifiers (CSI 1;m R). A cursor position report has the same
+    // shape, but the program never asks for one, and a report of another place than
+    // row 1 is no key (the leading parameter must be 1).
+    LetterRow{Introducer::kCsi, 'R', Named(NamedKey::kF3)},
     LetterRow{Introducer::kCsi, 'S', Named(NamedKey::kF4)},
     LetterRow{Introducer::kCsi, 'Z', Named(NamedKey::kTab, Modifiers::kShift)},
     // rxvt: Shift with an arrow.

@@ -152,13 +152,82 @@ TEST(TerminalKeySource, ABurstOfTenThousandKeysComesCompleteAndInOrder) {
 }
 
 TEST(TerminalKeySource, TheEndOfInputGivesTheKeysLeftThenEnds) {
+  struct Case {
+    std::string_view input;
+    std::vector<KeyString> keys;
+  };
+  // A lone Esc is settled by the end, not by its delay (a second's delay here). (After
+  // a key the Esc may clear that key, or come after it, as the reading falls.)
+  for (const Case& each : {Case{"qw", {Char('q'), Char('w')}}, Case{"\x1b", {Char(27)}},
+                           Case{"q\x1bw", {Char('q'), *AltKeyString(U'w')}}}) {
+    SCOPED_TRACE(each.input);
+    Pipe pipe;
+    pipe.Write(each.input);
+    pipe.CloseWriteEnd();
+    TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(1000));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(TakeKeys(source, each.keys.size()), each.keys);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_THROW(source.NextKey(), InputExhausted);
+    EXPECT_THROW(source.NextKey(), InputExhausted);
+  }
+}
+
+// Keys typed while the program thread is busy are read and stamped by the reader;
+// keys typed while it waits are read by the program thread itself. Either way they
+// come complete and in order, however the typing and the taking interleave.
+TEST(TerminalKeySource, TheReadingChangesHandsWithoutLosingOrReorderingKeys) {
   Pipe pipe;
-  pipe.Write("q\x1b");
-  pipe.CloseWriteEnd();
   TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
-  EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char('q'), Char(27)}));
-  EXPECT_THROW(source.NextKey(), InputExhausted);
-  EXPECT_THROW(source.NextKey(), InputExhausted);
+  std::mt19937 random(20);
+  std::string typed;
+  std::vector<KeyString> expected;
+  constexpr int kKeys = 3000;
+  for (int key = 0; key < kKeys; ++key) {
+    const auto letter = static_cast<char>('a' + key % 26);
+    typed += letter;
+    expected.push_back(Char(letter));
+  }
+  std::thread typist([&] {
+    std::size_t at = 0;
+    while (at < typed.size()) {
+      const std::size_t chunk = std::min<std::size_t>(1 + random() % 7, typed.size() - at);
+      pipe.Write(std::string_view(typed).substr(at, chunk));
+      at += chunk;
+      if (random() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+    }
+  });
+  std::minstd_rand busy(7);
+  std::vector<KeyString> keys;
+  for (int polls = 0; keys.size() < expected.size() && polls < 1000000; ++polls) {
+    KeyString key = source.NextKey();
+    if (key.Empty()) continue;
+    keys.push_back(key);
+    // Busy now and then, so that the reader takes its turns.
+    if (busy() % 4 == 0) {
+      source.ProgramBusy();
+      std::this_thread::sleep_for(std::chrono::microseconds(busy() % 400));
+    }
+  }
+  typist.join();
+  ASSERT_EQ(keys.size(), expected.size());
+  EXPECT_TRUE(keys == expected);
+}
+
+// While the program thread is busy (a tune) the reader stamps each key as it comes:
+// an Esc, then a letter typed after the Esc delay, are Esc and the letter, not Alt with
+// the letter, even though the program takes them only when both are there.
+TEST(TerminalKeySource, WhileTheProgramIsBusyKeysAreStampedAsTheyCome) {
+  Pipe pipe;
+  TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(30));
+  pipe.Write("a");
+  EXPECT_EQ(TakeKeys(source, 1), (std::vector{Char('a')}));
+  source.ProgramBusy();
+  pipe.Write("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  pipe.Write("x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char(27), Char('x')}));
 }
 
 TEST(TerminalKeySource, ReadsARawPty) {

@@ -16,6 +16,12 @@ constexpr char32_t kLastCodePoint = 0x10FFFF;
 // keys, the modifiers themselves) lie in the private-use area from here.
 constexpr char32_t kFirstFunctionalCode = 57344;
 constexpr char32_t kRightControl = 57448;
+// The modifier keys' own codes: left and right Shift, Control, Alt, Super, Hyper,
+// Meta, then ISO level 3 and level 5 shift.
+constexpr char32_t kFirstModifierKey = 57441;
+constexpr char32_t kLastModifierKey = 57454;
+// The modifier bits that Right Ctrl's own events carry: Ctrl itself, and the locks.
+constexpr int kCtrlBit = 4;
 constexpr int kCapsLockBit = 64;
 
 // The keypad's keys have codes of their own: each types what it types with Num Lock
@@ -142,12 +148,17 @@ std::optional<KittyKeyReport> ParseKittyKeyReport(std::string_view parameters) {
 
 SequenceMeaning KittyReportMeaning(const KittyKeyReport& report, AltPrefix altPrefix) {
   if (report.code == kRightControl) {
+    // With Shift, Alt or another modifier held it is a chord, not Right Ctrl alone.
+    if ((report.modifierBits & ~(kCtrlBit | Modifiers::kLocks)) != 0)
+      return ModifierEvent(ModifierKeyEvent::kOtherModifier);
     if (report.event == KittyKeyEvent::kPress)
       return ModifierEvent(ModifierKeyEvent::kRightCtrlPressed);
     if (report.event == KittyKeyEvent::kRelease)
       return ModifierEvent(ModifierKeyEvent::kRightCtrlReleased);
     return {};
   }
+  if (report.code >= kFirstModifierKey && report.code <= kLastModifierKey)
+    return ModifierEvent(ModifierKeyEvent::kOtherModifier);
   if (report.event == KittyKeyEvent::kRelease) return {};
   Modifiers modifiers{report.modifierBits};
   const bool capsLock = modifiers.Has(kCapsLockBit);

@@ -91,6 +91,18 @@ TEST(LayoutSwitch, Sessions) {
        "\x1b[57448;5u\x1b[57448;5:2u\x1b[57448;5:2u\x1b[57448;1:3uq", U"й", Layout::kRussian},
       {"a release alone toggles nothing", kRightCtrlSwitchKey, "\x1b[57448;1:3uq", U"q",
        Layout::kLatin},
+      // A chord is not Right Ctrl alone: Ctrl+Shift and Ctrl+Alt are the system's own
+      // shortcuts for its layout, and must not turn the built-in one too.
+      {"Right Ctrl with Shift pressed between toggles nothing", kRightCtrlSwitchKey,
+       "\x1b[57448;5u\x1b[57441;6u\x1b[57441;5:3u\x1b[57448;1:3uq", U"q", Layout::kLatin},
+      {"Right Ctrl with Alt pressed between toggles nothing", kRightCtrlSwitchKey,
+       "\x1b[57448;5u\x1b[57443;7u\x1b[57443;5:3u\x1b[57448;1:3uq", U"q", Layout::kLatin},
+      {"Shift held first, then Right Ctrl pressed and released", kRightCtrlSwitchKey,
+       "\x1b[57441;2u\x1b[57448;6u\x1b[57448;2:3u\x1b[57441;1:3uq", U"q", Layout::kLatin},
+      {"Right Ctrl released while Shift is held", kRightCtrlSwitchKey,
+       "\x1b[57448;5u\x1b[57448;2:3uq", U"q", Layout::kLatin},
+      {"Right Ctrl alone after a Shift chord toggles", kRightCtrlSwitchKey,
+       "\x1b[57441;2u\x1b[57441;1:3u\x1b[57448;5u\x1b[57448;1:3uq", U"й", Layout::kRussian},
       {"Right Ctrl is not the switch key for F9", kFunctionSwitchKey,
        "\x1b[57448;5u\x1b[57448;1:3uq", U"q", Layout::kLatin},
   };

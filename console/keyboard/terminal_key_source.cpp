@@ -1,6 +1,7 @@
 #include "console/keyboard/terminal_key_source.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -34,6 +35,37 @@ void ClearEventFd(int fd) {
 void SignalEventFd(int fd) {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+}
+
+// The reader's stack: it runs poll, read into a 4 KiB buffer and the decoder, whose
+// keys live on the heap. A small stack of its own (not the default 8 MiB of address
+// space) lets the reader be had whenever the program can start at all. Sanitizers
+// make every frame larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kReaderStackBytes = std::size_t{1} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t kReaderStackBytes = std::size_t{1} << 20;
+#else
+constexpr std::size_t kReaderStackBytes = std::size_t{128} << 10;
+#endif
+#else
+constexpr std::size_t kReaderStackBytes = std::size_t{128} << 10;
+#endif
+constexpr const char* kReaderThreadName = "key reader";
+constexpr int kWakeSignal = SIGURG;
+
+// Starts `body(argument)` on a thread with a stack of `stackBytes`; the error number
+// when none can be had.
+int StartThread(pthread_t& thread, std::size_t stackBytes, const char* name, void* (*body)(void*),
+                void* argument) {
+  pthread_attr_t attributes;
+  if (const int failed = pthread_attr_init(&attributes); failed != 0) return failed;
+  int result = pthread_attr_setstacksize(&attributes, stackBytes);
+  if (result == 0) result = pthread_create(&thread, &attributes, body, argument);
+  pthread_attr_destroy(&attributes);
+  if (result == 0) pthread_setname_np(thread, name);
+  return result;
 }
 
 // The reader thread takes no signal sent to the process: they go to the program
@@ -77,43 +109,87 @@ void TerminalKeySource::StartReader() {
   sigfillset(&every);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &every, &previous);
-  try {
-    reader_ = std::thread([this] { ReaderLoop(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: NextKey reads the terminal in its own wait.
-  }
+  const int created = StartThread(
+      reader_, kReaderStackBytes, kReaderThreadName,
+      [](void* source) -> void* {
+        static_cast<TerminalKeySource*>(source)->ReaderLoop();
+        return nullptr;
+      },
+      this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // Without its reader the keyboard would lose keys typed during tunes: the program
+  // does not go on with less, it reports that the system lacks the means.
+  if (created != 0) throw std::system_error(created, std::generic_category(), "key reader");
+  readerRunning_ = true;
 }
 
 void TerminalKeySource::StopReading() {
   readerTried_ = true;  // from now on NextKey reads for itself
-  if (!reader_.joinable()) return;
+  if (!readerRunning_) return;
+  readerRunning_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  turnChanged_.notify_one();
   SignalEventFd(stopFd_);
-  reader_.join();
+  pthread_join(reader_, nullptr);
+}
+
+void TerminalKeySource::ProgramBusy() {
+  if (!readerRunning_ || !programReads_) return;
+  {
+    std::lock_guard lock(mutex_);
+    programReads_ = false;
+  }
+  turnChanged_.notify_one();
 }
 
 void TerminalKeySource::ReaderLoop() {
   const sigset_t faults = FaultSignals();
   pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-  for (;;) {
-    const Pumped pumped = Pump(stopFd_);
-    if (pumped == Pumped::kWoken) return;  // told to stop
-    Notify();
-    if (pumped == Pumped::kOver) return;
+  try {
+    for (;;) {
+      std::uint64_t turn = 0;
+      {
+        std::unique_lock lock(mutex_);
+        turnChanged_.wait(lock, [this] { return !programReads_ || stopping_; });
+        if (stopping_) return;
+        turn = turn_;
+      }
+      const Pumped pumped = Pump(stopFd_, &turn);
+      if (pumped == Pumped::kWoken) continue;  // parked, or told to stop: see above
+      Notify();
+      if (pumped == Pumped::kOver) return;
+    }
+  } catch (...) {
+    // Whatever failed here (memory, most likely) is the program's fatal error: the
+    // program thread takes it at its next NextKey and reports it.
+    {
+      std::lock_guard lock(mutex_);
+      readerFailure_ = std::current_exception();
+    }
+    SignalEventFd(wakeFd_);
   }
 }
 
 void TerminalKeySource::Notify() {
-  bool worthWaking = false;
+  bool heldBack = false;
   {
     std::lock_guard lock(mutex_);
-    worthWaking =
-        collector_.TakeHeldBackCount() > 0 || collector_.Waiting() > 0 || collector_.Ended();
+    heldBack = collector_.TakeHeldBackCount() > 0;
   }
-  if (worthWaking) SignalEventFd(wakeFd_);
+  // The reader runs only while the program thread is busy: the keys it keeps are found
+  // by the next NextKey. What the filter acted on (the layout switched) is shown at
+  // once: the next wait for a key returns at once for the Console to present it, and
+  // the signal ends a wait of the program thread's own (a tune's; the session's
+  // handler does nothing else; without one it is ignored and nothing happens).
+  if (!heldBack) return;
+  SignalEventFd(wakeFd_);
+  pthread_kill(owner_, kWakeSignal);
 }
 
-TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
+TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
   int timeoutMs = -1;
   {
     std::lock_guard lock(mutex_);
@@ -130,15 +206,18 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
     ClearEventFd(wakeFd);
     return Pumped::kWoken;
   }
+  std::lock_guard lock(mutex_);
+  // The reader reads only in the turn it polled in: once the program thread has taken
+  // the reading over (even if it has handed it back since), what the poll saw may be
+  // gone, and a read would wait with the lock held.
+  if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
-    std::lock_guard lock(mutex_);
     collector_.LetTimePass(nowMs);
     return Pumped::kInput;
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
   const int readError = errno;
-  std::lock_guard lock(mutex_);
   if (count > 0) {
     collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
     return Pumped::kInput;
@@ -147,6 +226,17 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd) {
   // The end of input, a hung-up terminal or an unreadable descriptor.
   collector_.End();
   return Pumped::kOver;
+}
+
+TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
+  for (;;) {
+    const Pumped pumped = Pump(wakeFd_);
+    if (pumped != Pumped::kInput) return pumped;
+    std::lock_guard lock(mutex_);
+    if (collector_.Waiting() > 0 || collector_.Ended() || readerFailure_) return pumped;
+    // The filter acted (the layout switched): the Console shows it at once.
+    if (collector_.TakeHeldBackCount() > 0) return pumped;
+  }
 }
 
 void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
@@ -159,6 +249,7 @@ KeyString TerminalKeySource::TakeKey(bool& ended) {
   KeyString key;
   {
     std::lock_guard lock(mutex_);
+    if (readerFailure_) std::rethrow_exception(readerFailure_);
     refused = collector_.TakeRefusedCount();
     key = collector_.Take();
     ended = key.Empty() && collector_.Ended();
@@ -173,14 +264,29 @@ KeyString TerminalKeySource::NextKey() {
   KeyString key = TakeKey(ended);
   if (!key.Empty()) return key;
   if (ended) throw InputExhausted{};
-  if (reader_.joinable()) {
-    pollfd ready{wakeFd_, POLLIN, 0};
-    if (poll(&ready, 1, -1) < 0) return {};  // a signal: the Console presents anew
-    ClearEventFd(wakeFd_);
-  } else if (const Pumped pumped = Pump(wakeFd_);
-             pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) {
-    return {};
+  Pumped pumped = Pumped::kInput;
+  if (readerRunning_) {
+    // The wait is the program thread's: it reads the terminal itself, so a key is
+    // answered by the thread that read it. The reader leaves its poll and parks
+    // (whatever it was reading is in the collector before the turn changes hands).
+    // The turn stays with the program thread until ProgramBusy: between one key and
+    // the next wait for one there is nothing the reader would do sooner.
+    if (!programReads_) {
+      {
+        std::lock_guard lock(mutex_);
+        programReads_ = true;
+        ++turn_;
+      }
+      SignalEventFd(stopFd_);
+      key = TakeKey(ended);  // what the reader brought just before
+      if (!key.Empty()) return key;
+      if (ended) throw InputExhausted{};
+    }
+    pumped = ReadForKey();
+  } else {
+    pumped = Pump(wakeFd_);
   }
+  if (pumped == Pumped::kWoken || pumped == Pumped::kInterrupted) return {};
   key = TakeKey(ended);
   if (ended) throw InputExhausted{};
   return key;

@@ -2,33 +2,49 @@
 // terminal session has put in raw mode (it owns the modes; this only reads).
 //
 // Contract:
-//   - A reader thread of its own drains the terminal as bytes arrive, whatever the
-//     program thread is doing (a tune, a screen being drawn), and stamps each chunk
-//     with its arrival on the monotonic clock; the KeyCollector decodes it with those
-//     times and keeps the keys in the bounded type-ahead queue. So an Esc typed during
-//     a tune is judged by when it came, not by when the trainer next looks.
-//   - NextKey returns at once when a key waits. With none it waits without a time-out
-//     until one comes (the reader settles a lone Esc on time itself): an idle trainer
-//     never wakes. A signal ends the wait early with the empty key (EINTR, or
-//     WakeKeyWait from the handler).
+//   - While the program thread is busy (a tune, a screen being drawn) a reader thread
+//     of its own drains the terminal as bytes arrive and stamps each chunk with its
+//     arrival on the monotonic clock; the KeyCollector decodes it with those times and
+//     keeps the keys in the bounded type-ahead queue. So an Esc typed during a tune is
+//     judged by when it came, not by when the trainer next looks.
+//   - NextKey returns at once when a key waits. With none, the program thread takes the
+//     reading over for the wait: the reader is parked, and the program thread itself
+//     waits on the terminal, reads, stamps and decodes what comes the same way, and
+//     returns the key with no thread between the read and the answer. It keeps the
+//     reading until ProgramBusy says it is about to wait for something else (a tune,
+//     a delay: the program's clock says so before each of its waits); then the reader
+//     takes it back. Bytes are read by one thread at a time, each under the
+//     collector's lock, so their order is kept. Between a key and the next wait (the
+//     trainer answering it, microseconds) what is typed waits in the terminal and is
+//     stamped when it is read. The wait has no time-out (a lone Esc is settled on
+//     time): an idle trainer never wakes. A signal ends the wait early with the empty
+//     key (EINTR, or WakeKeyWait from the handler).
 //   - A key the filter holds back (the layout switch's key) wakes the program thread's
-//     wait too, with the empty key, so the Console presents what it changed.
+//     wait too, with the empty key, so the Console presents what it changed; and it
+//     sends SIGURG to the program thread (the thread that built the source), which
+//     ends any other wait of it (a tune's) for the same.
 //   - Keys the full queue refused are answered with the refusal bell, once per
 //     NextKey that finds some, on the program thread.
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
 //     given, then NextKey throws InputExhausted: the program ends as at its normal end.
-//   - The reader starts at the first NextKey (the session has set raw mode by then).
-//     When no thread (or no eventfd) can be had, NextKey reads the terminal itself,
-//     in its wait.
+//   - The reader starts at the first NextKey (the session has set raw mode by then),
+//     on a small stack of its own. When no thread can be had, that NextKey throws
+//     std::system_error (the program's "Out of memory"); anything that fails inside
+//     the reader (memory running out in the decoder) ends it, and the next NextKey
+//     throws that failure on the program thread. When no eventfd can be had, NextKey
+//     reads the terminal itself, in its wait.
 //   - StopReading ends the reader, so that another reader may take the next key (the
 //     fatal report's wait for one key); keys already collected stay for NextKey.
 //   - The Esc delay is the ESCDELAY environment variable's (ms), else 50 ms.
 #pragma once
 
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "console/key_source.h"
 #include "console/keyboard/key_collector.h"
@@ -46,6 +62,15 @@ class TerminalKeySource final : public KeySource {
 
   KeyString NextKey() override;
   void StopReading() override;
+  // Starts the reader now rather than at the first NextKey (which does so itself);
+  // throws as NextKey would when no thread can be had.
+  void StartReading() {
+    if (!readerTried_) StartReader();
+  }
+
+  // The program thread is about to wait for something other than a key: the reader
+  // reads from now on, until the next NextKey that finds no key waiting.
+  void ProgramBusy();
 
   // Bytes read from the terminal before the source took over (keys typed while the
   // program asked the terminal something), taken as if they arrived now.
@@ -63,8 +88,13 @@ class TerminalKeySource final : public KeySource {
   void StartReader();
   void ReaderLoop();
   // Waits for input, or for `wakeFd`, at most until the collector's deadline; hands
-  // what came (or the time that passed) to the collector.
-  Pumped Pump(int wakeFd);
+  // what came (or the time that passed) to the collector. The reader passes the turn
+  // it read under: when the program thread has taken the reading over since, it reads
+  // nothing and is kWoken.
+  Pumped Pump(int wakeFd, const std::uint64_t* readerTurn = nullptr);
+  // The program thread's wait while the reader is parked: until a key, the end, a key
+  // the filter held back, a wake or a signal.
+  Pumped ReadForKey();
   // The oldest key under the lock; rings the refusal bell for keys refused meanwhile.
   KeyString TakeKey(bool& ended);
   void Notify();
@@ -74,8 +104,17 @@ class TerminalKeySource final : public KeySource {
   int stopFd_ = -1;  // the program thread stops the reader
   std::mutex mutex_;
   KeyCollector collector_;
-  std::thread reader_;
+  pthread_t owner_ = pthread_self();  // the program thread, which takes the keys
+  pthread_t reader_{};
+  bool readerRunning_ = false;
   bool readerTried_ = false;
+  // Under mutex_: who reads. The program thread sets programReads_ for its wait and
+  // counts a new turn each time; the reader waits on turnChanged_ while it is set.
+  bool programReads_ = false;
+  bool stopping_ = false;
+  std::uint64_t turn_ = 0;
+  std::condition_variable turnChanged_;
+  std::exception_ptr readerFailure_;  // what ended the reader, for the program thread
   std::function<void()> refusalBell_;
 };
 

@@ -50,7 +50,7 @@ void WriteFatalReport(const FatalError& error, const FatalReportTarget& target) 
     target.console->PrintText(Cp866Text(kHitAnyKey));
     target.console->Present();
   } else {
-    WritePlain(target.standardOutput, "\n" + std::string(kHitAnyKey));
+    WritePlain(target.standardOutput, "\n" + std::string(kHitAnyKey) + target.showCursor);
   }
   std::this_thread::sleep_for(target.pause);
   tcflush(target.keyInput, TCIFLUSH);
@@ -69,6 +69,8 @@ void ReportFatalError(const FatalError& error, Console* console, const TerminalS
   target.keyInput = session.InputFd();
   target.standardInputIsTerminal = session.StandardInputIsTerminal();
   target.standardOutputIsTerminal = session.StandardOutputIsTerminal();
+  if (console == nullptr && target.standardOutputIsTerminal)
+    target.showCursor = session.Traits().showCursor;
   WriteFatalReport(error, target);
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "base/fatal_error.h"
 
@@ -32,6 +33,10 @@ struct FatalReportTarget {
   bool standardInputIsTerminal = false;
   bool standardOutputIsTerminal = false;
   std::chrono::milliseconds pause{500};
+  // Written before the wait for the key when the report goes out plainly to the
+  // terminal (before the Console existed): the terminal's cursor, shown, so that the
+  // wait does not look like a hung screen. Empty for none.
+  std::string showCursor;
 };
 
 void WriteFatalReport(const FatalError& error, const FatalReportTarget& target);

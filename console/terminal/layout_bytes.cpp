@@ -49,7 +49,7 @@ std::string Encoded(std::u32string_view text, const GlyphTable* glyphs) {
 std::string LayoutEnterBytes(const LayoutIndicatorSetting& setting) {
   std::string bytes;
   if (setting.keyboardProtocol) bytes += "\x1b[>" + std::to_string(kKeyboardProtocolFlags) + "u";
-  if (!setting.linuxConsole) bytes += "\x1b[22;0t";
+  if (!setting.linuxConsole && setting.titleStack) bytes += "\x1b[22;0t";
   return bytes;
 }
 
@@ -58,7 +58,7 @@ std::string LayoutLeaveBytes(const LayoutIndicatorSetting& setting, bool rowBelo
   if (setting.keyboardProtocol) bytes += "\x1b[<u";
   if (setting.linuxConsole) {
     bytes += "\x1b[0q";
-  } else {
+  } else if (setting.titleStack) {
     bytes += "\x1b[23;0t";
   }
   if (rowBelowShown) bytes += "\x1b[" + std::to_string(kRowBelowScreen) + ";1H\x1b[0m\x1b[2K";
@@ -80,7 +80,7 @@ std::string LayoutStateBytes(const LayoutIndicatorSetting& setting, Layout layou
   std::string bytes;
   if (setting.linuxConsole) {
     bytes += layout == Layout::kRussian ? "\x1b[1q" : "\x1b[0q";
-  } else {
+  } else if (setting.titleStack) {
     bytes += "\x1b]2;" + Encoded(Title(layout), setting.glyphs.get()) + '\a';
   }
   if (ShowsRowBelowScreen(rows, columns)) {

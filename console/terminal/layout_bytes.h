@@ -25,6 +25,9 @@ struct LayoutIndicatorSetting {
   // The terminal's glyphs when its character set is not UTF-8 (TerminalTraits::glyphs);
   // the title and row 26 are written with them.
   std::shared_ptr<const GlyphTable> glyphs;
+  // The terminal keeps a title stack (title_stack.h): only then is the title set,
+  // saved at start and put back at the end.
+  bool titleStack = true;
 };
 
 // At start and on every continue.

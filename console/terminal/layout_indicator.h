@@ -2,9 +2,9 @@
 // touching the 80 x 25 screen, and the terminal modes the layout switch needs, put
 // back at every end.
 //
-//   - The window title: "klaviatura — РУС" or "klaviatura — LAT"; the user's own title
-//     is saved on the terminal's title stack at start (CSI 22;0 t) and put back at
-//     every end (CSI 23;0 t).
+//   - The window title, on a terminal known to keep a title stack (title_stack.h):
+//     "klaviatura — РУС" or "klaviatura — LAT"; the user's own title is saved on the
+//     stack at start (CSI 22;0 t) and put back at every end (CSI 23;0 t).
 //   - On a terminal taller than 25 rows, row 26: the state and the switch key.
 //   - On the Linux console, which has no title: the Scroll Lock LED, lit while the
 //     layout is Russian (ESC [ 1 q), cleared at every end (ESC [ 0 q).

@@ -8,6 +8,9 @@
 //   SIGTSTP                         restore, then stop (default action, re-raised)
 //   SIGCONT                         raw mode and modes again, full redraw requested
 //   SIGWINCH                        full redraw requested
+//   SIGURG                          nothing: it only ends the program thread's wait
+//                                   (a tune's), so that it presents what the key
+//                                   reader changed (the layout's state) at once
 //   faults and those whose default action dumps core (SIGSEGV SIGBUS SIGFPE SIGILL
 //   SIGABRT SIGTRAP SIGSYS SIGXCPU SIGXFSZ)   restore, then the default action
 //   SIGPIPE                         ignored (a write to a closed pipe just fails)
@@ -38,7 +41,7 @@ constexpr std::array kEndSignals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR
                                     SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
                                       SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
-constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH, SIGURG};
 constexpr std::size_t kHandledCount =
     kEndSignals.size() + kCrashSignals.size() + kOtherSignals.size();
 
@@ -145,6 +148,8 @@ void OnResizeSignal(int signalNumber, siginfo_t* information, void*) {
   errno = savedErrno;
 }
 
+void OnWakeSignal(int, siginfo_t*, void*) {}
+
 }  // namespace
 
 HeldSignals::HeldSignals() {
@@ -156,6 +161,25 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
+bool WriteRestore(int fd, const ByteString& restore, bool cut, int patienceMs) {
+  char bytes[sizeof restore.bytes + 1];
+  std::size_t size = 0;
+  if (cut) bytes[size++] = kCancelSequence;
+  for (std::size_t at = 0; at < restore.size; ++at) bytes[size++] = restore.bytes[at];
+  // First behind what is already on its way: a terminal that reads, however slowly
+  // (a network between), takes the last screen and then the restore.
+  if (WriteAll(fd, bytes, size, {patienceMs / 2, nullptr})) return true;
+  // No room: the terminal has stopped reading, or its output is stopped. What waits
+  // for it is a screen it will never need; discard it and restart the output, so
+  // that the restore is the first thing the terminal reads when it reads again. The
+  // bytes go out whole, after CAN (a part may be out already: then it comes twice).
+  tcflush(fd, TCOFLUSH);
+  tcflow(fd, TCOON);
+  bytes[0] = kCancelSequence;
+  for (std::size_t at = 0; at < restore.size; ++at) bytes[at + 1] = restore.bytes[at];
+  return WriteAll(fd, bytes, restore.size + 1, {patienceMs - patienceMs / 2, nullptr});
+}
+
 void RestoreFromSignal() {
   SessionState& state = State();
   if (state.started == 0 || state.restored != 0) return;
@@ -163,9 +187,7 @@ void RestoreFromSignal() {
   const int savedErrno = errno;
   if (state.fd >= 0) {
     const ByteString& restore = state.restore[state.activeRestore.load()];
-    const WritePatience patience{kRestorePatience, nullptr};
-    if (state.writeCut != 0) WriteAll(state.fd, &kCancelSequence, 1, patience);
-    WriteAll(state.fd, restore.bytes, restore.size, patience);
+    WriteRestore(state.fd, restore, state.writeCut != 0, kRestorePatience);
     if (state.haveTermios) tcsetattr(state.fd, TCSANOW, &state.saved);
   }
   errno = savedErrno;
@@ -197,6 +219,8 @@ void InstallSignalHandlers() {
       Install(signalNumber, OnStopSignal, 0, previous);
     } else if (signalNumber == SIGCONT) {
       Install(signalNumber, OnContinueSignal, 0, previous);
+    } else if (signalNumber == SIGURG) {
+      Install(signalNumber, OnWakeSignal, 0, previous);
     } else {
       Install(signalNumber, OnResizeSignal, 0, previous);
     }

@@ -49,6 +49,11 @@ static_assert(std::atomic<int (*)(int)>::is_always_lock_free,
 
 SessionState& State();
 
+// Async-signal-safe: writes `restore` (after CAN when `cut`: a sequence was cut off);
+// a terminal with no room for it has its pending output discarded and its output
+// restarted first. Waits at most `patienceMs`; whether all went out.
+bool WriteRestore(int fd, const ByteString& restore, bool cut, int patienceMs);
+
 // Async-signal-safe: the restore bytes and the saved termios, once.
 void RestoreFromSignal();
 

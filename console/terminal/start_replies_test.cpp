@@ -40,5 +40,39 @@ TEST(StartReplies, TheModeStateAndTheEndOfTheAnswers) {
   }
 }
 
+// All the questions in one round trip, answered in chunks of any size, with keys
+// typed among the answers.
+TEST(StartReplies, EveryAnswerOfTheOneRoundTrip) {
+  const std::string_view answers =
+      "a\x1b[?1036;1$y\x1b[?31u\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0cb\x1b[?64;1;2cz";
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, answers.size()}) {
+    SCOPED_TRACE(chunk);
+    StartReplies replies;
+    for (std::size_t at = 0; at < answers.size(); at += chunk)
+      replies.Add(answers.substr(at, chunk));
+    EXPECT_TRUE(replies.Complete());
+    EXPECT_TRUE(replies.MetaSendsEscapeWasSet());
+    EXPECT_TRUE(replies.KeyboardProtocolAnswered());
+    EXPECT_EQ(replies.TerminalVersion(), "XTerm(379)");
+    EXPECT_EQ(replies.SecondaryAttributes(), "41;379;0");
+    EXPECT_EQ(replies.OtherBytes(), "abz");
+  }
+}
+
+TEST(StartReplies, WhatWasCutShortIsKeysOnceTheWaitIsOver) {
+  for (const std::string_view cut : {"\x1b", "\x1b[", "\x1b[?10", "\x1bP>|XTe"}) {
+    StartReplies replies;
+    replies.Add(cut);
+    EXPECT_EQ(replies.OtherBytes(), "");
+    replies.GiveUp();
+    EXPECT_EQ(replies.OtherBytes(), cut);
+  }
+}
+
+TEST(StartReplies, TheQueriesAskedForAreAskedInTheOrderTheirAnswersCome) {
+  EXPECT_EQ(StartQueries({}), kStartQueries);
+  EXPECT_EQ(StartQueries({true, true}), "\x1b[?1036$p\x1b[?u\x1b[>0q\x1b[>c\x1b[c");
+}
+
 }  // namespace
 }  // namespace klaviatura

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/terminal/session_state.h"
 #include "console/terminal/start_replies.h"
@@ -33,9 +35,18 @@ using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
 constexpr int kRestorePatience = 1000;  // milliseconds
-// How long the start waits for the terminal's answers; every terminal answers the
-// device attributes at once, so only one that answers nothing costs this.
-constexpr int kStartAnswerWait = 500;  // milliseconds
+// How long the start waits for the terminal's answers. Every terminal answers the
+// device attributes, and only one that answers nothing costs this. Measured, the
+// whole exchange asked by a program the terminal has just started: xterm 0.1-0.2 ms,
+// Konsole 1.2-1.9 ms, tmux and screen 0.2 ms, kitty 11-15 ms (140 ms on its first
+// start after boot, building its caches), VTE 32 ms (10 ms later on), ssh on the same
+// machine 0.5 ms; over a network add the link's round trip. 200 ms covers the slowest
+// of these and the round trip of all but the longest links; an answer that comes later
+// is swallowed by the key decoder as the terminal answer it is, and only what it said
+// is lost. KLAVIATURA_ANSWER_WAIT sets it (milliseconds; 0: ask nothing, wait for
+// nothing).
+constexpr int kStartAnswerWait = 200;          // milliseconds
+constexpr int kLongestStartAnswerWait = 5000;  // milliseconds
 
 void Store(const std::string& bytes, ByteString& target) {
   const std::size_t size = std::min(bytes.size(), sizeof target.bytes);
@@ -82,44 +93,46 @@ TerminalSession::TerminalSession(ClosedStandardDescriptors closed) {
   }
   standardInputIsTerminal_ = isatty(inputFd_) == 1;
   traits_ = DetectTerminalTraits();
-  if (outputFd_ >= 0 && traits_.cursorAddressing) AskModesAtStart();
 }
 
-void TerminalSession::AskModesAtStart() {
-  termios saved{};
-  if (tcgetattr(outputFd_, &saved) != 0) return;
-  int waiting = 0;
-  // Keys typed ahead are the pupil's: nothing may be read past them.
-  if (ioctl(outputFd_, FIONREAD, &waiting) != 0 || waiting > 0) return;
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet.c_cc[VMIN] = 0;
-  quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(outputFd_, TCSANOW, &quiet) != 0) return;
-  StartReplies replies;
-  if (WriteAll(outputFd_, kStartQueries.data(), kStartQueries.size(),
-               {kStartAnswerWait, nullptr})) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartAnswerWait);
-    while (!replies.Complete()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd ready{outputFd_, POLLIN, 0};
-      if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-      // One byte at a time: whatever comes after the answers stays in the terminal.
-      char byte = 0;
-      const ssize_t count = read(outputFd_, &byte, 1);
-      if (count == 1) {
-        replies.Add(byte);
-      } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
-        break;
-      }
+int StartAnswerWait() {
+  const char* setting = std::getenv("KLAVIATURA_ANSWER_WAIT");
+  if (setting == nullptr || *setting == '\0') return kStartAnswerWait;
+  char* end = nullptr;
+  const long value = std::strtol(setting, &end, 10);
+  if (*end != '\0' || value < 0) return kStartAnswerWait;
+  return static_cast<int>(std::min<long>(value, kLongestStartAnswerWait));
+}
+
+void TerminalSession::AskAtStart(StartQuestions questions) {
+  const int waitMs = StartAnswerWait();
+  if (waitMs == 0) return;  // asked not to ask: nothing is known of the terminal
+  const std::string queries = StartQueries(questions);
+  // Raw mode is on, so every byte that comes is read as it comes: the answers, and
+  // any key typed meanwhile (kept, in order, for the keyboard). The terminal answers
+  // in one write or a few; each read takes all that is there.
+  if (!WriteAll(outputFd_, queries.data(), queries.size(), {waitMs, nullptr})) return;
+  const int inputFd = outputFd_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (!replies_.Complete()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{inputFd, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    if (polled < 0 && errno != EINTR) break;
+    if (polled <= 0) continue;
+    char bytes[512];
+    const ssize_t count = read(inputFd, bytes, sizeof bytes);
+    if (count > 0) {
+      replies_.Add(std::string_view(bytes, static_cast<std::size_t>(count)));
+    } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;
     }
   }
-  tcsetattr(outputFd_, TCSANOW, &saved);
-  metaSendsEscapeWasSet_ = replies.MetaSendsEscapeWasSet();
-  earlyInput_ = replies.OtherBytes();
+  replies_.GiveUp();
+  metaSendsEscapeWasSet_ = replies_.MetaSendsEscapeWasSet();
+  earlyInput_ = replies_.OtherBytes();
 }
 
 TerminalSession::~TerminalSession() {
@@ -153,7 +166,7 @@ void TerminalSession::SetExtraModes(std::string enter, std::string leave) {
   BuildRestoreBytes(cursorPlace_);
 }
 
-void TerminalSession::Start() {
+void TerminalSession::Start(StartQuestions questions) {
   if (started_) return;
   started_ = true;
   session_detail::SessionState& state = State();
@@ -161,13 +174,27 @@ void TerminalSession::Start() {
   if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = inputFd_;
   state.haveTermios = state.fd >= 0 && tcgetattr(state.fd, &state.saved) == 0;
   if (state.haveTermios) state.raw = RawFrom(state.saved);
-  BuildEnterBytes();
-  BuildRestoreBytes(cursorPlace_);
+  // The restore is armed before the terminal changes at all: while the terminal is
+  // asked its questions only raw mode is on, and an end signal puts back the termios
+  // alone (the entry bytes have not gone out yet).
+  Store({}, state.enter);
+  const int spare = 1 - state.activeRestore.load();
+  Store({}, state.restore[spare]);
+  state.activeRestore.store(spare);
   state.restored = 0;
   state.redrawRequested = 0;
   session_detail::InstallSignalHandlers();
   state.started = 1;
   session_detail::ReenterFromSignal();
+  if (outputFd_ >= 0 && traits_.cursorAddressing) AskAtStart(questions);
+  {
+    // The entry bytes and the full restore, together: a signal sees neither or both.
+    const session_detail::HeldSignals held;
+    BuildEnterBytes();
+    BuildRestoreBytes(cursorPlace_);
+    if (state.restored == 0 && outputFd_ >= 0)
+      WriteAll(state.fd, state.enter.bytes, state.enter.size, {kRestorePatience, nullptr});
+  }
 }
 
 void TerminalSession::SetEndSignalHook(int (*hook)(int signalNumber)) {
@@ -185,8 +212,7 @@ void TerminalSession::Restore() {
     if (state.restored == 0 && state.fd >= 0) {
       state.restored = 1;
       const ByteString& restore = state.restore[state.activeRestore.load()];
-      const bool written =
-          WriteAll(state.fd, restore.bytes, restore.size, {kRestorePatience, nullptr});
+      const bool written = session_detail::WriteRestore(state.fd, restore, false, kRestorePatience);
       // After the bytes have gone out: echo comes back only behind the last screen. A
       // terminal that takes nothing more is not waited for.
       if (state.haveTermios) tcsetattr(state.fd, written ? TCSADRAIN : TCSANOW, &state.saved);

@@ -8,16 +8,18 @@
 // (InputFd), a terminal or a redirected file or pipe; when standard input was closed
 // at start they come from the controlling terminal, as if it were standard input.
 //
-// On a terminal it draws on, the constructor first asks the terminal how mode 1036
-// (metaSendsEscape) stands, unless keys are already waiting: the answer is read
-// byte by byte up to its end (at most kStartAnswerWait), so that keys typed after it
-// stay in the terminal for the keyboard; a key that came amid the answers is kept
-// (TakeEarlyInput). Restore() puts the mode back as it was.
+// On a terminal it draws on, Start() asks the terminal its questions (start_replies.h)
+// in one write, once raw mode is on and the restore is armed, and reads the answers
+// as they come, for at most kStartAnswerWait (KLAVIATURA_ANSWER_WAIT: milliseconds;
+// 0 asks nothing). Keys typed meanwhile, before, amid or after the answers, are kept
+// in order (TakeEarlyInput) for the keyboard, which decodes them as any other.
+// Restore() puts mode 1036 back as it was.
 //
-// Start() puts the terminal in raw mode (keys one at a time, no echo, no line
-// editing, no signal or flow-control keys, Enter as 13; type-ahead kept), turns
+// Start() installs the signal handlers, puts the terminal in raw mode (keys one at a
+// time, no echo, no line editing, no signal or flow-control keys, Enter as 13;
+// type-ahead kept), asks, then turns
 // autowrap off, hides the cursor, turns on bracketed paste (2004) and
-// metaSendsEscape (1036), and installs the signal handlers. Restore() puts back the
+// metaSendsEscape (1036). Restore() puts back the
 // attributes (SGR 0), the cursor (shown, at the place last given), autowrap, the modes
 // and the saved termios; it is idempotent, and the destructor calls it. Every way out
 // restores: the normal end and a fatal error through Restore(), SIGTERM, SIGHUP,
@@ -42,6 +44,7 @@
 
 #include "console/terminal/session_bytes.h"
 #include "console/terminal/standard_descriptors.h"
+#include "console/terminal/start_replies.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_traits.h"
 
@@ -69,8 +72,13 @@ class TerminalSession {
   bool StandardOutputIsTerminal() const { return standardOutputIsTerminal_; }
   const TerminalTraits& Traits() const { return traits_; }
 
-  void Start();
+  // Raw mode, then the start questions (`questions` beside mode 1036), then the modes.
+  void Start(StartQuestions questions = {});
   void Restore();
+
+  // What the terminal answered at start (nothing when it was not asked or answered
+  // nothing).
+  const StartReplies& Answers() const { return replies_; }
 
   // Writes to the terminal (from the main thread), holding the session's signals back
   // until all is out, so that a restore never lands inside an update.
@@ -104,7 +112,7 @@ class TerminalSession {
 
  private:
   void BuildRestoreBytes(std::optional<TerminalPosition> place);
-  void AskModesAtStart();
+  void AskAtStart(StartQuestions questions);
   void BuildEnterBytes();
 
   int outputFd_ = -1;
@@ -116,6 +124,7 @@ class TerminalSession {
   TerminalTraits traits_;
   std::optional<TerminalPosition> cursorPlace_;  // none until the screen is drawn
   bool metaSendsEscapeWasSet_ = false;
+  StartReplies replies_;
   std::string earlyInput_;
   std::string extraEnter_;
   std::string extraLeave_;

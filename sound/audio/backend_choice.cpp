@@ -47,34 +47,6 @@ SocketAnswer TryPipeWire() {
   return TrySocket(remote.front() == '/' ? remote : folder + "/" + remote);
 }
 
-// PULSE_SERVER is a list of servers; the first is the one tried here. A server that
-// is not a local socket (tcp:, a host name) is left to libpulse to try.
-SocketAnswer TryPulse() {
-  std::string server = Environment("PULSE_SERVER");
-  if (!server.empty()) {
-    server = server.substr(0, server.find(' '));
-    if (server.front() == '{') {
-      const std::size_t end = server.find('}');
-      server = end == std::string::npos ? std::string() : server.substr(end + 1);
-    }
-    if (server.rfind("unix:", 0) == 0) return TrySocket(server.substr(5));
-    if (!server.empty() && server.front() == '/') return TrySocket(server);
-    return server.empty() ? SocketAnswer::Absent : SocketAnswer::Accepted;
-  }
-  std::string folder = Environment("PULSE_RUNTIME_PATH");
-  if (folder.empty()) {
-    folder = Environment("XDG_RUNTIME_DIR");
-    if (!folder.empty()) folder += "/pulse";
-  }
-  SocketAnswer answer = folder.empty() ? SocketAnswer::Absent : TrySocket(folder + "/native");
-  // The system-wide server, where one runs.
-  if (answer != SocketAnswer::Accepted) {
-    const SocketAnswer system = TrySocket("/run/pulse/native");
-    if (system != SocketAnswer::Absent) answer = system;
-  }
-  return answer;
-}
-
 }  // namespace
 
 BackendChoice ChooseBackend(const SoundSetting& setting) {
@@ -86,7 +58,6 @@ BackendChoice ChooseBackend(const SoundSetting& setting) {
   if (setting.alsaDevice == "null") return {SoundBackend::None, alsaDevice};
   if (!setting.alsaDevice.empty()) return {SoundBackend::Alsa, alsaDevice};
   if (setting.pipeWire == SocketAnswer::Accepted) return {SoundBackend::PipeWire, alsaDevice};
-  if (setting.pulse == SocketAnswer::Accepted) return {SoundBackend::Pulse, alsaDevice};
   return {SoundBackend::Alsa, alsaDevice};
 }
 
@@ -94,12 +65,11 @@ SoundSetting SessionSoundSetting() {
   SoundSetting setting;
   setting.forced = Environment("KLAVIATURA_SOUND");
   setting.alsaDevice = Environment("AUDIODEV");
-  // The sockets are tried only when the choice depends on them.
+  // The socket is tried only when the choice depends on it.
   SoundSetting withServer = setting;
   withServer.pipeWire = SocketAnswer::Accepted;
   if (ChooseBackend(withServer) == ChooseBackend(setting)) return setting;
   setting.pipeWire = TryPipeWire();
-  if (setting.pipeWire != SocketAnswer::Accepted) setting.pulse = TryPulse();
   return setting;
 }
 

@@ -1,6 +1,6 @@
 // Which sound backend the speaker uses, chosen once at start. The choice itself is a
 // pure function of what the session offers; SessionSoundSetting looks at the
-// session (its environment and the servers' sockets) without loading any sound
+// session (its environment and PipeWire's socket) without loading any sound
 // library.
 //
 // The rules, first match wins:
@@ -9,9 +9,13 @@
 // - AUDIODEV=null: no sound at all, and no sound library loaded.
 // - AUDIODEV set to anything else: that ALSA device.
 // - PipeWire, when its socket takes a connection.
-// - PulseAudio (or PipeWire's pulse server), when its socket takes a connection, or
-//   PULSE_SERVER names a server that is not a local socket.
-// - ALSA's "default".
+// - ALSA's "default" otherwise, also where a PulseAudio server answers: "default" is
+//   then ALSA's pulse plugin, which keeps its stream between tunes, and after a
+//   restart, a suspend or a freeze of the server the next tunes come as long after
+//   their first tick as before it. The program's own PulseAudio stream is made anew
+//   for every tune after a pause, and the server starts a new stream either at once
+//   or at its sink's next block: its delay from one tune to the next differs by up
+//   to 11 ms, so it is taken only when KLAVIATURA_SOUND=pulse asks for it.
 #pragma once
 
 #include <string>
@@ -28,7 +32,6 @@ struct SoundSetting {
   std::string forced;
   std::string alsaDevice;
   SocketAnswer pipeWire = SocketAnswer::Absent;
-  SocketAnswer pulse = SocketAnswer::Absent;
 };
 
 struct BackendChoice {

@@ -18,45 +18,30 @@ constexpr auto kAbsent = SocketAnswer::Absent;
 constexpr auto kRefused = SocketAnswer::Refused;
 constexpr auto kAccepted = SocketAnswer::Accepted;
 
-TEST(BackendChoice, TheSessionsServersThenAlsaUnlessForcedOrNamed) {
+TEST(BackendChoice, PipeWireThenAlsaUnlessForcedOrNamed) {
   struct Row {
     const char* what;
     SoundSetting setting;
     BackendChoice expected;
   };
   const Row rows[] = {
-      {"nothing there", {"", "", kAbsent, kAbsent}, {SoundBackend::Alsa, "default"}},
-      {"PipeWire", {"", "", kAccepted, kAbsent}, {SoundBackend::PipeWire, "default"}},
-      {"PipeWire before its pulse server",
-       {"", "", kAccepted, kAccepted},
-       {SoundBackend::PipeWire, "default"}},
-      {"a stale PipeWire socket", {"", "", kRefused, kAccepted}, {SoundBackend::Pulse, "default"}},
-      {"PulseAudio", {"", "", kAbsent, kAccepted}, {SoundBackend::Pulse, "default"}},
-      {"a PulseAudio socket nobody answers",
-       {"", "", kAbsent, kRefused},
-       {SoundBackend::Alsa, "default"}},
-      {"both stale", {"", "", kRefused, kRefused}, {SoundBackend::Alsa, "default"}},
-      {"AUDIODEV names a device", {"", "hw:1", kAccepted, kAccepted}, {SoundBackend::Alsa, "hw:1"}},
-      {"AUDIODEV=default", {"", "default", kAccepted, kAbsent}, {SoundBackend::Alsa, "default"}},
-      {"AUDIODEV=null", {"", "null", kAccepted, kAccepted}, {SoundBackend::None, "null"}},
-      {"forced pulse", {"pulse", "", kAccepted, kAbsent}, {SoundBackend::Pulse, "default"}},
-      {"forced pipewire",
-       {"pipewire", "", kAbsent, kAccepted},
-       {SoundBackend::PipeWire, "default"}},
-      {"forced alsa", {"alsa", "", kAccepted, kAccepted}, {SoundBackend::Alsa, "default"}},
-      {"forced alsa on a named device",
-       {"alsa", "null", kAccepted, kAbsent},
-       {SoundBackend::Alsa, "null"}},
-      {"forced none", {"none", "", kAccepted, kAccepted}, {SoundBackend::None, "default"}},
-      {"forced over AUDIODEV",
-       {"pipewire", "hw:0", kAbsent, kAbsent},
-       {SoundBackend::PipeWire, "hw:0"}},
-      {"an unknown value is ignored",
-       {"oss", "", kAbsent, kAccepted},
-       {SoundBackend::Pulse, "default"}},
-      {"the value is exact",
-       {"Pulse", "", kAccepted, kAbsent},
-       {SoundBackend::PipeWire, "default"}},
+      {"nothing there", {"", "", kAbsent}, {SoundBackend::Alsa, "default"}},
+      {"PipeWire", {"", "", kAccepted}, {SoundBackend::PipeWire, "default"}},
+      // Also where a PulseAudio server answers: ALSA's pulse plugin, not a stream of
+      // the program's own.
+      {"a stale PipeWire socket", {"", "", kRefused}, {SoundBackend::Alsa, "default"}},
+      {"AUDIODEV names a device", {"", "hw:1", kAccepted}, {SoundBackend::Alsa, "hw:1"}},
+      {"AUDIODEV=default", {"", "default", kAccepted}, {SoundBackend::Alsa, "default"}},
+      {"AUDIODEV=null", {"", "null", kAccepted}, {SoundBackend::None, "null"}},
+      {"forced pulse", {"pulse", "", kAccepted}, {SoundBackend::Pulse, "default"}},
+      {"forced pulse, no PipeWire", {"pulse", "", kAbsent}, {SoundBackend::Pulse, "default"}},
+      {"forced pipewire", {"pipewire", "", kAbsent}, {SoundBackend::PipeWire, "default"}},
+      {"forced alsa", {"alsa", "", kAccepted}, {SoundBackend::Alsa, "default"}},
+      {"forced alsa on a named device", {"alsa", "null", kAccepted}, {SoundBackend::Alsa, "null"}},
+      {"forced none", {"none", "", kAccepted}, {SoundBackend::None, "default"}},
+      {"forced over AUDIODEV", {"pipewire", "hw:0", kAbsent}, {SoundBackend::PipeWire, "hw:0"}},
+      {"an unknown value is ignored", {"oss", "", kAbsent}, {SoundBackend::Alsa, "default"}},
+      {"the value is exact", {"Pulse", "", kAccepted}, {SoundBackend::PipeWire, "default"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -103,7 +88,7 @@ class SessionFolder {
 };
 
 // What the session offers, as SessionSoundSetting finds it in a runtime folder.
-TEST(BackendChoice, SessionSettingTriesTheSocketsOnlyWhenTheyMatter) {
+TEST(BackendChoice, SessionSettingTriesPipeWiresSocketOnlyWhenItMatters) {
   struct Row {
     const char* what;
     int pipeWire;  // 0 absent, 1 stale, 2 listening
@@ -111,15 +96,16 @@ TEST(BackendChoice, SessionSettingTriesTheSocketsOnlyWhenTheyMatter) {
     const char* forced;
     const char* audiodev;
     SocketAnswer pipeWireAnswer;
-    SocketAnswer pulseAnswer;
+    SoundBackend chosen;
   };
   const Row rows[] = {
-      {"no sockets", 0, 0, nullptr, nullptr, kAbsent, kAbsent},
-      {"PipeWire listening", 2, 2, nullptr, nullptr, kAccepted, kAbsent},
-      {"PipeWire stale, pulse listening", 1, 2, nullptr, nullptr, kRefused, kAccepted},
-      {"pulse stale", 0, 1, nullptr, nullptr, kAbsent, kRefused},
-      {"forced: nothing tried", 2, 2, "alsa", nullptr, kAbsent, kAbsent},
-      {"AUDIODEV: nothing tried", 2, 2, nullptr, "hw:0", kAbsent, kAbsent},
+      {"no sockets", 0, 0, nullptr, nullptr, kAbsent, SoundBackend::Alsa},
+      {"PipeWire listening", 2, 2, nullptr, nullptr, kAccepted, SoundBackend::PipeWire},
+      {"PipeWire stale, pulse listening", 1, 2, nullptr, nullptr, kRefused, SoundBackend::Alsa},
+      {"PulseAudio listening", 0, 2, nullptr, nullptr, kAbsent, SoundBackend::Alsa},
+      {"PulseAudio listening, forced pulse", 0, 2, "pulse", nullptr, kAbsent, SoundBackend::Pulse},
+      {"forced: nothing tried", 2, 2, "alsa", nullptr, kAbsent, SoundBackend::Alsa},
+      {"AUDIODEV: nothing tried", 2, 2, nullptr, "hw:0", kAbsent, SoundBackend::Alsa},
   };
   const char* names[] = {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE",
                          "PULSE_SERVER",    "PULSE_RUNTIME_PATH",   "KLAVIATURA_SOUND",
@@ -139,8 +125,7 @@ TEST(BackendChoice, SessionSettingTriesTheSocketsOnlyWhenTheyMatter) {
     if (row.audiodev != nullptr) setenv("AUDIODEV", row.audiodev, 1);
     const SoundSetting setting = SessionSoundSetting();
     EXPECT_EQ(setting.pipeWire, row.pipeWireAnswer);
-    // No system-wide server runs where the tests run.
-    EXPECT_EQ(setting.pulse, row.pulseAnswer);
+    EXPECT_EQ(ChooseBackend(setting).backend, row.chosen);
     EXPECT_EQ(setting.forced, row.forced == nullptr ? "" : row.forced);
     EXPECT_EQ(setting.alsaDevice, row.audiodev == nullptr ? "" : row.audiodev);
     for (const char* name : names) unsetenv(name);

@@ -55,7 +55,7 @@ std::int64_t SimulatedAudioDevice::NextRoomAt() const {
 }
 
 std::int64_t SimulatedAudioDevice::CallReturnsAt(std::int64_t begun, bool opening) const {
-  const std::int64_t takes = opening ? script_.openNanoseconds : 0;
+  const std::int64_t takes = opening ? script_.openNanoseconds : script_.closeNanoseconds;
   const bool frozenMeanwhile = begun < script_.freezeUntil && begun + takes >= script_.freezeFrom;
   if (!frozenMeanwhile) return begun + takes;
   if (script_.freezeUntil > std::numeric_limits<std::int64_t>::max() - takes) {
@@ -86,7 +86,15 @@ int SimulatedAudioDevice::Open(ConfigReload) {
 
 void SimulatedAudioDevice::Close() { state_ = State::Closed; }
 
+int SimulatedAudioDevice::WakeDescriptors(pollfd*, int) {
+  EngineCall();
+  return 0;
+}
+
+void SimulatedAudioDevice::TakeWake(pollfd*, int) { EngineCall(); }
+
 std::int64_t SimulatedAudioDevice::Available() {
+  EngineCall();
   if (Gone()) return -EIO;
   Play();
   if (state_ == State::Underrun) return -EPIPE;
@@ -95,6 +103,7 @@ std::int64_t SimulatedAudioDevice::Available() {
 }
 
 std::int64_t SimulatedAudioDevice::Write(const std::int16_t* samples, std::int64_t frames) {
+  EngineCall();
   if (Gone()) return -EIO;
   Play();
   if (state_ == State::Underrun) return -EPIPE;
@@ -116,6 +125,7 @@ std::int64_t SimulatedAudioDevice::Write(const std::int16_t* samples, std::int64
 }
 
 int SimulatedAudioDevice::Recover(int error) {
+  EngineCall();
   if (Gone()) return -EIO;
   if (error != -EPIPE) return error;
   state_ = State::Prepared;
@@ -124,6 +134,7 @@ int SimulatedAudioDevice::Recover(int error) {
 }
 
 int SimulatedAudioDevice::Pause() {
+  EngineCall();
   if (Gone()) return -EIO;
   Play();
   ++pauses_;
@@ -137,6 +148,7 @@ int SimulatedAudioDevice::Pause() {
 }
 
 int SimulatedAudioDevice::Resume() {
+  EngineCall();
   if (Gone()) return -EIO;
   if (state_ != State::Paused) return 0;
   state_ = State::Running;
@@ -146,6 +158,7 @@ int SimulatedAudioDevice::Resume() {
 }
 
 int SimulatedAudioDevice::Status(DeviceStatus& status) {
+  EngineCall();
   ++statusReads_;
   if (Gone()) return -EIO;
   Play();

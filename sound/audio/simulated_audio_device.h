@@ -43,8 +43,9 @@ struct SimulatedDeviceScript {
   std::int64_t movedLatencyFrames = 0;
   // The reported delay is off by up to this many frames, either way.
   std::int64_t jitterFrames = 0;
-  // How long opening and preparing the stream takes.
+  // How long opening and preparing the stream takes, and closing it.
   std::int64_t openNanoseconds = 0;
+  std::int64_t closeNanoseconds = 0;
   // A frozen server: nothing is taken, nothing changes, and an open or a close made
   // meanwhile comes back only once it is over (never, for a freeze without end).
   std::int64_t freezeFrom = -1;
@@ -74,6 +75,16 @@ class SimulatedAudioDevice final : public AudioDevice {
   int Pause() override;
   int Resume() override;
   int Status(DeviceStatus& status) override;
+  // No descriptors: the test's waiter wakes the engine at NextRoomAt instead.
+  int WakeDescriptors(pollfd* descriptors, int capacity) override;
+  void TakeWake(pollfd* descriptors, int count) override;
+
+  // Whose the device is: the engine's from its worker's report of an open until it
+  // hands the device back to be closed. Every call of the engine's while it is not
+  // (a call racing the close on the worker's thread, with a real sound library) is
+  // counted.
+  void HandTo(bool engine) { engineHolds_ = engine; }
+  int CallsWhileAway() const { return callsWhileAway_; }
 
   // When an open (or a close) begun at `begun` comes back.
   std::int64_t CallReturnsAt(std::int64_t begun, bool opening) const;
@@ -108,6 +119,10 @@ class SimulatedAudioDevice final : public AudioDevice {
   bool Stalled() const;
   // Takes what the device has played since the last call.
   void Play();
+  // Counts a call of the engine's made while the device is not its own.
+  void EngineCall() {
+    if (!engineHolds_) ++callsWhileAway_;
+  }
 
   const std::int64_t& now_;
   SimulatedDeviceScript script_;
@@ -133,6 +148,8 @@ class SimulatedAudioDevice final : public AudioDevice {
   int statusReads_ = 0;
   int underruns_ = 0;
   int pauses_ = 0;
+  bool engineHolds_ = false;
+  int callsWhileAway_ = 0;
 };
 
 }  // namespace klaviatura

@@ -18,6 +18,7 @@ void SimulatedDeviceWorker::BeginOpen(ConfigReload reload) {
 
 void SimulatedDeviceWorker::BeginClose() {
   if (last_ != Report::Opened) ++callsOutOfTurn_;
+  device_.HandTo(false);
   Begin(Job::Close);
 }
 
@@ -34,6 +35,7 @@ DeviceWorker::Report SimulatedDeviceWorker::Poll() {
     const bool opened = device_.Open(reload_) == 0;
     if (opened && abandonedJob_) device_.Close();
     last_ = abandonedJob_ ? Report::Idle : (opened ? Report::Opened : Report::Failed);
+    device_.HandTo(last_ == Report::Opened);
   } else {
     device_.Close();
     last_ = Report::Idle;

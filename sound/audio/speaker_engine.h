@@ -116,8 +116,11 @@ class SpeakerEngine {
   std::int64_t Step(std::int64_t now);
 
   // Whether the last step found the device without the room it was due to have: the
-  // thread then also wakes when the device says it has room.
-  bool AwaitingRoom() const { return awaitingRoom_; }
+  // thread then also wakes when the device says it has room. Never once the device
+  // went back to the worker (lost, or closed at the end, in the very step that found
+  // it short of room): the worker's thread may be closing it, and a sound server's
+  // plugin frees what a poll of its descriptors would still use.
+  bool AwaitingRoom() const { return awaitingRoom_ && state_ == State::Running; }
 
   // The program ends (its last word, StopTunes' cut as a rule, was handed in before):
   // the engine goes on until what was written and what its timeline still holds has

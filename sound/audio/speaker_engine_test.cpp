@@ -152,7 +152,12 @@ class VirtualWaiter final : public AudioLoopWaiter {
 
   bool Sleep(std::int64_t wake, AudioDevice* device) override {
     EXPECT_GT(wake, now_) << "at " << now_;
-    if (device != nullptr) wake = std::min(wake, std::max(device_.NextRoomAt(), now_ + 1));
+    if (device != nullptr) {
+      // As the real loop's poll does: the device's descriptors, then their answer.
+      device->WakeDescriptors(nullptr, 0);
+      device->TakeWake(nullptr, 0);
+      wake = std::min(wake, std::max(device_.NextRoomAt(), now_ + 1));
+    }
     std::int64_t until = wake;
     if (!stopping_.load()) until = std::min(until, plan_.end);
     if (next_ < plan_.events.size()) until = std::min(until, plan_.events[next_].at);
@@ -231,6 +236,9 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
                     rate = stepped.Model().RatePartsPerMillion();
                   }
                 }});
+  // Neither the engine nor its loop may touch the device while the worker opens or
+  // closes it: in a sound server's plugin that frees what the other call still uses.
+  EXPECT_EQ(device.CallsWhileAway(), 0) << "calls into the device while it was not the engine's";
   Outcome outcome{device.Written(),
                   {},
                   device.Underruns(),
@@ -706,6 +714,15 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
          s.movedLatencyFrames = 168'000;
        }),
        End::AtTheBound},
+      // The stream waits for room to the end, and is handed to the worker to be
+      // closed while it does: nothing may look at it while the close takes its time.
+      {"a server that holds a new stream for longer than the session",
+       {{intro, 10 * kMillisecond, true}},
+       Script([](SimulatedDeviceScript& s) {
+         s.startStallNanoseconds = 20 * kSecond;
+         s.closeNanoseconds = 20 * kMillisecond;
+       }),
+       End::AtOnce},
       {"a server frozen for good in the farewell",
        {{intro, 10 * kMillisecond}, {farewell, 300 * kMillisecond, true}},
        Script([](SimulatedDeviceScript& s) {

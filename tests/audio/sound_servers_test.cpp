@@ -517,9 +517,12 @@ TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Alsa);
 }
 
-// Not yet held on the program's own PulseAudio stream: from one tune to the next its
-// delay scatters over about 10 ms (3-15 ms measured, where ALSA's pulse plugin gives
-// 13.3-13.9 ms), more than the 5 ms these allow, so they fail about one run in two.
+// Not held on the program's own PulseAudio stream, which is why the program takes
+// ALSA's pulse plugin on PulseAudio unless told otherwise: that stream is made anew
+// for each tune after a pause, and the server starts it either at once or at its
+// sink's next block, so from one tune to the next its delay scatters over about 10 ms
+// (3-15 ms measured; through ALSA's pulse plugin 9.6-14.5 ms with eight of these
+// tests at once), more than the 5 ms these allow; they fail about one run in two.
 // Run them with --gtest_also_run_disabled_tests.
 TEST(ServerBackends, DISABLED_APulseAudioRestartedInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Restart, SoundBackend::Pulse);

@@ -57,9 +57,35 @@ TEST(StartFaults, WithSixDescriptorsTheTrainerRunsAndTheScreenStaysClean) {
   ExpectAWholeShortSession(*process);
 }
 
-// A user that may run one process only: no thread can be created, so the audio
-// device has none and the trainer runs silent, with the keys and screens as ever.
-TEST(StartFaults, WithoutAThreadTheTrainerRunsSilent) {
+bool ShowsAnywhere(const TerminalEmulator& screen, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (Shows(screen, row, text)) return true;
+  }
+  return false;
+}
+
+// The report of a lack the program cannot go on without: "Out of memory", a key, the
+// terminal as it was, status 0. A key typed before the report's pause has ended is
+// discarded, so keys are typed until the program ends.
+void ExpectOutOfMemoryReport(PtyProcess& process) {
+  ASSERT_TRUE(process.ReadUntil([&] {
+    return !process.Alive() || ShowsAnywhere(process.Screen(), "Hit any key to return to system");
+  })) << process.Screen().ScreenText();
+  EXPECT_TRUE(ShowsAnywhere(process.Screen(), kOutOfMemoryReport)) << process.Screen().ScreenText();
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 40 && !status.has_value(); ++attempt) {
+    ASSERT_TRUE(process.Write("k"));
+    status = process.WaitForExit(Milliseconds{250});
+  }
+  EXPECT_TRUE(ExitedWithZero(status));
+  ExpectTerminalRestored(process);
+}
+
+// A user that may run one process only: no thread can be created. The audio device
+// would do without one (the trainer silent), but the keyboard cannot: without its
+// reader keys typed during a tune would be lost. So the program says "Out of memory"
+// before its title, as for any lack of the system's means.
+TEST(StartFaults, WithoutAThreadTheProgramIsOutOfMemory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
   if (access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/prlimit", X_OK) != 0) {
     GTEST_SKIP() << "needs setpriv and prlimit (util-linux)";
@@ -71,11 +97,8 @@ TEST(StartFaults, WithoutAThreadTheTrainerRunsSilent) {
       std::string("HOME=/nonexistent exec /usr/bin/prlimit --nproc=1 -- /usr/bin/setpriv "
                   "--reuid=65534 --regid=65534 --clear-groups -- ") +
       ProgramPath());
-  if (!process->ReadUntil([&] { return ShowsTitle(*process); })) {
-    GTEST_SKIP() << "the program could not be run as nobody here: "
-                 << process->Screen().ScreenText();
-  }
-  ExpectAWholeShortSession(*process);
+  ExpectOutOfMemoryReport(*process);
+  EXPECT_FALSE(ShowsTitle(*process)) << "the title came before the report";
 }
 
 // Address-space limits from "the loader cannot map the program" to "plenty": at each

@@ -56,13 +56,17 @@ bool AwaitCondition(PtyProcess& process, const std::function<bool()>& done) {
   return true;
 }
 
+// The emulator names itself as xterm does (a terminal known to keep a title stack),
+// unless `version` says otherwise; empty: it answers no such question.
 std::unique_ptr<PtyProcess> StartTrainer(const std::vector<std::string>& options, PtySize size,
-                                         bool speaksKeyboardProtocol) {
+                                         bool speaksKeyboardProtocol,
+                                         const std::string& version = "XTerm(379)") {
   std::vector<std::string> command{KLAVIATURA_PROGRAM};
   for (const std::string& option : options) command.push_back(option);
   auto process = std::make_unique<PtyProcess>(PtyOptions{command, size, {}});
   // Before anything is read: the program's first query finds the emulator ready.
   if (speaksKeyboardProtocol) process->Screen().SpeakKeyboardProtocol();
+  if (!version.empty()) process->Screen().AnswerVersionQuery(version);
   EXPECT_TRUE(process->ReadUntil([&] { return RowHas(*process, 20, kPausePrompt); }, kPatience))
       << process->Screen().ScreenText();
   return process;
@@ -126,12 +130,64 @@ TEST(LayoutSwitchEndToEnd, ARussianExerciseTypedOnLatinKeys) {
   EXPECT_EQ(output.find(kFlagsPushed), std::string::npos) << "no protocol on a terminal without it";
 }
 
+// The switch key pressed while the wrong-alphabet tune plays: the state on row 26
+// changes at once, while the hint of that tune is still on the screen, not when the
+// tune is over.
+TEST(LayoutSwitchEndToEnd, TheSwitchKeyShowsAtOnceDuringATune) {
+  auto process = StartTrainer({"--layout-switch"}, {30, 80}, false);
+  PtyProcess& pupil = *process;
+  ASSERT_TRUE(pupil.Write(" "));
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 6, "Школа"); }, kPatience))
+      << Shown(pupil);
+  ASSERT_TRUE(pupil.Write("I"));
+  ASSERT_TRUE(pupil.ReadUntil([&] { return RowHas(pupil, 19, kWrongAlphabetHint); }, kPatience))
+      << Shown(pupil);
+  ASSERT_TRUE(pupil.Write(kF9));
+  ASSERT_TRUE(pupil.ReadUntil(
+      [&] {
+        return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)) ||
+               !RowHas(pupil, 19, kWrongAlphabetHint);
+      },
+      kPatience));
+  EXPECT_TRUE(RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)));
+  EXPECT_TRUE(RowHas(pupil, 19, kWrongAlphabetHint)) << "the state changed only after the tune";
+  // The keys after it are Russian, as ever.
+  ASSERT_TRUE(pupil.Write("\x1b"));
+  EXPECT_TRUE(pupil.WaitForExit(kPatience));
+}
+
+// A terminal not known to keep a title stack (this emulator as itself, rxvt-unicode,
+// Konsole): no title is set or saved, the state is on row 26, and the user's title is
+// never touched.
+TEST(LayoutSwitchEndToEnd, NoTitleWhereTheTerminalKeepsNoTitleStack) {
+  for (const std::string version : {"", "Konsole 22.12.3"}) {
+    SCOPED_TRACE(version);
+    auto process = StartTrainer({"--layout-switch"}, {30, 80}, false, version);
+    PtyProcess& pupil = *process;
+    EXPECT_TRUE(pupil.ReadUntil(
+        [&] { return RowHas(pupil, 26, LayoutCaption(Layout::kLatin, kFunctionSwitchKey)); },
+        kPatience))
+        << Shown(pupil);
+    ASSERT_TRUE(pupil.Write(std::string(kF9) + " "));
+    EXPECT_TRUE(pupil.ReadUntil(
+        [&] { return RowHas(pupil, 26, LayoutCaption(Layout::kRussian, kFunctionSwitchKey)); },
+        kPatience))
+        << Shown(pupil);
+    ASSERT_TRUE(pupil.Write("\x1b"));
+    ASSERT_TRUE(pupil.WaitForExit(kPatience));
+    for (std::string_view bytes : {kTitleSaved, kTitleRestored, std::string_view("\x1b]2;")}) {
+      EXPECT_EQ(pupil.Output().find(bytes), std::string::npos)
+          << "a title on a terminal without a stack";
+    }
+  }
+}
+
 TEST(LayoutSwitchEndToEnd, WithoutTheOptionNothingIsAskedOrShown) {
   auto process = StartTrainer({}, {30, 80}, true);
   ASSERT_TRUE(process->Write("\x1b"));
   ASSERT_TRUE(process->WaitForExit(kPatience));
-  for (std::string_view bytes :
-       {std::string_view("\x1b[?u"), kFlagsPushed, kTitleSaved, std::string_view("\x1b]2;")}) {
+  for (std::string_view bytes : {std::string_view("\x1b[?u"), kFlagsPushed, kTitleSaved,
+                                 std::string_view("\x1b]2;"), std::string_view("\x1b[>0q")}) {
     EXPECT_EQ(process->Output().find(bytes), std::string::npos) << "written without the option";
   }
   EXPECT_EQ(process->Screen().RowText(26), "");

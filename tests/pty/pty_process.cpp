@@ -89,7 +89,8 @@ bool ReadAll(int fd, void* data, std::size_t size, SteadyClock::time_point deadl
 
 }  // namespace
 
-PtyProcess::PtyProcess(const PtyOptions& options) : screen_(options.size) {
+PtyProcess::PtyProcess(const PtyOptions& options)
+    : answers_(options.answers), screen_(options.size) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
   size.ws_col = static_cast<unsigned short>(options.size.columns);
@@ -151,7 +152,8 @@ PtyProcess::~PtyProcess() {
 void PtyProcess::Consume(const char* bytes, std::size_t count) {
   output_.append(bytes, count);
   screen_.Feed(std::string_view(bytes, count));
-  const std::string replies = screen_.TakeReplies();
+  std::string replies = screen_.TakeReplies();
+  if (!answers_) replies.clear();
   std::size_t done = 0;
   // Replies are a few bytes; a full input queue only delays them.
   for (int attempt = 0; done < replies.size() && attempt < 1000; ++attempt) {

@@ -34,6 +34,9 @@ struct PtyOptions {
   // Added to a small clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME),
   // whose variable of the same name it replaces.
   std::vector<std::string> environment;
+  // Whether the terminal answers the program's queries (false: a terminal, or a link,
+  // that never answers; the test may write answers itself).
+  bool answers = true;
 };
 
 class PtyProcess {
@@ -104,6 +107,7 @@ class PtyProcess {
   pid_t leader_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool answers_ = true;
   termios initialSettings_{};
   TerminalEmulator screen_;
   std::string output_;

@@ -86,6 +86,16 @@ void TerminalEmulator::Feed(std::string_view bytes) {
       ownReplies_ += "\x1b[?" + std::to_string(mode) + ';' + std::to_string(state) + "$y";
     }
   }
+  if (version_) {
+    for (const std::string_view query :
+         {std::string_view("\x1b[>0q"), std::string_view("\x1b[>q")}) {
+      for (std::size_t at = joined.find(query); at != std::string::npos;
+           at = joined.find(query, at)) {
+        joined.erase(at, query.size());
+        ownReplies_ += "\x1bP>|" + *version_ + "\x1b\\";
+      }
+    }
+  }
   Input(joined);
 }
 
@@ -241,6 +251,8 @@ void TerminalEmulator::KeyboardProtocolSequence(char finalByte) {
 }
 
 void TerminalEmulator::AnswerModeQuery(int mode, int state) { modeAnswers_[mode] = state; }
+
+void TerminalEmulator::AnswerVersionQuery(std::string version) { version_ = std::move(version); }
 
 // Follows ESC [ ? Pm h / l through the byte stream; any other byte inside a
 // sequence ends it, which is all a mode tracker needs.

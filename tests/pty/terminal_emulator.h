@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,9 @@ class TerminalEmulator {
   // (1 set, 2 reset, ...) as a terminal configured that way would, in place of the
   // emulator's own answer.
   void AnswerModeQuery(int mode, int state);
+  // From now on the name-and-version query (XTVERSION, CSI > 0 q) is answered with
+  // `version` ("XTerm(379)"), as that terminal would; libvterm itself does not answer.
+  void AnswerVersionQuery(std::string version);
 
  private:
   void ScanPrivateModes(std::string_view bytes);
@@ -124,6 +128,7 @@ class TerminalEmulator {
   int bellCount_ = 0;
   std::map<int, bool> privateModes_;
   std::map<int, int> modeAnswers_;
+  std::optional<std::string> version_;
   std::string ownReplies_;
   // The private-mode scanner's place inside a sequence split across two feeds.
   enum class ScanState {

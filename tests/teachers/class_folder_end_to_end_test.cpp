@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -142,6 +143,49 @@ TEST(ClassFolderEndToEnd, EveryBadPathIsRefusedBeforeTheTitle) {
   EXPECT_EQ(ResultsFiles(folder.Folder()).size(), 0U);
   EXPECT_EQ(Names(folder.Folder()), (std::vector<std::string>{"fifo", "file.txt", "list.txt"}))
       << "no temporary file left behind";
+}
+
+// A start refused for one path leaves nothing behind for another: no empty report, no
+// empty CSV or page, and a CSV that was there stays as it was.
+TEST(ClassFolderEndToEnd, ARefusedStartLeavesNoFileBehind) {
+  const ScratchFolder folder;
+  const std::string report = folder.Path("report.txt");
+  const std::string csv = folder.Path("class.csv");
+  const std::string html = folder.Path("class.html");
+  const std::string missing = folder.Path("none");
+  const std::string kept = folder.Write("last.csv", "last week's CSV\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--report", report, "--results", missing},
+       "klaviatura: the results folder " + missing + " does not exist\n"},
+      {{"--results", missing, "--report", report},
+       "klaviatura: the results folder " + missing + " does not exist\n"},
+      {{"--class-summary", missing, "--csv", csv, "--html", html},
+       "klaviatura: cannot read the class folder " + missing + ": No such file or directory\n"},
+      {{"--class-summary", folder.Folder(), "--csv", csv, "--html", "/dev/null"},
+       "klaviatura: /dev/null is a device, not a file\n"},
+      {{"--class-summary", missing, "--csv", kept},
+       "klaviatura: cannot read the class folder " + missing + ": No such file or directory\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.error);
+    const ProgramRun run = RunToEnd(Program(row.arguments));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.errors, row.error);
+    EXPECT_EQ(Names(folder.Folder()), (std::vector<std::string>{"last.csv"}));
+    EXPECT_EQ(ScratchFolder::Read(kept), "last week's CSV\n");
+  }
+  // A terminal that cannot show the trainer: the session never starts, the report it
+  // made is gone again.
+  PtyProcess process(PtyOptions{Program({"--report", report}), {}, {"TERM=dumb"}});
+  const auto status = process.WaitForExit(kPatience);
+  ASSERT_TRUE(status.has_value()) << "it hangs";
+  EXPECT_NE(process.Output().find("needs a full-screen terminal"), std::string::npos)
+      << process.Output();
+  EXPECT_EQ(Names(folder.Folder()), (std::vector<std::string>{"last.csv"}));
 }
 
 TEST(ClassFolderEndToEnd, AFolderAPupilMayNotWriteIsRefusedBeforeTheTitle) {
@@ -385,6 +429,92 @@ TEST(ClassFolderEndToEnd, TwoAccountsWriteIntoOneClassFolderAtOnceAndNothingIsLo
 
 bool Installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A session as a results file holds it, for a folder made by the test.
+std::string ResultsText(const std::string& pupil) {
+  SessionRecord record;
+  record.identity = {pupil, "ivanov", "pc07", "урок5.txt"};
+  record.start = {{2026, 12, 22, 10, 15, 3}, 180};
+  record.durationNanoseconds = 60'000'000'000;
+  record.end = {ProgramEnd::Farewell, 0};
+  record.exercises = {{"ab", true, 6'000'000'000, 2, {0, 0, 0, 1}, 0}};
+  return FormatResults(record).With(ResultsEndText(record.end));
+}
+
+bool HasAny(const std::string& text, const std::string& bytes) {
+  return text.find_first_of(bytes) != std::string::npos;
+}
+
+// Any account of the class can put a file into a drop box. The forged one's name, with
+// a window title, a colour and a line end in it, reaches the teacher's terminal, the
+// CSV and the page escaped; so does a file name with an escape in it.
+TEST(ClassFolderEndToEnd, AForgedResultsFileCannotActOnTheTeachersTerminal) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.Path("5a");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  scratch.Write("5a/good.jsonl", ResultsText("Иванов Пётр"));
+  std::string forged = ResultsText("Иванов Пётр");
+  const std::string name = "\"pupil\":\"Иванов Пётр\"";
+  ASSERT_NE(forged.find(name), std::string::npos);
+  forged.replace(forged.find(name), name.size(),
+                 R"("pupil":"Evil\u001b]0;PWNED\u0007\u001b[31mRED\nX")");
+  scratch.Write("5a/forged.jsonl", forged);
+  scratch.Write("5a/\x1b[2Jcleared.jsonl", ResultsText("Петрова Анна"));
+  const std::string csv = scratch.Path("5a.csv");
+  const std::string html = scratch.Path("5a.html");
+  const ProgramRun run =
+      RunToEnd(Program({"--class-summary", folder, "--csv", csv, "--html", html}));
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  const std::string controls = "\x1b\x07\r\x9b";
+  EXPECT_FALSE(HasAny(run.output, controls)) << run.output;
+  EXPECT_NE(run.output.find("\nEvil\\x1B]0;PWNED\\x07\\x1B[31mRED\\x0AX "), std::string::npos)
+      << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 5)
+      << "the headings, the rule, one line per pupil";
+  const std::string sheet = ScratchFolder::Read(csv);
+  EXPECT_FALSE(HasAny(sheet, "\x1b\x07")) << sheet;
+  EXPECT_NE(sheet.find("\"\\x1B[2Jcleared.jsonl\""), std::string::npos) << sheet;
+  EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '\n'), 4) << "the headings, three sessions";
+  const std::string page = ScratchFolder::Read(html);
+  EXPECT_FALSE(HasAny(page, controls)) << page;
+  EXPECT_NE(page.find("<h2>Evil\\x1B]0;PWNED\\x07\\x1B[31mRED\\x0AX</h2>"), std::string::npos);
+}
+
+// The CSV's separator is the one a spreadsheet of the teacher's locale expects: ';'
+// where the decimal sign is a comma (Russian Excel splits only at ';'), ',' elsewhere.
+TEST(ClassFolderEndToEnd, TheCsvIsSeparatedAsTheTeachersLocaleExpects) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch.Path("5a");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  scratch.Write("5a/a.jsonl", ResultsText("Иванов Пётр"));
+  const std::string csv = scratch.Path("5a.csv");
+  const std::pair<std::vector<std::string>, char> cases[] = {
+      {{"LC_ALL=", "LC_NUMERIC=", "LANG=C.UTF-8"}, ','},
+      {{"LC_ALL=", "LC_NUMERIC=", "LANG=ru_RU.UTF-8"}, ';'},
+      {{"LC_ALL=", "LANG=C.UTF-8", "LC_NUMERIC=ru_RU.UTF-8"}, ';'},
+      {{"LC_ALL=", "LANG=ru_RU.UTF-8", "LC_NUMERIC=C.UTF-8"}, ','},
+  };
+  for (const auto& [environment, separator] : cases) {
+    SCOPED_TRACE(environment[2]);
+    const ProgramRun run =
+        RunToEndWith(environment, Program({"--class-summary", folder, "--csv", csv}));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string sheet = ScratchFolder::Read(csv);
+    // The session's row: none of its texts holds a comma or a semicolon.
+    const std::size_t row = sheet.find("\r\n") + 2;
+    const std::string cells = sheet.substr(row, sheet.find("\r\n", row) - row);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), separator), 19) << sheet;
+    if (!Installed("python3")) continue;
+    const std::string reader =
+        "import csv, sys\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''),"
+        " delimiter=sys.argv[2]))\n"
+        "print(*[len(row) for row in rows], rows[1][0], rows[1][3])\n";
+    const ProgramRun read =
+        RunToEnd({"/usr/bin/python3", "-c", reader, csv, std::string(1, separator)});
+    EXPECT_EQ(read.output, "20 20 Иванов Пётр урок5.txt\n") << read.errors;
+  }
 }
 
 TEST(ClassFolderEndToEnd, TheSummaryReadsInASpreadsheetAndDrawsInABrowser) {

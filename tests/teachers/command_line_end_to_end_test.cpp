@@ -126,7 +126,8 @@ TEST(CommandLineEndToEnd, ListsFromNotepadAndWordAreReadWithANoteForEachReplacem
         ":6: note: 'Ё' written as a letter and a separate accent mark, read as one letter",
         ":6: note: 'й' written as a letter and a separate accent mark, read as one letter",
         ":7: note: '“' replaced with '\"'", ":7: note: '”' replaced with '\"'",
-        ":7: note: '’' replaced with an apostrophe", ": 5 texts in 2 groups, the longest 31 characters"}},
+        ":7: note: '’' replaced with an apostrophe",
+        ": 5 texts in 2 groups, the longest 31 characters"}},
   };
   for (const auto& [path, lines] : cases) {
     SCOPED_TRACE(path);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,10 @@ namespace klaviatura {
 namespace {
 
 constexpr std::size_t kReadSize = 4096;
+// While an Esc waits to be taken, how often the reader asks how many bytes wait in
+// the terminal once some have come (a poll would say "readable" at once, again and
+// again): the arrival times it notes are this exact.
+constexpr int kWatchIntervalMs = 5;
 
 std::int64_t NowMs() { return MonotonicNanoseconds() / 1'000'000; }
 
@@ -138,14 +143,16 @@ void TerminalKeySource::StopReading() {
 
 void TerminalKeySource::ProgramBusy() {
   if (!readerRunning_) return;
+  bool release = false;
   {
     std::lock_guard lock(mutex_);
-    const bool release = escapeHeld_ && !collector_.EscapeWaiting();
+    release = escapeHeld_ && !collector_.EscapeWaiting();
     if (!programReads_ && !release) return;
     programReads_ = false;
-    if (release) escapeHeld_ = false;
+    escapeHeld_ = false;
   }
   turnChanged_.notify_one();
+  if (release) SignalEventFd(stopFd_);  // the reader watches the terminal: it reads again
 }
 
 void TerminalKeySource::ReaderLoop() {
@@ -154,20 +161,20 @@ void TerminalKeySource::ReaderLoop() {
   try {
     for (;;) {
       std::uint64_t turn = 0;
+      bool held = false;
       {
         std::unique_lock lock(mutex_);
-        turnChanged_.wait(lock, [this] { return (!programReads_ && !escapeHeld_) || stopping_; });
+        turnChanged_.wait(lock, [this] { return !programReads_ || stopping_; });
         if (stopping_) return;
         turn = turn_;
+        held = escapeHeld_;
+      }
+      if (held) {
+        WatchWhileHeld(turn);
+        continue;
       }
       const Pumped pumped = Pump(stopFd_, &turn);
       if (pumped == Pumped::kWoken) continue;  // parked, or told to stop: see above
-      {
-        // An Esc may end the program: what is typed after it stays in the terminal
-        // until the program thread says it goes on.
-        std::lock_guard lock(mutex_);
-        if (collector_.EscapeWaiting()) escapeHeld_ = true;
-      }
       Notify();
       if (pumped == Pumped::kOver) return;
     }
@@ -198,6 +205,38 @@ void TerminalKeySource::Notify() {
   pthread_kill(owner_, kWakeSignal);
 }
 
+void TerminalKeySource::WatchWhileHeld(std::uint64_t turn) {
+  // Whether the terminal has said it has input: from then on it is asked at intervals.
+  bool seen = false;
+  for (;;) {
+    int timeoutMs = -1;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
+      if (std::optional<std::int64_t> deadline = collector_.Deadline()) {
+        timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, INT_MAX));
+      }
+      if (seen && (timeoutMs < 0 || timeoutMs > kWatchIntervalMs)) timeoutMs = kWatchIntervalMs;
+    }
+    std::array<pollfd, 2> ready = {pollfd{stopFd_, POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
+    const int result = poll(ready.data(), seen ? 1 : 2, timeoutMs);
+    const std::int64_t nowMs = NowMs();
+    if (result > 0 && ready[0].revents != 0) {
+      ClearEventFd(stopFd_);
+      return;  // the Esc was taken, the reading changes hands, or the end
+    }
+    // Readable, hung up or failed alike: the bytes are counted, not read, from now on.
+    if (result != 0) seen = true;
+    std::lock_guard lock(mutex_);
+    if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
+    int waiting = 0;
+    if (ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      stamps_.Saw(static_cast<std::size_t>(waiting), nowMs);
+    }
+    collector_.LetTimePass(nowMs);
+  }
+}
+
 TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
   int timeoutMs = -1;
   {
@@ -216,13 +255,20 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
     return Pumped::kWoken;
   }
   std::lock_guard lock(mutex_);
+  // An Esc may end the program: what is typed after one the reader collected stays in
+  // the terminal until the program thread has taken it and goes on. Decided under the
+  // lock the Esc came under, so that the program thread cannot take it in between.
+  const auto collected = [this, readerTurn] {
+    if (readerTurn != nullptr && collector_.EscapeWaiting()) escapeHeld_ = true;
+    return Pumped::kInput;
+  };
   // The reader reads only in the turn it polled in: once the program thread has taken
   // the reading over (even if it has handed it back since), what the poll saw may be
   // gone, and a read would wait with the lock held.
   if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
     collector_.LetTimePass(nowMs);
-    return Pumped::kInput;
+    return collected();
   }
   if (readerTurn != nullptr) {
     // An Esc whose delay is up is settled before more is read: if it is one, the
@@ -230,15 +276,19 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
     if (std::optional<std::int64_t> deadline = collector_.Deadline();
         deadline && *deadline <= nowMs) {
       collector_.LetTimePass(nowMs);
-      if (collector_.EscapeWaiting()) return Pumped::kInput;
+      if (collector_.EscapeWaiting()) return collected();
     }
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
   const int readError = errno;
   if (count > 0) {
-    collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
-    return Pumped::kInput;
+    // Bytes that waited while an Esc did arrived at the times noted then.
+    stamps_.Split(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs,
+                  [this](std::string_view piece, std::int64_t arrivalMs) {
+                    collector_.Arrive(piece, arrivalMs);
+                  });
+    return collected();
   }
   if (count < 0 && (readError == EINTR || readError == EAGAIN)) return Pumped::kInput;
   // The end of input, a hung-up terminal or an unreadable descriptor.

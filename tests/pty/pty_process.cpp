@@ -1,5 +1,6 @@
 #include "tests/pty/pty_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -221,10 +222,33 @@ void PtyProcess::StopOutput() { tcflow(slave_, TCOOFF); }
 
 void PtyProcess::ResumeOutput() { tcflow(slave_, TCOON); }
 
-int PtyProcess::UnreadInput() const {
-  int count = 0;
-  if (ioctl(slave_, FIONREAD, &count) != 0) return -1;
-  return count;
+std::optional<long long> PtyProcess::BytesReadByThread(std::string_view name) const {
+  // The program itself, or the programs a shell runs in its place (its children).
+  std::vector<std::string> processes = {std::to_string(pid_)};
+  std::istringstream children(ReadWholeFile("/proc/" + std::to_string(pid_) + "/task/" +
+                                            std::to_string(pid_) + "/children"));
+  for (std::string child; children >> child;) processes.push_back(child);
+  for (const std::string& process : processes) {
+    const std::string tasks = "/proc/" + process + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) continue;
+    std::optional<long long> bytes;
+    while (const dirent* entry = readdir(folder)) {
+      const std::string task = tasks + "/" + entry->d_name;
+      std::string comm = ReadWholeFile(task + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm != name) continue;
+      std::istringstream io(ReadWholeFile(task + "/io"));
+      std::string field;
+      long long value = 0;
+      while (io >> field >> value) {
+        if (field == "rchar:") bytes = value;
+      }
+    }
+    closedir(folder);
+    if (bytes) return bytes;
+  }
+  return std::nullopt;
 }
 
 long PtyProcess::MainThreadSystemCall() const {

@@ -277,8 +277,9 @@ TEST(TerminalKeySource, AfterACollectedEscTheReaderLeavesTheRestUnread) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(source.NextKey(), Char(27));
   source.StopReading();
+  ASSERT_EQ(fcntl(pipe.ReadEnd(), F_SETFL, O_NONBLOCK), 0);
   std::string left(5, '\0');
-  ASSERT_EQ(read(pipe.ReadEnd(), left.data(), left.size()), 5);
+  ASSERT_EQ(read(pipe.ReadEnd(), left.data(), left.size()), 5) << "the reader took them";
   EXPECT_EQ(left, "hello");
 }
 
@@ -302,6 +303,7 @@ TEST(TerminalKeySource, KeysLeftUnreadAfterAnEscKeepTheirMeaning) {
     pipe.Write("\x1b");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // part of what is typed
     pipe.Write("xz");
+    pipe.CloseWriteEnd();  // then the end: a key too few is a failure, not a wait
     EXPECT_EQ(source.NextKey(), Char(27));
     if (goesOn == GoesOn::kBusyAgain) {
       source.ProgramBusy();

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "console/terminal/session_state.h"
-#include "console/terminal/start_replies.h"
+#include "console/core/start_replies.h"
 
 namespace klaviatura {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/core/key_source.h"
 #include "console/core/key_decoder.h"
+#include "console/core/key_source.h"
 
 namespace klaviatura {
 

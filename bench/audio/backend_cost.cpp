@@ -36,12 +36,12 @@
 #include "bench/audio/bench_server.h"
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/backend_choice.h"
-#include "sound/core/sample_position.h"
-#include "sound/backends/sound_backends.h"
-#include "sound/core/tone_renderer.h"
-#include "sound/testing/tune_notes.h"
 #include "sound/backends/monotonic_tick_clock.h"
+#include "sound/backends/sound_backends.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
+#include "sound/testing/tune_notes.h"
 
 extern char** environ;
 

@@ -22,8 +22,8 @@
 #include "bench/audio/bench_server.h"
 #include "bench/audio/timed_monitor_recorder.h"
 #include "sound/backends/server_outputs.h"
-#include "sound/testing/signal_analysis.h"
 #include "sound/core/tone_renderer.h"
+#include "sound/testing/signal_analysis.h"
 
 namespace klaviatura {
 namespace {

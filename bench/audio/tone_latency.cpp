@@ -26,12 +26,12 @@
 #include "bench/audio/bench_server.h"
 #include "bench/audio/timed_monitor_recorder.h"
 #include "sound/backends/audio_speaker.h"
-#include "sound/core/sample_position.h"
-#include "sound/testing/signal_analysis.h"
-#include "sound/core/tone_renderer.h"
-#include "sound/testing/tune_notes.h"
 #include "sound/backends/monotonic_tick_clock.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
+#include "sound/testing/signal_analysis.h"
+#include "sound/testing/tune_notes.h"
 
 namespace klaviatura {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "console/core/key_string.h"
 #include "console/core/key_position.h"
+#include "console/core/key_string.h"
 
 namespace klaviatura {
 

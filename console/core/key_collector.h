@@ -21,9 +21,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/core/key_string.h"
 #include "console/core/key_decoder.h"
 #include "console/core/key_filter.h"
+#include "console/core/key_string.h"
 #include "console/core/type_ahead_queue.h"
 
 namespace klaviatura {

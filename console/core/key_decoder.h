@@ -35,9 +35,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/core/key_string.h"
 #include "console/core/decoded_key.h"
 #include "console/core/input_charset.h"
+#include "console/core/key_string.h"
 
 namespace klaviatura {
 

@@ -11,8 +11,8 @@
 
 #include <optional>
 
-#include "console/core/key_string.h"
 #include "console/core/decoded_key.h"
+#include "console/core/key_string.h"
 
 namespace klaviatura {
 

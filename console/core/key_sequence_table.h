@@ -14,8 +14,8 @@
 #include <optional>
 #include <utility>
 
-#include "console/core/key_string.h"
 #include "console/core/decoded_key.h"
+#include "console/core/key_string.h"
 
 namespace klaviatura {
 

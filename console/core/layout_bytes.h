@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "console/core/layout_switch.h"
-#include "console/core/switch_key.h"
-#include "console/core/screen_model.h"
 #include "console/core/glyph_bytes.h"
+#include "console/core/layout_switch.h"
+#include "console/core/screen_model.h"
+#include "console/core/switch_key.h"
 
 namespace klaviatura {
 

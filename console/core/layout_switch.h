@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/core/key_string.h"
 #include "console/core/decoded_key.h"
 #include "console/core/key_filter.h"
+#include "console/core/key_string.h"
 #include "console/core/switch_key.h"
 
 namespace klaviatura {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/cp866.h"
-#include "console/core/screen_model.h"
 #include "console/core/glyph_bytes.h"
+#include "console/core/screen_model.h"
 #include "console/core/session_bytes.h"
 #include "tests/pty/terminal_emulator.h"
 

@@ -46,8 +46,8 @@
 #include <functional>
 #include <mutex>
 
-#include "console/core/key_source.h"
 #include "console/core/key_collector.h"
+#include "console/core/key_source.h"
 
 namespace klaviatura {
 

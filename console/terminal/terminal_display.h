@@ -11,8 +11,8 @@
 
 #include "console/core/display.h"
 #include "console/core/screen_frame.h"
-#include "console/terminal/screen_surround.h"
 #include "console/core/terminal_renderer.h"
+#include "console/terminal/screen_surround.h"
 #include "console/terminal/terminal_session.h"
 
 namespace klaviatura {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/terminal/session_state.h"
 #include "console/core/start_replies.h"
+#include "console/terminal/session_state.h"
 
 namespace klaviatura {
 

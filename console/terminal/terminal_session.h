@@ -43,10 +43,10 @@
 #include <string_view>
 
 #include "console/core/session_bytes.h"
-#include "console/terminal/standard_descriptors.h"
 #include "console/core/start_replies.h"
 #include "console/core/terminal_renderer.h"
 #include "console/core/terminal_traits.h"
+#include "console/terminal/standard_descriptors.h"
 
 namespace klaviatura {
 

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "sound/backends/speaker_event_queue.h"
 #include "sound/core/audio_device.h"
 #include "sound/core/speaker_engine.h"
-#include "sound/backends/speaker_event_queue.h"
 
 namespace klaviatura {
 

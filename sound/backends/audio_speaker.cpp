@@ -14,8 +14,8 @@
 #include "sound/backends/audio_loop.h"
 #include "sound/backends/device_thread_worker.h"
 #include "sound/backends/sound_library_threads.h"
-#include "sound/core/speaker_engine.h"
 #include "sound/backends/speaker_event_queue.h"
+#include "sound/core/speaker_engine.h"
 
 namespace klaviatura {
 

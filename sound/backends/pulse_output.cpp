@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/core/sample_position.h"
 #include "sound/backends/server_outputs.h"
+#include "sound/core/sample_position.h"
 
 namespace klaviatura {
 namespace {

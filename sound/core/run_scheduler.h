@@ -24,8 +24,8 @@
 
 #include "base/fixed_ring.h"
 #include "sound/core/sample_position.h"
-#include "sound/core/tone_renderer.h"
 #include "sound/core/tick_clock.h"
+#include "sound/core/tone_renderer.h"
 
 namespace klaviatura {
 

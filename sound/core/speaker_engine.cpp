@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "sound/core/band_limited_step.h"
-#include "sound/core/tone_renderer.h"
 #include "sound/core/tick_time.h"
+#include "sound/core/tone_renderer.h"
 
 namespace klaviatura {
 namespace {

@@ -60,9 +60,9 @@
 #include "sound/core/audio_device.h"
 #include "sound/core/device_clock_model.h"
 #include "sound/core/run_scheduler.h"
-#include "sound/core/write_pacer.h"
 #include "sound/core/tick_clock.h"
 #include "sound/core/volume.h"
+#include "sound/core/write_pacer.h"
 
 namespace klaviatura {
 

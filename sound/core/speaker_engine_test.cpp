@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "sound/backends/audio_loop.h"
+#include "sound/core/tick_time.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
 #include "sound/testing/signal_analysis.h"
 #include "sound/testing/simulated_audio_device.h"
 #include "sound/testing/simulated_device_worker.h"
-#include "sound/testing/recording_speaker.h"
-#include "sound/core/tick_time.h"
-#include "sound/core/tune_player.h"
 #include "sound/testing/virtual_clock.h"
 
 namespace klaviatura {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/fatal_error.h"
-#include "sound/testing/recording_speaker.h"
 #include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
 #include "sound/testing/virtual_clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

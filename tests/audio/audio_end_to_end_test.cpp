@@ -18,12 +18,12 @@
 
 #include "base/monotonic_time.h"
 #include "sound/backends/audio_speaker.h"
-#include "sound/core/sample_position.h"
-#include "sound/testing/signal_analysis.h"
-#include "sound/backends/sound_backends.h"
-#include "sound/core/tone_renderer.h"
 #include "sound/backends/monotonic_tick_clock.h"
+#include "sound/backends/sound_backends.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
+#include "sound/testing/signal_analysis.h"
 #include "tests/audio/private_pulse_server.h"
 #include "tests/audio/recording_judge.h"
 

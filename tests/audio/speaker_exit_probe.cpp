@@ -7,8 +7,8 @@
 
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/backend_choice.h"
-#include "sound/backends/sound_backends.h"
 #include "sound/backends/monotonic_tick_clock.h"
+#include "sound/backends/sound_backends.h"
 #include "sound/core/tune_player.h"
 
 int main() {

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/keyboard/key_filter.h"
+#include "console/core/key_filter.h"
+#include "console/core/pc_key_codes.h"
 #include "console/keyboard/key_wait_wake.h"
-#include "console/keyboard/pc_key_codes.h"
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
 

@@ -57,9 +57,9 @@
 #include <functional>
 #include <mutex>
 
-#include "console/key_source.h"
-#include "console/keyboard/arrival_stamps.h"
-#include "console/keyboard/key_collector.h"
+#include "console/core/arrival_stamps.h"
+#include "console/core/key_collector.h"
+#include "console/core/key_source.h"
 
 namespace klaviatura {
 

@@ -70,7 +70,10 @@ std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int
       }
     }
   }
-  if (!bytes.empty()) lastByteMs_ = arrivalMs;
+  if (!bytes.empty()) {
+    lastByteMs_ = arrivalMs;
+    pasteLapsed_ = false;
+  }
   return std::move(keys_);
 }
 
@@ -78,6 +81,11 @@ std::vector<DecodedKey> KeyDecoder::ExpireDecoded(std::int64_t nowMs) {
   std::vector<DecodedKey> keys;
   std::optional<std::int64_t> deadline = Deadline();
   if (!deadline || nowMs < *deadline) return keys;
+  if (state_ == State::kPaste) {
+    // The end marker may be lost; the next read tells (KeyEndsPaste).
+    pasteLapsed_ = true;
+    return keys;
+  }
   // Only a lone Esc is a key, and ESC P with nothing after it Alt+Shift+P; Esc Esc is
   // Alt+Esc, which has no code, and anything else unfinished is dropped.
   if (state_ == State::kEscape) keys.push_back(Cp866Text::FromCode(27));
@@ -95,7 +103,8 @@ std::optional<std::int64_t> KeyDecoder::Deadline() const {
     case State::kEscapeEscape:
       return lastByteMs_ + escapeDelayMs_;
     case State::kPaste:
-      // Only its end marker ends a paste, or a silence long enough that it is lost.
+      // Only its end marker ends a paste, or a silence long enough that it may be lost.
+      if (pasteLapsed_) return std::nullopt;
       return lastByteMs_ + kPasteQuietGapMs;
     default:
       return lastByteMs_ + sequenceGapMs_;
@@ -284,14 +293,18 @@ bool KeyDecoder::KeyEndsPaste(std::string_view bytes, std::int64_t arrivalMs) {
   }
   // A lone Esc waits for the Esc delay as any other does.
   const bool loneEscape = state_ == State::kEscape && bytes.size() == 1;
+  bool oneKey = false;
   bool notText = false;
   if (state_ == State::kGround && keys_.size() == before + 1) {
+    oneKey = true;
     const KeyString& key = keys_.back().key;
     const int code = key.Empty() ? -1 : key.FirstCode();
     notText = code == 0 || code == 27 ||
               (code > 0 && code < 0x20 && code != '\t' && code != '\r' && code != '\n');
   }
-  if (loneEscape || notText) return true;
+  // After the quiet gap any key alone in its read is the pupil's; a read of more is the
+  // paste going on after a stall (a terminal writes what is left of it at once).
+  if (loneEscape || notText || (pasteLapsed_ && oneKey)) return true;
   keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(before), keys_.end());
   charset_->Reset();
   carriageReturnMs_ = carriageReturnMs;
@@ -352,6 +365,7 @@ void KeyDecoder::FinishSequence(char finalByte) {
     case SequenceMeaning::Kind::kPasteStart:
       state_ = State::kPaste;
       pasteEndMatched_ = 0;
+      pasteLapsed_ = false;
       break;
     case SequenceMeaning::Kind::kMouseReport:
       state_ = State::kMouseReport;

@@ -248,6 +248,28 @@ TEST(KeysAndEnds, APasteNeverBecomesKeys) {
   }
 }
 
+// A paste whose end marker never comes, then the pupil pressing Esc once a second: the
+// first Esc is the pupil's, and it leaves (each Esc taken into the paste would keep it
+// going for ever).
+TEST(KeysAndEnds, AnEscPressedAfterABrokenPasteLeaves) {
+  auto process = StartTrainer();
+  ASSERT_TRUE(EnterFirstExercise(*process));
+  ASSERT_TRUE(process->Write(kPasteStart + std::string(400, 'a')));
+  int escapes = 0;
+  // The wait for the farewell before each press is the pupil's second.
+  while (escapes < 20) {
+    if (process->ReadUntil([&] { return ShowsAnywhere(process->Screen(), kFarewell); },
+                           Milliseconds{1000})) {
+      break;
+    }
+    ASSERT_TRUE(process->Write("\x1b"));
+    ++escapes;
+  }
+  EXPECT_TRUE(ShowsAnywhere(process->Screen(), kFarewell)) << process->Screen().ScreenText();
+  EXPECT_EQ(escapes, 1);
+  EXPECT_TRUE(ExitedWithZero(process->WaitForExit(Milliseconds{30'000})));
+}
+
 // Keys typed once the farewell is on the screen are not the program's: the shell that
 // started it reads them.
 TEST(KeysAndEnds, KeysTypedDuringTheFarewellReachTheShell) {

@@ -107,6 +107,12 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   std::vector<std::string> environment = {
       "TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
       "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf"};
+  // The settings of a sanitizer the tests run under reach the program too (where its
+  // reports go, for one).
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
   // A variable given in the options takes the place of the clean environment's own.
   for (const std::string& entry : options.environment) {
     const std::string name = entry.substr(0, entry.find('=') + 1);

@@ -146,10 +146,13 @@ void TerminalKeySource::ProgramBusy() {
   bool release = false;
   {
     std::lock_guard lock(mutex_);
-    release = escapeHeld_ && !collector_.EscapeWaiting();
+    // An Esc the program thread read in its wait and has not taken yet (a signal ended
+    // the wait first) holds the reader as one it collected itself would.
+    const bool escapeWaiting = collector_.EscapeWaiting();
+    release = escapeHeld_ && !escapeWaiting;
     if (!programReads_ && !release) return;
     programReads_ = false;
-    escapeHeld_ = false;
+    escapeHeld_ = escapeWaiting;
   }
   turnChanged_.notify_one();
   if (release) SignalEventFd(stopFd_);  // the reader watches the terminal: it reads again

@@ -6,11 +6,16 @@
 //   server_floor [clicks] [server]
 //     clicks  default 30, each in a stream of its own, 300 ms apart
 //     server  pulse (default), pipewire-pulse or pipewire-native
-// With KLAVIATURA_SOUND=pulse or pipewire the click goes into a stream of the
-// program's own backend instead of ALSA's, with a buffer of just the click.
+// With KLAVIATURA_SOUND=pulse the click goes into a PulseAudio stream of the
+// program's own backend instead of ALSA's, with a buffer of just the click. With
+// KLAVIATURA_SOUND=pipewire it goes into a PipeWire stream of the program's own with
+// the program's layout, one that already takes part in the graph and has run dry,
+// so that the graph runs at the program's cycle and the click waits for nothing but
+// the next cycle.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +55,21 @@ snd_pcm_t* OpenClickStream() {
   return pcm;
 }
 
+// Starts the stream with a buffer of silence and waits until it has played it and
+// run dry, then a little longer: the stream goes on taking part in the graph, empty.
+bool RunDry(AudioDevice& device) {
+  const std::vector<std::int16_t> silence(static_cast<std::size_t>(device.BufferFrames()), 0);
+  if (device.Write(silence.data(), static_cast<std::int64_t>(silence.size())) <= 0) return false;
+  const std::int64_t giveUp = MonotonicNanoseconds() + 2'000'000'000;
+  while (device.Available() != -EPIPE) {
+    if (MonotonicNanoseconds() > giveUp) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  if (device.Recover(-EPIPE) < 0) return false;
+  std::this_thread::sleep_for(100ms);
+  return device.Available() == device.BufferFrames();
+}
+
 int Main(int clicks, const std::string& serverName) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
@@ -71,9 +91,27 @@ int Main(int clicks, const std::string& serverName) {
   std::vector<double> written;
   const char* backend = std::getenv("KLAVIATURA_SOUND");
   const std::string own = backend == nullptr ? "" : backend;
-  for (int i = 0; own == "pulse" || own == "pipewire" ? i < clicks : false; ++i) {
+  for (int i = 0; own == "pipewire" ? i < clicks : false; ++i) {
+    const auto device = MakePipeWireOutput(kPipeWireStreamLayout);
+    if (device->Open(ConfigReload::Keep) < 0 || !RunDry(*device)) {
+      std::puts("cannot open a stream");
+      return 1;
+    }
+    // The click, and silence after it to the buffer's end, which starts the stream.
+    std::vector<std::int16_t> filled(static_cast<std::size_t>(device->Available()), 0);
+    std::copy_n(click.begin(), std::min(click.size(), filled.size()), filled.begin());
+    written.push_back(static_cast<double>(MonotonicNanoseconds()));
+    if (device->Write(filled.data(), static_cast<std::int64_t>(filled.size())) !=
+        static_cast<std::int64_t>(filled.size())) {
+      std::puts("cannot write the click");
+      return 1;
+    }
+    std::this_thread::sleep_for(300ms);
+    device->Close();
+  }
+  for (int i = 0; own == "pulse" ? i < clicks : false; ++i) {
     const ServerStreamLayout layout{static_cast<int>(click.size()), static_cast<int>(click.size())};
-    const auto device = own == "pulse" ? MakePulseOutput(layout) : MakePipeWireOutput(layout);
+    const auto device = MakePulseOutput(layout);
     if (device->Open(ConfigReload::Keep) < 0) {
       std::puts("cannot open a stream");
       return 1;

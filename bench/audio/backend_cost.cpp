@@ -3,7 +3,9 @@
 // 1. the server alone, idle: its wake-ups and processor time;
 // 2. the program's speaker playing a long tune: the whole process's processor time
 //    and wake-ups, and the server's;
-// 3. the program idle between tunes (its stream paused): the same;
+// 3. the program idle between tunes (its stream paused), over two windows one
+//    after the other: the same, the program's figures without the benchmark's own
+//    thread;
 // 4. the server's own player (paplay on PulseAudio, pw-play on PipeWire) playing
 //    the same tune from a WAV file: its processor time and wake-ups over its whole
 //    life (from its rusage), and the server's; once with the latency it chooses
@@ -55,13 +57,14 @@ struct Figures {
   double wakeUps = 0;
 };
 
-Figures ReadProcess(pid_t pid) {
+// The process's threads, but for `except`.
+Figures ReadProcess(pid_t pid, pid_t except = -1) {
   Figures figures;
   const std::string root = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = opendir(root.c_str());
   if (folder == nullptr) return figures;
   while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] == '.') continue;
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == except) continue;
     const std::string base = root + "/" + entry->d_name;
     double cpu = 0;
     std::ifstream(base + "/schedstat") >> cpu;
@@ -237,13 +240,21 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
                 static_cast<long long>(speaker.PeriodFrames()), played);
     PrintRow("the whole program while the tune plays", ours, ReadProcess(getpid()), played);
     theirs.Print("the server meanwhile", played);
-    // The stream pauses 150 ms after the tune; a moment more for the server.
+    // The stream pauses 150 ms after the tune; a moment more for the server. Idle,
+    // the benchmark's own thread (which only sleeps here) is left out of the
+    // program's figures. Two windows one after the other: the session manager
+    // suspends the idle sink a few seconds after the stream left the graph, in the
+    // first as a rule.
     std::this_thread::sleep_for(3s);
-    const Figures oursIdle = ReadProcess(getpid());
-    const ServerWindow theirsIdle(serverProcesses);
-    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()), idleSeconds);
-    theirsIdle.Print("the server meanwhile", idleSeconds);
+    const pid_t self = static_cast<pid_t>(gettid());
+    for (const char* window : {"idle between tunes", "idle, later"}) {
+      const Figures oursIdle = ReadProcess(getpid(), self);
+      const ServerWindow theirsIdle(serverProcesses);
+      std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+      PrintRow(std::string("the program's threads ") + window, oursIdle,
+               ReadProcess(getpid(), self), idleSeconds);
+      theirsIdle.Print("the server meanwhile", idleSeconds);
+    }
   }
   const std::string wave = "/tmp/klaviatura-backend-cost-" + std::to_string(getpid()) + ".wav";
   if (!WriteWave(wave, tune)) {

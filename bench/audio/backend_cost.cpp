@@ -10,7 +10,8 @@
 //    the same tune from a WAV file: its processor time and wake-ups over its whole
 //    life (from its rusage), and the server's; once with the latency it chooses
 //    itself (hundreds of milliseconds), once with the program's stream's (paplay
-//    --latency-msec as the stream's buffer, pw-play --latency as its period).
+//    --latency-msec as the stream's buffer, pw-play --latency as its period, in
+//    samples).
 //
 //   backend_cost SERVER [seconds of tune, default 10] [seconds idle, default 5]
 //     SERVER   pulse or pipewire
@@ -207,7 +208,7 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   const std::vector<pid_t> serverProcesses = server.Processes();
   const std::string tune = LongTune(tuneSeconds);
   int bufferMilliseconds = 15;
-  int periodMilliseconds = 5;
+  long long periodFrames = 240;
   // A new server (and its session manager) settles for a few seconds.
   std::this_thread::sleep_for(8s);
 
@@ -234,7 +235,7 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     const double played =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
     bufferMilliseconds = static_cast<int>(speaker.BufferFrames() / 48);
-    periodMilliseconds = static_cast<int>(speaker.PeriodFrames() / 48);
+    periodFrames = static_cast<long long>(speaker.PeriodFrames());
     std::printf("the program's speaker, stream of %lld frames in periods of %lld, %.1f s:\n",
                 static_cast<long long>(speaker.BufferFrames()),
                 static_cast<long long>(speaker.PeriodFrames()), played);
@@ -264,7 +265,9 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   const char* player = pipewire ? "pw-play" : "paplay";
   // As it comes (a latency of its own choosing, 100 ms to 2 s), and with the latency
   // of the program's stream.
-  const std::string latency = pipewire ? "--latency=" + std::to_string(periodMilliseconds) + "ms"
+  // pw-play's latency in samples: one given in milliseconds (5 ms, 240 samples) makes
+  // the graph's cycle the power of two below it (128), half the program's.
+  const std::string latency = pipewire ? "--latency=" + std::to_string(periodFrames)
                                        : "--latency-msec=" + std::to_string(bufferMilliseconds);
   const bool ran = RunPlayer({player, wave}, serverProcesses) &&
                    RunPlayer({player, latency, wave}, serverProcesses);

@@ -15,7 +15,6 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 
 #include "base/monotonic_time.h"
 #include "bench/audio/bench_server.h"
+#include "bench/audio/pipewire_click.h"
 #include "bench/audio/timed_monitor_recorder.h"
 #include "sound/audio/server_outputs.h"
 #include "sound/audio/signal_analysis.h"
@@ -55,21 +55,6 @@ snd_pcm_t* OpenClickStream() {
   return pcm;
 }
 
-// Starts the stream with a buffer of silence and waits until it has played it and
-// run dry, then a little longer: the stream goes on taking part in the graph, empty.
-bool RunDry(AudioDevice& device) {
-  const std::vector<std::int16_t> silence(static_cast<std::size_t>(device.BufferFrames()), 0);
-  if (device.Write(silence.data(), static_cast<std::int64_t>(silence.size())) <= 0) return false;
-  const std::int64_t giveUp = MonotonicNanoseconds() + 2'000'000'000;
-  while (device.Available() != -EPIPE) {
-    if (MonotonicNanoseconds() > giveUp) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  if (device.Recover(-EPIPE) < 0) return false;
-  std::this_thread::sleep_for(100ms);
-  return device.Available() == device.BufferFrames();
-}
-
 int Main(int clicks, const std::string& serverName) {
   snd_lib_error_set_handler(Quiet);
   BenchServer server;
@@ -83,29 +68,18 @@ int Main(int clicks, const std::string& serverName) {
   // The recorder's account of its timing settles over its first seconds.
   std::this_thread::sleep_for(5s);
 
-  // 5 ms of a 1 kHz square wave.
-  std::vector<std::int16_t> click(240);
-  for (std::size_t i = 0; i < click.size(); ++i) {
-    click[i] = static_cast<std::int16_t>((i / 24) % 2 == 0 ? kToneAmplitude : -kToneAmplitude);
-  }
+  const std::vector<std::int16_t> click = Click();
   std::vector<double> written;
   const char* backend = std::getenv("KLAVIATURA_SOUND");
   const std::string own = backend == nullptr ? "" : backend;
   for (int i = 0; own == "pipewire" ? i < clicks : false; ++i) {
-    const auto device = MakePipeWireOutput(kPipeWireStreamLayout);
-    if (device->Open(ConfigReload::Keep) < 0 || !RunDry(*device)) {
-      std::puts("cannot open a stream");
+    const auto device = OpenEmptyPipeWireStream();
+    const std::int64_t at = device == nullptr ? -1 : WriteClick(*device, click);
+    if (at < 0) {
+      std::puts("cannot write a click into a stream");
       return 1;
     }
-    // The click, and silence after it to the buffer's end, which starts the stream.
-    std::vector<std::int16_t> filled(static_cast<std::size_t>(device->Available()), 0);
-    std::copy_n(click.begin(), std::min(click.size(), filled.size()), filled.begin());
-    written.push_back(static_cast<double>(MonotonicNanoseconds()));
-    if (device->Write(filled.data(), static_cast<std::int64_t>(filled.size())) !=
-        static_cast<std::int64_t>(filled.size())) {
-      std::puts("cannot write the click");
-      return 1;
-    }
+    written.push_back(static_cast<double>(at));
     std::this_thread::sleep_for(300ms);
     device->Close();
   }

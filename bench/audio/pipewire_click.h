@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/server_outputs.h"
-#include "sound/audio/tone_renderer.h"
+#include "sound/backends/server_outputs.h"
+#include "sound/core/tone_renderer.h"
 
 namespace klaviatura {
 

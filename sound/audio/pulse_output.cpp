@@ -15,6 +15,14 @@
 // waking at the stream's short latency, hundreds of times a second); the connection
 // to the server stays, and the next resume makes a new stream without waiting for
 // it: it takes samples once the server has readied it.
+//
+// The server plays a new stream's first sample as soon as its buffer is full, where
+// a running stream's next sample is heard only once what it holds has been played:
+// a tune begun on a new stream would sound earlier than one begun on a stream that
+// runs, by most of a buffer and by however long the audio thread took to write its
+// first samples. So a new stream begins with silence sized to bring its first
+// samples of the engine's to the usual delay: the delay the running stream had after
+// each write (by the server's own timing), counted from the resume.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
@@ -24,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -117,6 +126,12 @@ constexpr std::int64_t kSlowOpen = 200'000'000;
 constexpr std::int64_t kCatchUpWindow = 1'000'000'000;
 // Silence is written in pieces of at most this many frames.
 constexpr std::int64_t kLeadPiece = 480;
+// The usual delay is the median of the running stream's last kDelays delays after
+// its writes, taken only once the stream has run for a while past its start
+// (kSettledFrames beyond its lead: its first buffers, and the library's first
+// interpolations of its timing).
+constexpr std::size_t kDelays = 64;
+constexpr std::int64_t kSettledFrames = 4800;
 
 class PulseOutput final : public AudioDevice {
  public:
@@ -171,6 +186,10 @@ class PulseOutput final : public AudioDevice {
   bool Ready() const;
   // Under the lock: the frames the server asked for and the stream still takes.
   std::int64_t Room() const;
+  // Under the lock: sizes the silence ahead of a resumed stream's first samples.
+  void SizeLead();
+  // Under the lock, after a write: keeps the stream's delay among the last ones.
+  void TakeDelay();
   void Unref(pa_operation* operation) const {
     if (operation != nullptr) pa_->pa_operation_unref(operation);
   }
@@ -192,6 +211,15 @@ class PulseOutput final : public AudioDevice {
   std::int64_t lastTimingRequest_ = 0;
   // Silence still to go ahead of the first samples of a new stream.
   std::int64_t leadFrames_ = 0;
+  // Whether the lead of a stream made on a resume is still to be sized, at its first
+  // write, and when that resume was.
+  bool leadToSize_ = false;
+  std::int64_t resumedAt_ = 0;
+  // Where the stream's samples of the engine's begin, and the usual delay (0 while
+  // unknown), both in frames.
+  std::int64_t firstSampleFrame_ = 0;
+  std::array<std::int64_t, kDelays> delays_{};
+  std::size_t delaysTaken_ = 0;
   // When an open that waited long for the server came back, or 0.
   std::int64_t slowOpenEnded_ = 0;
 };
@@ -268,6 +296,8 @@ bool PulseOutput::MakeStream() {
   stream_ = pa_->pa_stream_new(context_, "tunes", &spec, nullptr);
   if (stream_ == nullptr) return false;
   writtenFrames_ = 0;
+  firstSampleFrame_ = 0;
+  leadToSize_ = false;
   underflow_.store(false);
   underrun_ = false;
   lastTimingRequest_ = 0;
@@ -353,6 +383,7 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   if (!Ready()) return -EAGAIN;
   std::int64_t room = Room();
   if (room < 0) return room;
+  if (leadToSize_) SizeLead();
   static const std::vector<std::int16_t> silence(static_cast<std::size_t>(kLeadPiece), 0);
   while (leadFrames_ > 0 && room > 0) {
     const std::int64_t piece = std::min({leadFrames_, room, kLeadPiece});
@@ -366,13 +397,36 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
     leadFrames_ -= piece;
   }
   if (room == 0 || leadFrames_ > 0) return -EAGAIN;
+  if (firstSampleFrame_ == 0) firstSampleFrame_ = writtenFrames_;
   const std::int64_t taken = std::min(room, frames);
   if (pa_->pa_stream_write(stream_, samples, static_cast<std::size_t>(taken * kBytesPerFrame),
                            nullptr, 0, PA_SEEK_RELATIVE) < 0) {
     return -EIO;
   }
   writtenFrames_ += taken;
+  TakeDelay();
   return taken;
+}
+
+void PulseOutput::SizeLead() {
+  leadToSize_ = false;
+  const std::size_t count = std::min(delaysTaken_, kDelays);
+  if (count == 0) return;
+  std::array<std::int64_t, kDelays> delays = delays_;
+  const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(count / 2);
+  std::nth_element(delays.begin(), middle, delays.begin() + static_cast<std::ptrdiff_t>(count));
+  const std::int64_t since = (MonotonicNanoseconds() - resumedAt_) * kSampleRate / 1'000'000'000;
+  leadFrames_ = std::clamp(*middle - since, kResumeLead, bufferFrames_);
+}
+
+void PulseOutput::TakeDelay() {
+  if (writtenFrames_ - firstSampleFrame_ < kSettledFrames) return;
+  pa_usec_t heardMicroseconds = 0;
+  if (pa_->pa_stream_get_time(stream_, &heardMicroseconds) < 0) return;
+  const std::int64_t heard = static_cast<std::int64_t>(heardMicroseconds) * kSampleRate / 1'000'000;
+  const std::int64_t delay = writtenFrames_ - heard;
+  if (delay <= 0 || delay > 2 * bufferFrames_) return;
+  delays_[delaysTaken_++ % kDelays] = delay;
 }
 
 // The server itself waits for a full buffer again after the stream ran dry.
@@ -399,6 +453,8 @@ int PulseOutput::Resume() {
   if (health < 0) return health;
   if (stream_ == nullptr && !MakeStream()) return -EIO;
   leadFrames_ = kResumeLead;
+  leadToSize_ = true;
+  resumedAt_ = MonotonicNanoseconds();
   return 0;
 }
 

@@ -16,7 +16,8 @@
 // else the one the program would choose.
 //
 // Threads' figures come from /proc/PID/task/*: schedstat (time on a processor) and
-// voluntary_ctxt_switches (each one a sleep that ended, so a wake-up).
+// voluntary_ctxt_switches (each one a sleep that ended, so a wake-up). The program's
+// idle figures leave out the thread that measures them.
 #include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -55,13 +56,14 @@ struct Figures {
   double wakeUps = 0;
 };
 
-Figures ReadProcess(pid_t pid) {
+// All the threads of `pid` but `left` (a thread id, or 0).
+Figures ReadProcess(pid_t pid, pid_t left = 0) {
   Figures figures;
   const std::string root = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = opendir(root.c_str());
   if (folder == nullptr) return figures;
   while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] == '.') continue;
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == left) continue;
     const std::string base = root + "/" + entry->d_name;
     double cpu = 0;
     std::ifstream(base + "/schedstat") >> cpu;
@@ -239,10 +241,14 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     theirs.Print("the server meanwhile", played);
     // The stream pauses 150 ms after the tune; a moment more for the server.
     std::this_thread::sleep_for(3s);
-    const Figures oursIdle = ReadProcess(getpid());
+    // Idle, the thread that measures is left out: its own sleep over the window ends
+    // in a wake-up the program would not have.
+    const pid_t measuring = gettid();
+    const Figures oursIdle = ReadProcess(getpid(), measuring);
     const ServerWindow theirsIdle(serverProcesses);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()), idleSeconds);
+    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid(), measuring),
+             idleSeconds);
     theirsIdle.Print("the server meanwhile", idleSeconds);
   }
   const std::string wave = "/tmp/klaviatura-backend-cost-" + std::to_string(getpid()) + ".wav";

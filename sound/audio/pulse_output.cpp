@@ -132,6 +132,11 @@ constexpr std::int64_t kLeadPiece = 480;
 // interpolations of its timing).
 constexpr std::size_t kDelays = 64;
 constexpr std::int64_t kSettledFrames = 4800;
+// Measured: a new stream's first samples are heard about a millisecond before the
+// library's account of its timing says, and a tune's first tick comes about a
+// millisecond after the resume its beginning asked for. A resumed stream's lead is
+// that much longer.
+constexpr std::int64_t kResumeEarly = 96;
 
 class PulseOutput final : public AudioDevice {
  public:
@@ -416,7 +421,7 @@ void PulseOutput::SizeLead() {
   const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(count / 2);
   std::nth_element(delays.begin(), middle, delays.begin() + static_cast<std::ptrdiff_t>(count));
   const std::int64_t since = (MonotonicNanoseconds() - resumedAt_) * kSampleRate / 1'000'000'000;
-  leadFrames_ = std::clamp(*middle - since, kResumeLead, bufferFrames_);
+  leadFrames_ = std::clamp(*middle + kResumeEarly - since, kResumeLead, bufferFrames_);
 }
 
 void PulseOutput::TakeDelay() {

@@ -21,8 +21,8 @@
 // a tune begun on a new stream would sound earlier than one begun on a stream that
 // runs, by most of a buffer and by however long the audio thread took to write its
 // first samples. So a new stream begins with silence sized to bring its first
-// samples of the engine's to the usual delay: the delay the running stream had after
-// each write (by the server's own timing), counted from the resume.
+// sound to the usual delay: the delay the running stream had after each write (by
+// the server's own timing), counted from the resume.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
@@ -137,6 +137,12 @@ constexpr std::int64_t kSettledFrames = 4800;
 // millisecond after the resume its beginning asked for. A resumed stream's lead is
 // that much longer.
 constexpr std::int64_t kResumeEarly = 96;
+// The audio thread may have rendered a period of silence for a resumed stream before
+// the tune's first entry came, and would have the tune sound a period late: up to
+// this much of the engine's silence ahead of a resumed stream's first sound is taken
+// and dropped, the lead standing in for it. A tune that begins with a longer rest
+// keeps it whole.
+constexpr std::int64_t kMostHeldSilence = 240;
 
 class PulseOutput final : public AudioDevice {
  public:
@@ -191,8 +197,9 @@ class PulseOutput final : public AudioDevice {
   bool Ready() const;
   // Under the lock: the frames the server asked for and the stream still takes.
   std::int64_t Room() const;
-  // Under the lock: sizes the silence ahead of a resumed stream's first samples.
-  void SizeLead();
+  // Under the lock: sizes the silence ahead of a resumed stream's first samples, with
+  // `held` frames of the engine's silence that it took and goes on to write after all.
+  void SizeLead(std::int64_t held);
   // Under the lock, after a write: keeps the stream's delay among the last ones.
   void TakeDelay();
   void Unref(pa_operation* operation) const {
@@ -222,7 +229,9 @@ class PulseOutput final : public AudioDevice {
   std::int64_t resumedAt_ = 0;
   // Where the stream's samples of the engine's begin, and the usual delay (0 while
   // unknown), both in frames.
-  std::int64_t firstSampleFrame_ = 0;
+  std::int64_t firstSampleFrame_ = -1;
+  // The engine's silence taken and dropped ahead of a resumed stream's first sound.
+  std::int64_t heldSilence_ = 0;
   std::array<std::int64_t, kDelays> delays_{};
   std::size_t delaysTaken_ = 0;
   // When an open that waited long for the server came back, or 0.
@@ -301,8 +310,9 @@ bool PulseOutput::MakeStream() {
   stream_ = pa_->pa_stream_new(context_, "tunes", &spec, nullptr);
   if (stream_ == nullptr) return false;
   writtenFrames_ = 0;
-  firstSampleFrame_ = 0;
+  firstSampleFrame_ = -1;
   leadToSize_ = false;
+  heldSilence_ = 0;
   underflow_.store(false);
   underrun_ = false;
   lastTimingRequest_ = 0;
@@ -388,7 +398,22 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   if (!Ready()) return -EAGAIN;
   std::int64_t room = Room();
   if (room < 0) return room;
-  if (leadToSize_) SizeLead();
+  // What the engine hands over of a resumed stream before its lead is sized.
+  std::int64_t consumed = 0;
+  if (leadToSize_) {
+    std::int64_t zeros = 0;
+    while (zeros < frames && samples[zeros] == 0) ++zeros;
+    if (heldSilence_ + zeros <= kMostHeldSilence) {
+      heldSilence_ += zeros;
+      consumed = zeros;
+      samples += zeros;
+      frames -= zeros;
+      if (frames == 0) return consumed;
+      SizeLead(0);
+    } else {
+      SizeLead(heldSilence_);
+    }
+  }
   static const std::vector<std::int16_t> silence(static_cast<std::size_t>(kLeadPiece), 0);
   while (leadFrames_ > 0 && room > 0) {
     const std::int64_t piece = std::min({leadFrames_, room, kLeadPiece});
@@ -401,8 +426,8 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
     room -= piece;
     leadFrames_ -= piece;
   }
-  if (room == 0 || leadFrames_ > 0) return -EAGAIN;
-  if (firstSampleFrame_ == 0) firstSampleFrame_ = writtenFrames_;
+  if (room == 0 || leadFrames_ > 0) return consumed > 0 ? consumed : -EAGAIN;
+  if (firstSampleFrame_ < 0) firstSampleFrame_ = writtenFrames_;
   const std::int64_t taken = std::min(room, frames);
   if (pa_->pa_stream_write(stream_, samples, static_cast<std::size_t>(taken * kBytesPerFrame),
                            nullptr, 0, PA_SEEK_RELATIVE) < 0) {
@@ -410,18 +435,21 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   }
   writtenFrames_ += taken;
   TakeDelay();
-  return taken;
+  return consumed + taken;
 }
 
-void PulseOutput::SizeLead() {
+void PulseOutput::SizeLead(std::int64_t held) {
   leadToSize_ = false;
   const std::size_t count = std::min(delaysTaken_, kDelays);
-  if (count == 0) return;
+  if (count == 0) {
+    leadFrames_ += held;
+    return;
+  }
   std::array<std::int64_t, kDelays> delays = delays_;
   const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(count / 2);
   std::nth_element(delays.begin(), middle, delays.begin() + static_cast<std::ptrdiff_t>(count));
   const std::int64_t since = (MonotonicNanoseconds() - resumedAt_) * kSampleRate / 1'000'000'000;
-  leadFrames_ = std::clamp(*middle + kResumeEarly - since, kResumeLead, bufferFrames_);
+  leadFrames_ = std::clamp(*middle + kResumeEarly - since, kResumeLead, bufferFrames_) + held;
 }
 
 void PulseOutput::TakeDelay() {

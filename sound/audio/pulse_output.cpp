@@ -22,7 +22,7 @@
 // runs, by most of a buffer and by however long the audio thread took to write its
 // first samples. So a new stream begins with silence sized to bring its first
 // sound to the usual delay: the delay the running stream had after each write (by
-// the server's own timing), counted from the resume.
+// the server's own timing), counted from the resume or from the open.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
@@ -269,7 +269,13 @@ int PulseOutput::Open(ConfigReload) {
   const int result = Connect();
   const std::int64_t ended = MonotonicNanoseconds();
   if (ended - began > kSlowOpen) slowOpenEnded_ = ended;
-  leadFrames_ = afterSlowOpen || ended - began > kSlowOpen ? kOpenLead : 0;
+  const bool slow = afterSlowOpen || ended - began > kSlowOpen;
+  leadFrames_ = slow ? kOpenLead : 0;
+  // An open that came back at once is made for a tune about to sound (after the
+  // server was lost, the device is opened again only when one is wanted): its stream
+  // begins at the usual delay as a resumed one does.
+  leadToSize_ = !slow;
+  resumedAt_ = began;
   if (result < 0) Close();
   return result;
 }

@@ -137,6 +137,10 @@ constexpr std::int64_t kSettledFrames = 4800;
 // millisecond after the resume its beginning asked for. A resumed stream's lead is
 // that much longer.
 constexpr std::int64_t kResumeEarly = 96;
+// Measured: the first stream of a new connection, its sink idle since the server
+// was lost, is heard about 9 ms after its first samples were written, where a stream
+// made on a resume is heard at once.
+constexpr std::int64_t kOpenStart = 432;
 // The audio thread may have rendered a period of silence for a resumed stream before
 // the tune's first entry came, and would have the tune sound a period late: up to
 // this much of the engine's silence ahead of a resumed stream's first sound is taken
@@ -227,6 +231,8 @@ class PulseOutput final : public AudioDevice {
   // write, and when that resume was.
   bool leadToSize_ = false;
   std::int64_t resumedAt_ = 0;
+  // How much later than a resumed one this stream starts to be heard, in frames.
+  std::int64_t leadStartFrames_ = 0;
   // Where the stream's samples of the engine's begin, and the usual delay (0 while
   // unknown), both in frames.
   std::int64_t firstSampleFrame_ = -1;
@@ -273,9 +279,11 @@ int PulseOutput::Open(ConfigReload) {
   leadFrames_ = slow ? kOpenLead : 0;
   // An open that came back at once is made for a tune about to sound (after the
   // server was lost, the device is opened again only when one is wanted): its stream
-  // begins at the usual delay as a resumed one does.
+  // begins at the usual delay as a resumed one does, less the later start of a
+  // stream on a new connection.
   leadToSize_ = !slow;
   resumedAt_ = began;
+  leadStartFrames_ = kOpenStart;
   if (result < 0) Close();
   return result;
 }
@@ -455,7 +463,9 @@ void PulseOutput::SizeLead(std::int64_t held) {
   const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(count / 2);
   std::nth_element(delays.begin(), middle, delays.begin() + static_cast<std::ptrdiff_t>(count));
   const std::int64_t since = (MonotonicNanoseconds() - resumedAt_) * kSampleRate / 1'000'000'000;
-  leadFrames_ = std::clamp(*middle + kResumeEarly - since, kResumeLead, bufferFrames_) + held;
+  const std::int64_t least = leadStartFrames_ == 0 ? kResumeLead : 0;
+  leadFrames_ =
+      std::clamp(*middle + kResumeEarly - leadStartFrames_ - since, least, bufferFrames_) + held;
 }
 
 void PulseOutput::TakeDelay() {
@@ -494,6 +504,7 @@ int PulseOutput::Resume() {
   leadFrames_ = kResumeLead;
   leadToSize_ = true;
   resumedAt_ = MonotonicNanoseconds();
+  leadStartFrames_ = 0;
   return 0;
 }
 

@@ -2,13 +2,13 @@
 
 namespace klaviatura {
 
-void ArrivalStamps::Saw(std::size_t waiting, std::int64_t nowMs) {
+void ArrivalStamps::Saw(std::size_t waiting, KeyTime now) {
   if (waiting < noted_) {
     batches_.Clear();
     noted_ = 0;
   }
   if (waiting == noted_ || batches_.Full()) return;
-  batches_.Push({waiting - noted_, nowMs});
+  batches_.Push({waiting - noted_, now});
   noted_ = waiting;
 }
 

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "base/fixed_ring.h"
+#include "console/core/key_decoder.h"
 
 namespace klaviatura {
 
@@ -22,26 +22,26 @@ class ArrivalStamps {
   // Far more than a pupil types during one tune.
   static constexpr std::size_t kMaximumBatches = 256;
 
-  // `waiting` bytes wait unread at `nowMs`: those beyond the ones already noted came
+  // `waiting` bytes wait unread at `now`: those beyond the ones already noted came
   // since. Fewer than noted means bytes went without being read (the terminal's input
   // was flushed): what waits is then taken as arriving now.
-  void Saw(std::size_t waiting, std::int64_t nowMs);
+  void Saw(std::size_t waiting, KeyTime now);
 
-  // `bytes` were read at `readMs`, the oldest waiting bytes first: gives them to
-  // `arrive(piece, arrivalMs)` in the batches they came in; bytes past the noted
-  // ones arrived at `readMs`.
+  // `bytes` were read at `read`, the oldest waiting bytes first: gives them to
+  // `arrive(piece, arrival)` in the batches they came in; bytes past the noted
+  // ones arrived at `read`.
   template <typename Arrive>
-  void Split(std::string_view bytes, std::int64_t readMs, Arrive&& arrive) {
+  void Split(std::string_view bytes, KeyTime read, Arrive&& arrive) {
     while (!bytes.empty() && !batches_.Empty()) {
       Batch& oldest = batches_.Front();
       const std::size_t count = oldest.count < bytes.size() ? oldest.count : bytes.size();
-      arrive(bytes.substr(0, count), oldest.arrivalMs);
+      arrive(bytes.substr(0, count), oldest.arrival);
       bytes.remove_prefix(count);
       oldest.count -= count;
       noted_ -= count;
       if (oldest.count == 0) batches_.Pop();
     }
-    if (!bytes.empty()) arrive(bytes, readMs);
+    if (!bytes.empty()) arrive(bytes, read);
   }
 
   std::size_t Noted() const { return noted_; }
@@ -49,7 +49,7 @@ class ArrivalStamps {
  private:
   struct Batch {
     std::size_t count = 0;
-    std::int64_t arrivalMs = 0;
+    KeyTime arrival{};
   };
 
   FixedRing<Batch, kMaximumBatches> batches_;

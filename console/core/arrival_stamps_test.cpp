@@ -9,12 +9,15 @@
 namespace klaviatura {
 namespace {
 
+// Each piece with its arrival, in milliseconds since the test's start.
 using Pieces = std::vector<std::pair<std::string, std::int64_t>>;
+
+KeyTime At(std::int64_t ms) { return KeyTime(std::chrono::milliseconds(ms)); }
 
 Pieces Split(ArrivalStamps& stamps, std::string_view bytes, std::int64_t readMs) {
   Pieces pieces;
-  stamps.Split(bytes, readMs, [&pieces](std::string_view piece, std::int64_t arrivalMs) {
-    pieces.emplace_back(std::string(piece), arrivalMs);
+  stamps.Split(bytes, At(readMs), [&pieces](std::string_view piece, KeyTime arrival) {
+    pieces.emplace_back(std::string(piece), arrival.time_since_epoch().count());
   });
   return pieces;
 }
@@ -51,7 +54,7 @@ TEST(ArrivalStamps, ReadBytesKeepTheTimesTheirBatchesCameAt) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     ArrivalStamps stamps;
-    for (auto [waiting, atMs] : row.seen) stamps.Saw(waiting, atMs);
+    for (auto [waiting, atMs] : row.seen) stamps.Saw(waiting, At(atMs));
     Pieces pieces;
     for (const std::string& read : row.reads) {
       for (auto& piece : Split(stamps, read, 1000)) pieces.push_back(std::move(piece));
@@ -67,7 +70,7 @@ TEST(ArrivalStamps, BeyondItsBoundTheRestArriveWhenRead) {
   ArrivalStamps stamps;
   const std::size_t batches = ArrivalStamps::kMaximumBatches + 10;
   for (std::size_t seen = 1; seen <= batches; ++seen) {
-    stamps.Saw(seen, static_cast<std::int64_t>(seen));
+    stamps.Saw(seen, At(static_cast<std::int64_t>(seen)));
   }
   const Pieces pieces = Split(stamps, std::string(batches, 'k'), 5000);
   ASSERT_EQ(pieces.size(), ArrivalStamps::kMaximumBatches + 1);

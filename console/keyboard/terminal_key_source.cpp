@@ -7,14 +7,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "console/keyboard/key_wait_wake.h"
 
 namespace klaviatura {
@@ -25,9 +25,9 @@ constexpr std::size_t kReadSize = 4096;
 // While an Esc waits to be taken, how often the reader asks how many bytes wait in
 // the terminal once some have come (a poll would say "readable" at once, again and
 // again): the arrival times it notes are this exact.
-constexpr int kWatchIntervalMs = 5;
+constexpr std::chrono::milliseconds kWatchInterval{5};
 
-std::int64_t NowMs() { return MonotonicNanoseconds() / 1'000'000; }
+KeyTime Now() { return std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now()); }
 
 // -1 when none can be had: then the source does without the reader thread.
 int MakeEventFd() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
@@ -89,7 +89,7 @@ sigset_t FaultSignals() {
 
 KeyCollectorSettings TerminalKeySource::SettingsFromEnvironment() {
   KeyCollectorSettings settings;
-  settings.decoder.escapeDelayMs = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
+  settings.decoder.escapeDelay = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
   return settings;
 }
 
@@ -212,18 +212,16 @@ void TerminalKeySource::WatchWhileHeld(std::uint64_t turn) {
   // Whether the terminal has said it has input: from then on it is asked at intervals.
   bool seen = false;
   for (;;) {
-    int timeoutMs = -1;
+    std::optional<std::chrono::milliseconds> timeout;
     {
       std::lock_guard lock(mutex_);
       if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
-      if (std::optional<std::int64_t> deadline = collector_.Deadline()) {
-        timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, INT_MAX));
-      }
-      if (seen && (timeoutMs < 0 || timeoutMs > kWatchIntervalMs)) timeoutMs = kWatchIntervalMs;
+      if (std::optional<KeyTime> deadline = collector_.Deadline()) timeout = *deadline - Now();
+      if (seen && (!timeout || *timeout > kWatchInterval)) timeout = kWatchInterval;
     }
     std::array<pollfd, 2> ready = {pollfd{stopFd_, POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
-    const int result = poll(ready.data(), seen ? 1 : 2, timeoutMs);
-    const std::int64_t nowMs = NowMs();
+    const int result = poll(ready.data(), seen ? 1 : 2, PollMilliseconds(timeout));
+    const KeyTime now = Now();
     if (result > 0 && ready[0].revents != 0) {
       ClearEventFd(stopFd_);
       return;  // the Esc was taken, the reading changes hands, or the end
@@ -234,24 +232,22 @@ void TerminalKeySource::WatchWhileHeld(std::uint64_t turn) {
     if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
     int waiting = 0;
     if (ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
-      stamps_.Saw(static_cast<std::size_t>(waiting), nowMs);
+      stamps_.Saw(static_cast<std::size_t>(waiting), now);
     }
-    collector_.LetTimePass(nowMs);
+    collector_.LetTimePass(now);
   }
 }
 
 TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
-  int timeoutMs = -1;
+  std::optional<std::chrono::milliseconds> timeout;
   {
     std::lock_guard lock(mutex_);
     if (collector_.Ended()) return Pumped::kOver;
-    if (std::optional<std::int64_t> deadline = collector_.Deadline()) {
-      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, INT_MAX));
-    }
+    if (std::optional<KeyTime> deadline = collector_.Deadline()) timeout = *deadline - Now();
   }
   std::array<pollfd, 2> ready = {pollfd{fd_, POLLIN, 0}, pollfd{wakeFd, POLLIN, 0}};
-  const int result = poll(ready.data(), ready.size(), timeoutMs);
-  const std::int64_t nowMs = NowMs();
+  const int result = poll(ready.data(), ready.size(), PollMilliseconds(timeout));
+  const KeyTime now = Now();
   if (result < 0 && errno == EINTR) return Pumped::kInterrupted;
   if (result > 0 && ready[1].revents != 0) {
     ClearEventFd(wakeFd);
@@ -270,15 +266,14 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
   // gone, and a read would wait with the lock held.
   if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
-    collector_.LetTimePass(nowMs);
+    collector_.LetTimePass(now);
     return collected();
   }
   if (readerTurn != nullptr) {
     // An Esc whose delay is up is settled before more is read: if it is one, the
     // bytes after it stay in the terminal (see the hold above).
-    if (std::optional<std::int64_t> deadline = collector_.Deadline();
-        deadline && *deadline <= nowMs) {
-      collector_.LetTimePass(nowMs);
+    if (std::optional<KeyTime> deadline = collector_.Deadline(); deadline && *deadline <= now) {
+      collector_.LetTimePass(now);
       if (collector_.EscapeWaiting()) return collected();
     }
   }
@@ -287,10 +282,9 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
   const int readError = errno;
   if (count > 0) {
     // Bytes that waited while an Esc did arrived at the times noted then.
-    stamps_.Split(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs,
-                  [this](std::string_view piece, std::int64_t arrivalMs) {
-                    collector_.Arrive(piece, arrivalMs);
-                  });
+    stamps_.Split(
+        std::string_view(bytes.data(), static_cast<std::size_t>(count)), now,
+        [this](std::string_view piece, KeyTime arrival) { collector_.Arrive(piece, arrival); });
     return collected();
   }
   if (count < 0 && (readError == EINTR || readError == EAGAIN)) return Pumped::kInput;
@@ -312,7 +306,7 @@ TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
 
 void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
   std::lock_guard lock(mutex_);
-  collector_.Arrive(bytes, NowMs());
+  collector_.Arrive(bytes, Now());
 }
 
 KeyString TerminalKeySource::TakeKey(bool& ended) {

@@ -64,7 +64,7 @@ std::int64_t RunScheduler::FirstWaitingSample() const {
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
   if (durationTicks <= 0) return true;
   if (entries_.Full()) return false;
-  entries_.Push({startTick, startTick + durationTicks, hz, false});
+  entries_.Push({startTick, startTick + durationTicks, hz, false, false, tune_});
   return true;
 }
 
@@ -101,6 +101,22 @@ std::int64_t RunScheduler::SkipWaiting(std::int64_t samples) {
 void RunScheduler::Clear() {
   entries_.Clear();
   pendingAdjustment_ = 0;
+  renderer_.Cut(renderer_.Horizon());
+}
+
+void RunScheduler::KeepWaiting() {
+  // Entries are placed, and skipped, oldest first, and a tune's entries follow one
+  // another: those that go are at the front.
+  if (anchored_ && !entries_.Empty()) {
+    const std::uint32_t sounding = entries_.Front().tune;
+    while (!entries_.Empty() && (entries_.Front().placed || entries_.Front().skipped ||
+                                 entries_.Front().tune == sounding)) {
+      entries_.Pop();
+    }
+  }
+  anchored_ = false;
+  pendingAdjustment_ = 0;
+  appliedAdjustment_ = 0;
   renderer_.Cut(renderer_.Horizon());
 }
 

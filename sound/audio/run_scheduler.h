@@ -67,6 +67,15 @@ class RunScheduler {
   // Everything waiting is dropped and the output falls silent from the horizon on:
   // the device was lost.
   void Clear();
+  // The entries that follow belong to a tune of their own: one the program played
+  // behind the one before, on the same run.
+  void BeginTune() { ++tune_; }
+  // The device was lost: what was placed goes with it, and so does the rest of the
+  // tune the output was in (the one sounding); the output falls silent from the
+  // horizon on. The tunes behind it stay, in ticks, as an unanchored run's entries,
+  // to be placed whole on the next device's timeline; so does everything of a run
+  // not yet anchored, of which nothing has sounded.
+  void KeepWaiting();
   // A new device: the timeline starts again at sample 0, silent. Entries of an
   // unanchored run go on waiting; an anchored timeline's are dropped with it.
   void Restart();
@@ -94,6 +103,7 @@ class RunScheduler {
     std::uint16_t hz = 0;
     bool placed = false;
     bool skipped = false;
+    std::uint32_t tune = 0;
   };
 
   const Entry* FirstWaiting() const;
@@ -113,6 +123,7 @@ class RunScheduler {
   std::int64_t anchorSample_ = 0;
   std::int64_t pendingAdjustment_ = 0;
   std::int64_t appliedAdjustment_ = 0;
+  std::uint32_t tune_ = 0;
 
   FixedRing<Entry, kEntryCapacity> entries_;
 };

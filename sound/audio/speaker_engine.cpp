@@ -87,14 +87,15 @@ void SpeakerEngine::BackOff(std::int64_t now) {
   backOff_ = std::min(backOff_ * 2, kLongestBackOff);
 }
 
-// What was handed in of the run goes with the stream; the run itself goes on: what
-// the program queues on it from now on (the tunes played behind the one sounding)
-// is kept in ticks and placed on the next stream as a run of its own.
+// What was placed of the run goes with the stream, and so does the rest of the tune
+// sounding; the run itself goes on: the tunes already queued behind that one, and
+// what the program queues on the run from now on, are kept in ticks and placed on
+// the next stream as a run of its own, afresh.
 void SpeakerEngine::Lose(std::int64_t now) {
   worker_.BeginClose();
   state_ = State::Closed;
   runBegun_ = false;
-  scheduler_.Clear();
+  scheduler_.KeepWaiting();
   bufferedFrames_ = 0;
   model_.Reset();
   BackOff(now);
@@ -235,7 +236,11 @@ void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, 
     // been written since, and a run continuing behind it would begin too late.
     scheduler_.BeginRun(runFirstTick_);
     runBegun_ = true;
+    scheduler_.BeginTune();
+  } else if (now - lastSoundAt_ > kTuneGap) {
+    scheduler_.BeginTune();
   }
+  lastSoundAt_ = now;
   if (!scheduler_.Sound(startTick, durationTicks, hz)) EventsLost();
   // Entries of a run that went on across a lost stream may come to a device that was
   // opened, or paused, since.

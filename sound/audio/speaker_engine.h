@@ -20,7 +20,8 @@
 //   never one per attempt.
 // - Meanwhile the engine goes on taking the speaker's events: a run that begins with
 //   no device open keeps its entries in ticks and is placed whole once a device
-//   opens, as a late start.
+//   opens, as a late start. So do the tunes queued behind the one sounding when a
+//   stream is lost: only that one loses what it had left.
 // - All that is written is one timeline of samples. A run is placed on it at the
 //   sample that the device clock says is heard at the run's first tick, plus the
 //   stream's usual delay, or on the first sample still free if that is later, and
@@ -84,6 +85,10 @@ class SpeakerEngine {
   static constexpr std::int64_t kHopelesslyLate = 5 * kSampleRate / 2;
   // Silence ahead of the first run on a new stream.
   static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
+  // Entries handed in this long after the one before belong to a tune of their own:
+  // a tune's entries come in one go, and a tune played behind another comes at the
+  // earliest as that one's last note is about to begin.
+  static constexpr std::int64_t kTuneGap = 10'000'000;
   // How often the device's status is read once the clock model has settled.
   static constexpr std::int64_t kObserveInterval = 50'000'000;
   // Underruns recovered in one go before the stream is given up as broken.
@@ -198,6 +203,8 @@ class SpeakerEngine {
   // Whether the scheduler knows of the present run: it is told with the first entry.
   bool runBegun_ = false;
   Tick runFirstTick_ = 0;
+  // When the last entry was handed in.
+  std::int64_t lastSoundAt_ = 0;
   std::int64_t runFirstTickNanoseconds_ = 0;
   std::int64_t lastActivity_ = 0;
   std::int64_t lastProgress_ = 0;

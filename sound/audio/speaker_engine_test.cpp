@@ -559,6 +559,69 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 3},
+
+      // The same trouble begun shortly before or after the long tune's call returns (at
+      // 5.52 s, its last note at 5.57 s), when the click and the repeat tune are already handed in
+      // on its run: the stream is given up with them in it. Only the long tune may lose notes; the
+      // two behind it are heard whole, late as the trouble makes them, and the next
+      // run, once they have been heard, comes at the usual delay.
+      {.name = "a server frozen for three seconds from half a second before the long tune's "
+               "call returns, the click and the repeat tune queued behind it",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, 3 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 5000 * kMillisecond;
+         s.freezeUntil = 8000 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 3},
+      {.name = "a server frozen for two seconds from just after the long tune's call returns",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, 3 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 5700 * kMillisecond;
+         s.freezeUntil = 7700 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 3},
+      {.name = "a server frozen for ten seconds from half a second before the long tune's call "
+               "returns",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, 8 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 5000 * kMillisecond;
+         s.freezeUntil = 15000 * kMillisecond;
+       }),
+       .firstWholeRun = 3,
+       .usualDelayFrom = 3},
+      {.name = "a server restarted just after the long tune's call returns",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, 3 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.goneFrom = 5700 * kMillisecond;
+         s.goneUntil = 6000 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 3},
+      {.name = "a sink suspended for half a second just before the long tune's call returns",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, 3 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 5000 * kMillisecond;
+         s.freezeUntil = 5500 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

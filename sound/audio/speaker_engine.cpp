@@ -9,16 +9,9 @@
 #include "sound/tick_time.h"
 
 namespace klaviatura {
-namespace {
-
-std::int64_t NanosecondsOfFrames(std::int64_t frames) {
-  return static_cast<std::int64_t>(static_cast<Int128>(frames) * 1'000'000'000 / kSampleRate);
-}
-
-}  // namespace
 
 SpeakerEngine::SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume volume,
-                             std::int64_t now)
+                             MonotonicTime now)
     : device_(device),
       worker_(worker),
       amplitude_(ToneAmplitudeAt(volume)),
@@ -26,7 +19,7 @@ SpeakerEngine::SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume v
   AskOpen(now);
 }
 
-void SpeakerEngine::AskOpen(std::int64_t now) {
+void SpeakerEngine::AskOpen(MonotonicTime now) {
   const ConfigReload reload = attempted_ ? ConfigReload::Reload : ConfigReload::Keep;
   attempted_ = true;
   worker_.BeginOpen(reload);
@@ -34,7 +27,7 @@ void SpeakerEngine::AskOpen(std::int64_t now) {
   openAskedAt_ = now;
 }
 
-void SpeakerEngine::AwaitOpen(std::int64_t now) {
+void SpeakerEngine::AwaitOpen(MonotonicTime now) {
   switch (worker_.Poll()) {
     case DeviceWorker::Report::Opened:
       TakeOpened(now);
@@ -52,13 +45,13 @@ void SpeakerEngine::AwaitOpen(std::int64_t now) {
   BackOff(now);
 }
 
-void SpeakerEngine::TakeOpened(std::int64_t now) {
+void SpeakerEngine::TakeOpened(MonotonicTime now) {
   backOff_ = kFirstBackOff;
   state_ = State::Ready;
   scheduler_.Restart();
   buffer_.assign(static_cast<std::size_t>(device_.PeriodFrames()), 0);
-  bufferedFrames_ = 0;
-  pacer_ = WritePacer(device_.BufferFrames());
+  bufferedFrames_ = Frames(0);
+  pacer_ = WritePacer(Buffer());
   model_.Reset();
   everMoved_ = false;
   movedSinceOpen_ = false;
@@ -72,7 +65,7 @@ void SpeakerEngine::TakeOpened(std::int64_t now) {
 // by its ticks after the stream was lost in it: the program may queue more behind it
 // on its run, and a stream opened now has its server's hold of a new stream over
 // before they are due.
-std::int64_t SpeakerEngine::OpenWhenWanted(std::int64_t now) {
+MonotonicTime SpeakerEngine::OpenWhenWanted(MonotonicTime now) {
   if (Ending() || !runAudible_) return kNever;
   if (!scheduler_.Waiting() && now >= lastEntryEnd_) return kNever;
   if (now < nextAttempt_) return nextAttempt_;
@@ -82,7 +75,7 @@ std::int64_t SpeakerEngine::OpenWhenWanted(std::int64_t now) {
   return openAskedAt_ + kOpenWait;
 }
 
-void SpeakerEngine::BackOff(std::int64_t now) {
+void SpeakerEngine::BackOff(MonotonicTime now) {
   nextAttempt_ = now + backOff_;
   backOff_ = std::min(backOff_ * 2, kLongestBackOff);
 }
@@ -91,12 +84,12 @@ void SpeakerEngine::BackOff(std::int64_t now) {
 // sounding; the run itself goes on: the tunes already queued behind that one, and
 // what the program queues on the run from now on, are kept in ticks and placed on
 // the next stream as a run of its own, afresh.
-void SpeakerEngine::Lose(std::int64_t now) {
+void SpeakerEngine::Lose(MonotonicTime now) {
   worker_.BeginClose();
   state_ = State::Closed;
   runBegun_ = false;
   scheduler_.KeepWaiting();
-  bufferedFrames_ = 0;
+  bufferedFrames_ = Frames(0);
   model_.Reset();
   BackOff(now);
 }
@@ -108,7 +101,7 @@ void SpeakerEngine::Finish() {
   runAudible_ = false;
 }
 
-void SpeakerEngine::End(std::int64_t now) {
+void SpeakerEngine::End(MonotonicTime now) {
   if (Ending()) return;
   ending_ = EndPhase::Flushing;
   endedAt_ = now;
@@ -121,7 +114,7 @@ void SpeakerEngine::End(std::int64_t now) {
 // be heard. A device still being opened, or one whose stream was never seen moving
 // since it opened, is a server that may never ready a stream (a frozen one, one
 // without a session manager): it is given kEndLinger, never the whole grace.
-bool SpeakerEngine::Heard(std::int64_t now) {
+bool SpeakerEngine::Heard(MonotonicTime now) {
   const bool lingered = now - endedAt_ >= kEndLinger;
   if (state_ == State::Opening) return !runAudible_ || !scheduler_.Waiting() || lingered;
   if (state_ != State::Running || !runAudible_) return true;
@@ -131,10 +124,10 @@ bool SpeakerEngine::Heard(std::int64_t now) {
   if (device_.Status(status) < 0 || !status.running) return true;
   // A stream held back says delay 0 while it holds everything.
   if (status.delayFrames <= 0) return everMoved_;
-  return WrittenFrames() - status.delayFrames >= audibleEnd_;
+  return WrittenFrames() - Frames(status.delayFrames) >= audibleEnd_;
 }
 
-std::int64_t SpeakerEngine::StepClosing(std::int64_t now) {
+MonotonicTime SpeakerEngine::StepClosing(MonotonicTime now) {
   if (worker_.Poll() != DeviceWorker::Report::Busy || now >= endDeadline_) {
     ending_ = EndPhase::Over;
     return kNever;
@@ -142,7 +135,7 @@ std::int64_t SpeakerEngine::StepClosing(std::int64_t now) {
   return std::min(endDeadline_, now + kEndLook);
 }
 
-void SpeakerEngine::StartStream(std::int64_t now) {
+void SpeakerEngine::StartStream(MonotonicTime now) {
   if (state_ == State::Paused && device_.Resume() < 0) {
     Lose(now);
     return;
@@ -153,60 +146,59 @@ void SpeakerEngine::StartStream(std::int64_t now) {
   lastProgress_ = now;
   streamStartedAt_ = now;
   writtenAtStart_ = WrittenFrames();
-  const std::int64_t available = device_.Available();
-  const std::int64_t queued = available < 0 ? 0 : device_.BufferFrames() - available;
+  const Frames available(device_.Available());
+  const Frames queued = available < Frames(0) ? Frames(0) : Buffer() - available;
   pacer_.Start(now, queued);
-  deviceRoom_ = std::max<std::int64_t>(available, 0);
-  roomDue_ = 0;
+  deviceRoom_ = std::max(available, Frames(0));
+  roomDue_ = MonotonicTime();
 }
 
-void SpeakerEngine::BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, std::int64_t now) {
+void SpeakerEngine::BeginRun(Tick firstTick, MonotonicTime firstTickAt, MonotonicTime now) {
   lastActivity_ = now;
   runAudible_ = true;
   runFirstTick_ = firstTick;
-  runFirstTickNanoseconds_ = firstTickNanoseconds;
+  runFirstTickAt_ = firstTickAt;
   runBegun_ = false;
   if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
 }
 
-std::int64_t SpeakerEngine::NanosecondsAt(Tick tick) const {
+MonotonicTime SpeakerEngine::TimeAt(Tick tick) const {
   const Tick ticks = tick - runFirstTick_;
-  return runFirstTickNanoseconds_ +
-         (ticks >= 0 ? NanosecondsOfTicksRounded(ticks) : -NanosecondsOfTicksRounded(-ticks));
+  return runFirstTickAt_ + Nanoseconds(ticks >= 0 ? NanosecondsOfTicksRounded(ticks)
+                                                  : -NanosecondsOfTicksRounded(-ticks));
 }
 
 // The lateness of the first entry still to sound: with no place for it yet, how long
 // ago its tick was, since it would begin about now; on a moving stream, how far its
 // sample lies beyond the one the device clock says is due at its tick. While a stream
 // has not been seen moving nothing can be told, and nothing is skipped.
-void SpeakerEngine::SkipHopelesslyLate(std::int64_t now) {
+void SpeakerEngine::SkipHopelesslyLate(MonotonicTime now) {
   if (!runAudible_ || !scheduler_.Waiting()) return;
-  const std::int64_t dueAt = NanosecondsAt(scheduler_.FirstWaitingTick());
-  std::int64_t late = 0;
+  const MonotonicTime dueAt = TimeAt(scheduler_.FirstWaitingTick());
+  Frames late(0);
   if (!scheduler_.Anchored()) {
-    late =
-        static_cast<std::int64_t>(static_cast<Int128>(now - dueAt) * kSampleRate / 1'000'000'000);
+    late = FramesIn(now - dueAt);
   } else if (state_ == State::Running && model_.Moving()) {
-    late = scheduler_.FirstWaitingSample() - (model_.HeardAt(dueAt) + model_.TypicalDelay());
+    late =
+        Frames(scheduler_.FirstWaitingSample()) - (model_.HeardAt(dueAt) + model_.TypicalDelay());
   }
-  if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate);
+  if (late > kHopelesslyLate) scheduler_.SkipWaiting((late - kHopelesslyLate).Count());
 }
 
 // A run is placed no sooner than a buffer ahead of its first waiting entry's tick: a
 // run begins a tick ahead of its first entry, but entries queued on a run that went
 // on across a lost stream may lie seconds ahead, and placed on the first free sample
 // they would sound that much early.
-bool SpeakerEngine::PlacementDue(std::int64_t now) const {
-  return NanosecondsAt(scheduler_.FirstWaitingTick()) - now <=
-         NanosecondsOfFrames(device_.BufferFrames());
+bool SpeakerEngine::PlacementDue(MonotonicTime now) const {
+  return TimeAt(scheduler_.FirstWaitingTick()) - now <= DurationOf(Buffer());
 }
 
 // The run is placed when its first entry is there and the stream runs, not when it
 // begins: the thread may have written on in between, and a run placed before that
 // would lose its start.
 void SpeakerEngine::PlaceRun() {
-  std::int64_t anchor = scheduler_.EarliestAnchor();
-  if (WrittenFrames() == 0) {
+  Frames anchor(scheduler_.EarliestAnchor());
+  if (WrittenFrames() == Frames(0)) {
     // A sound server may lose the first few milliseconds of a new stream (PulseAudio
     // waking a suspended sink does): the first run comes after a little silence.
     anchor += kNewStreamLead;
@@ -217,18 +209,17 @@ void SpeakerEngine::PlaceRun() {
     // never more than a buffer beyond the first free sample: a mapping that says more
     // is one from before some trouble of the server's (a restart, a freeze, a start
     // stall), and a run placed by it would carry that trouble's delay on.
-    const std::int64_t due = NanosecondsAt(scheduler_.FirstWaitingTick());
-    anchor = std::clamp(model_.HeardAt(due) + model_.TypicalDelay(), anchor,
-                        anchor + device_.BufferFrames());
+    const MonotonicTime due = TimeAt(scheduler_.FirstWaitingTick());
+    anchor = std::clamp(model_.HeardAt(due) + model_.TypicalDelay(), anchor, anchor + Buffer());
   }
-  scheduler_.Anchor(anchor);
+  scheduler_.Anchor(anchor.Count());
 }
 
-void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now) {
+void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, MonotonicTime now) {
   lastActivity_ = now;
   if (!runAudible_) return;
   if (durationTicks > 0) {
-    lastEntryEnd_ = std::max(lastEntryEnd_, NanosecondsAt(startTick + durationTicks));
+    lastEntryEnd_ = std::max(lastEntryEnd_, TimeAt(startTick + durationTicks));
   }
   if (!runBegun_) {
     // Whether the run continues the timeline is told by its first entry, not by its
@@ -247,12 +238,11 @@ void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, 
   if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
 }
 
-void SpeakerEngine::Cut(Tick tick, std::int64_t now) {
+void SpeakerEngine::Cut(Tick tick, MonotonicTime now) {
   lastActivity_ = now;
   if (runAudible_ && runBegun_) {
     scheduler_.Cut(tick);
-    lastEntryEnd_ =
-        std::min(lastEntryEnd_, std::max(NanosecondsAt(tick), runFirstTickNanoseconds_));
+    lastEntryEnd_ = std::min(lastEntryEnd_, std::max(TimeAt(tick), runFirstTickAt_));
   }
 }
 
@@ -261,7 +251,7 @@ void SpeakerEngine::EventsLost() {
   scheduler_.Clear();
 }
 
-std::int64_t SpeakerEngine::Step(std::int64_t now) {
+MonotonicTime SpeakerEngine::Step(MonotonicTime now) {
   switch (ending_) {
     case EndPhase::None:
       return StepPlaying(now);
@@ -272,7 +262,7 @@ std::int64_t SpeakerEngine::Step(std::int64_t now) {
     case EndPhase::Over:
       return kNever;
   }
-  const std::int64_t wake = StepPlaying(now);
+  const MonotonicTime wake = StepPlaying(now);
   if (now < endDeadline_ && !Heard(now)) return std::min(wake, now + kEndLook);
   // The close may block as an open may: it is waited for a moment, then left to the
   // worker's thread, as an open under way is at once.
@@ -282,7 +272,7 @@ std::int64_t SpeakerEngine::Step(std::int64_t now) {
   return StepClosing(now);
 }
 
-std::int64_t SpeakerEngine::StepPlaying(std::int64_t now) {
+MonotonicTime SpeakerEngine::StepPlaying(MonotonicTime now) {
   awaitingRoom_ = false;
   if (state_ == State::Opening) AwaitOpen(now);
   SkipHopelesslyLate(now);
@@ -294,14 +284,14 @@ std::int64_t SpeakerEngine::StepPlaying(std::int64_t now) {
   }
   DeviceStatus status;
   const bool observed = ReadStatus(now, status);
-  const std::int64_t writtenBefore = WrittenFrames();
+  const Frames writtenBefore = WrittenFrames();
   recovered_ = false;
-  Feed(now, observed ? status.availableFrames : kUnknownRoom);
+  Feed(now, observed ? Frames(status.availableFrames) : kUnknownRoom);
   if (state_ != State::Running) return kNever;
   // A status from before a recovery says nothing of the stream after it.
   if (observed && !recovered_) Observe(status, WrittenFrames() - writtenBefore);
   TakeUpDrift();
-  const std::int64_t stallLimit = everMoved_ ? kStallLimit : kStartStallLimit;
+  const Nanoseconds stallLimit = everMoved_ ? kStallLimit : kStartStallLimit;
   if (now - lastProgress_ > stallLimit) {
     Lose(now);
     return kNever;
@@ -311,56 +301,59 @@ std::int64_t SpeakerEngine::StepPlaying(std::int64_t now) {
   return NextWake(now);
 }
 
-void SpeakerEngine::Feed(std::int64_t now, std::int64_t knownRoom) {
+void SpeakerEngine::Feed(MonotonicTime now, Frames knownRoom) {
   // At most a buffer's worth at a time, and never further ahead of real time than
   // the pacer allows: a device that never blocks (ALSA's null device) would
   // otherwise keep the thread busy for ever.
   int recoveries = 0;
-  const std::int64_t chunk = device_.PeriodFrames();
-  for (std::int64_t fed = 0; fed < device_.BufferFrames();) {
-    const std::int64_t available = knownRoom != kUnknownRoom ? knownRoom : device_.Available();
+  const Frames chunk = Period();
+  for (Frames fed(0); fed < Buffer();) {
+    const Frames available = knownRoom != kUnknownRoom ? knownRoom : Frames(device_.Available());
     knownRoom = kUnknownRoom;
-    if (available < 0) {
-      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(available), now)) return;
+    if (available < Frames(0)) {
+      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(available.Count()), now)) {
+        return;
+      }
       continue;
     }
     deviceRoom_ = available;
-    const std::int64_t room = std::min(available, pacer_.Room(now));
-    if (bufferedFrames_ == 0) {
+    const Frames room = std::min(available, pacer_.Room(now));
+    if (bufferedFrames_ == Frames(0)) {
       if (room < chunk) return;
       const bool audible = !scheduler_.Idle();
       scheduler_.Render(buffer_);
-      bufferedFrames_ = static_cast<std::int64_t>(buffer_.size());
-      if (audible) audibleEnd_ = scheduler_.NextSample();
+      bufferedFrames_ = Frames(static_cast<std::int64_t>(buffer_.size()));
+      if (audible) audibleEnd_ = Frames(scheduler_.NextSample());
     }
-    if (room <= 0) return;
-    const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_;
-    const std::int64_t written =
-        device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room));
-    if (written == -EAGAIN) {
-      deviceRoom_ = 0;
+    if (room <= Frames(0)) return;
+    const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_.Count();
+    const std::int64_t result =
+        device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room).Count());
+    if (result == -EAGAIN) {
+      deviceRoom_ = Frames(0);
       return;
     }
-    if (written < 0) {
-      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(written), now)) return;
+    if (result < 0) {
+      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(result), now)) return;
       continue;
     }
-    if (written == 0) return;
+    if (result == 0) return;
+    const Frames written(result);
     bufferedFrames_ -= written;
     fed += written;
     pacer_.Wrote(written, now);
     deviceRoom_ = available - written;
-    roomDue_ = 0;
+    roomDue_ = MonotonicTime();
     lastProgress_ = now;
     // Neither account has room for another period: no need to ask the device.
-    if (bufferedFrames_ == 0 && std::min(deviceRoom_, pacer_.Room(now)) < chunk) return;
+    if (bufferedFrames_ == Frames(0) && std::min(deviceRoom_, pacer_.Room(now)) < chunk) return;
   }
 }
 
 // An underrun or a suspend is recovered; anything else means the device is gone.
 // What was written stays on the timeline: the samples that follow are written where
 // they were to go, so an underrun costs a moment of silence, never the rhythm.
-bool SpeakerEngine::Recover(int error, std::int64_t now) {
+bool SpeakerEngine::Recover(int error, MonotonicTime now) {
   if ((error != -EPIPE && error != -ESTRPIPE) || device_.Recover(error) < 0) {
     Lose(now);
     return false;
@@ -368,13 +361,13 @@ bool SpeakerEngine::Recover(int error, std::int64_t now) {
   model_.Reset();
   recovered_ = true;
   writtenAtStart_ = WrittenFrames();
-  const std::int64_t available = device_.Available();
-  pacer_.Start(now, available < 0 ? 0 : device_.BufferFrames() - available);
-  roomDue_ = 0;
+  const Frames available(device_.Available());
+  pacer_.Start(now, available < Frames(0) ? Frames(0) : Buffer() - available);
+  roomDue_ = MonotonicTime();
   return true;
 }
 
-bool SpeakerEngine::ReadStatus(std::int64_t now, DeviceStatus& status) {
+bool SpeakerEngine::ReadStatus(MonotonicTime now, DeviceStatus& status) {
   if (model_.Settled() && now - lastObserved_ < kObserveInterval) return false;
   lastObserved_ = now;
   return device_.Status(status) >= 0 && status.running;
@@ -383,15 +376,17 @@ bool SpeakerEngine::ReadStatus(std::int64_t now, DeviceStatus& status) {
 // The status was read before this step wrote `writtenSince`: the delay it gave is
 // counted as it stands after the writing, as the stream's usual fill is what a run
 // is placed behind.
-void SpeakerEngine::Observe(const DeviceStatus& status, std::int64_t writtenSince) {
+void SpeakerEngine::Observe(const DeviceStatus& status, Frames writtenSince) {
   // A stream its server holds back (a fresh PulseAudio holds a new one up to its next
   // two-second mark) takes nothing beyond what was queued when it started, whatever
   // its plugin says of the delay meanwhile: the pulse plugin's shrinks as if the
   // stream played. Only a stream that has taken more than a buffer since it started
   // has a position worth observing.
-  if (WrittenFrames() - writtenAtStart_ <= device_.BufferFrames()) return;
-  const std::int64_t delay = status.delayFrames > 0 ? status.delayFrames + writtenSince : 0;
-  if (model_.Observe(status.nanoseconds, WrittenFrames(), delay) && model_.Moving()) {
+  if (WrittenFrames() - writtenAtStart_ <= Buffer()) return;
+  const Frames delay =
+      status.delayFrames > 0 ? Frames(status.delayFrames) + writtenSince : Frames(0);
+  if (model_.Observe(MonotonicTimeOf(status.nanoseconds), WrittenFrames(), delay) &&
+      model_.Moving()) {
     everMoved_ = true;
     movedSinceOpen_ = true;
   }
@@ -402,13 +397,15 @@ void SpeakerEngine::TakeUpDrift() {
   if (!runAudible_ || scheduler_.Idle() || partsPerMillion == 0.0) return;
   // A device that plays fast hears each sample early: the run's silences grow by the
   // rate's share of what has been played since the anchor.
-  const double elapsed = static_cast<double>(WrittenFrames() - scheduler_.AnchorSample());
+  const double elapsed =
+      static_cast<double>((WrittenFrames() - Frames(scheduler_.AnchorSample())).Count());
   const auto wanted = static_cast<std::int64_t>(std::llround(elapsed * partsPerMillion * 1e-6));
   const std::int64_t planned = scheduler_.AppliedAdjustment() + scheduler_.PendingAdjustment();
-  if (std::abs(wanted - planned) > kDriftDeadband) scheduler_.AdjustAnchor(wanted - planned);
+  if (Frames(std::abs(wanted - planned)) > kDriftDeadband)
+    scheduler_.AdjustAnchor(wanted - planned);
 }
 
-void SpeakerEngine::PauseWhenIdle(std::int64_t now) {
+void SpeakerEngine::PauseWhenIdle(MonotonicTime now) {
   // While something is to sound, the idle time has not begun; nor while a new
   // stream has not been seen moving (up to the longest start stall), so that the
   // server's hold of a new stream is over before anything is to sound; nor at the end.
@@ -425,20 +422,16 @@ void SpeakerEngine::PauseWhenIdle(std::int64_t now) {
   lastActivity_ = now;
 }
 
-std::int64_t SpeakerEngine::PeriodNanoseconds() const {
-  return NanosecondsOfFrames(device_.PeriodFrames());
-}
-
 // The engine sleeps until the next period fits by both the device's account and the
 // clock's, so it wakes about once per period. When that time came and the device
 // still had no room (a sound server's plugin counts its room in steps, as the server
 // asks for more), it waits for the device to say it has room, at most a period. The
 // device is asked only then: through a plugin it says "ready" far more often than
 // once a period.
-std::int64_t SpeakerEngine::NextWake(std::int64_t now) {
-  awaitingRoom_ = roomDue_ != 0 && now >= roomDue_;
-  if (awaitingRoom_) return now + PeriodNanoseconds();
-  roomDue_ = pacer_.WakeTime(now, deviceRoom_, device_.PeriodFrames());
+MonotonicTime SpeakerEngine::NextWake(MonotonicTime now) {
+  awaitingRoom_ = roomDue_ != MonotonicTime() && now >= roomDue_;
+  if (awaitingRoom_) return now + DurationOf(Period());
+  roomDue_ = pacer_.WakeTime(now, deviceRoom_, Period());
   return roomDue_;
 }
 

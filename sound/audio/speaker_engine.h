@@ -54,13 +54,14 @@
 //   seen moving) is given up, as one whose every call fails is.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "sound/audio/audio_device.h"
 #include "sound/audio/device_clock_model.h"
 #include "sound/audio/run_scheduler.h"
+#include "sound/audio/stream_time.h"
 #include "sound/audio/write_pacer.h"
 #include "sound/tick_clock.h"
 #include "sound/volume.h"
@@ -69,56 +70,56 @@ namespace klaviatura {
 
 class SpeakerEngine {
  public:
-  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-  static constexpr std::int64_t kFirstBackOff = 500'000'000;
-  static constexpr std::int64_t kLongestBackOff = 8'000'000'000;
-  static constexpr std::int64_t kIdleLinger = 150'000'000;
-  static constexpr std::int64_t kStallLimit = 1'000'000'000;
-  static constexpr std::int64_t kStartStallLimit = 4'000'000'000;
-  static constexpr std::int64_t kDriftDeadband = kSampleRate * 2 / 1000;
+  static constexpr MonotonicTime kNever = kNeverTime;
+  static constexpr Nanoseconds kFirstBackOff = std::chrono::milliseconds(500);
+  static constexpr Nanoseconds kLongestBackOff = std::chrono::seconds(8);
+  static constexpr Nanoseconds kIdleLinger = std::chrono::milliseconds(150);
+  static constexpr Nanoseconds kStallLimit = std::chrono::seconds(1);
+  static constexpr Nanoseconds kStartStallLimit = std::chrono::seconds(4);
+  static constexpr Frames kDriftDeadband{kSampleRate * 2 / 1000};
   // The longest the engine waits for an open before it leaves it to the worker.
-  static constexpr std::int64_t kOpenWait = 2'000'000'000;
-  // Entries further behind their ticks than this, in samples, are skipped whole. More
-  // than a fresh PulseAudio's hold of a new stream (up to its next two-second mark)
-  // with the stream's delay on top: tunes played during that hold (the intro, and the
+  static constexpr Nanoseconds kOpenWait = std::chrono::seconds(2);
+  // Entries further behind their ticks than this are skipped whole. More than a
+  // fresh PulseAudio's hold of a new stream (up to its next two-second mark) with the
+  // stream's delay on top: tunes played during that hold (the intro, and the
   // farewell typed ahead behind it) come late but whole.
-  static constexpr std::int64_t kHopelesslyLate = 5 * kSampleRate / 2;
+  static constexpr Frames kHopelesslyLate{5 * kSampleRate / 2};
   // Silence ahead of the first run on a new stream.
-  static constexpr std::int64_t kNewStreamLead = kSampleRate * 10 / 1000;
+  static constexpr Frames kNewStreamLead{kSampleRate * 10 / 1000};
   // Entries handed in this long after the one before belong to a tune of their own:
   // a tune's entries come in one go, and a tune played behind another comes at the
   // earliest as that one's last note is about to begin.
-  static constexpr std::int64_t kTuneGap = 10'000'000;
+  static constexpr Nanoseconds kTuneGap = std::chrono::milliseconds(10);
   // How often the device's status is read once the clock model has settled.
-  static constexpr std::int64_t kObserveInterval = 50'000'000;
+  static constexpr Nanoseconds kObserveInterval = std::chrono::milliseconds(50);
   // Underruns recovered in one go before the stream is given up as broken.
   static constexpr int kMostRecoveries = 3;
   // The longest the end waits for the sound past the last entry's end by its tick.
-  static constexpr std::int64_t kEndGrace = 3'000'000'000;
+  static constexpr Nanoseconds kEndGrace = std::chrono::seconds(3);
   // The end lets what was written be heard at least this long.
-  static constexpr std::int64_t kEndLinger = 60'000'000;
+  static constexpr Nanoseconds kEndLinger = std::chrono::milliseconds(60);
   // How often the end looks whether the sound has been heard.
-  static constexpr std::int64_t kEndLook = 5'000'000;
+  static constexpr Nanoseconds kEndLook = std::chrono::milliseconds(5);
   // The longest the end waits for the device to close.
-  static constexpr std::int64_t kCloseWait = 30'000'000;
+  static constexpr Nanoseconds kCloseWait = std::chrono::milliseconds(30);
 
   enum class State { Closed, Opening, Ready, Running, Paused };
-  static constexpr std::int64_t kUnknownRoom = -1;
+  static constexpr Frames kUnknownRoom{-1};
 
   // Asks `worker` to open `device` at `now`.
-  SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume volume, std::int64_t now);
+  SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume volume, MonotonicTime now);
 
-  // The speaker's events, with the time they are handled at. `firstTickNanoseconds`
-  // is the monotonic time of the run's first tick.
-  void BeginRun(Tick firstTick, std::int64_t firstTickNanoseconds, std::int64_t now);
-  void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, std::int64_t now);
-  void Cut(Tick tick, std::int64_t now);
+  // The speaker's events, with the time they are handled at. `firstTickAt` is the
+  // monotonic time of the run's first tick.
+  void BeginRun(Tick firstTick, MonotonicTime firstTickAt, MonotonicTime now);
+  void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, MonotonicTime now);
+  void Cut(Tick tick, MonotonicTime now);
   // Events were dropped on the way: what is queued no longer adds up to the tune.
   void EventsLost();
 
   // Does what is due at `now`; returns when it wants the next step (kNever when only
   // an event can bring work).
-  std::int64_t Step(std::int64_t now);
+  MonotonicTime Step(MonotonicTime now);
 
   // Whether the last step found the device without the room it was due to have: the
   // thread then also wakes when the device says it has room. Never once the device
@@ -132,48 +133,49 @@ class SpeakerEngine {
   // been heard, or cannot be, or kEndGrace has passed since the last entry's end by
   // its tick (at least kEndLinger from now); then it hands the device to the worker
   // to be closed and waits for that at most kCloseWait. No open is asked for meanwhile.
-  void End(std::int64_t now);
+  void End(MonotonicTime now);
   bool Ending() const { return ending_ != EndPhase::None; }
   // The ending is over: the thread may go.
   bool Ended() const { return ending_ == EndPhase::Over; }
   // The monotonic time of the end of the last entry handed in, as its tick says.
-  std::int64_t LastEntryEnd() const { return lastEntryEnd_; }
+  MonotonicTime LastEntryEnd() const { return lastEntryEnd_; }
 
   State CurrentState() const { return state_; }
   bool DeviceOpen() const { return state_ != State::Closed && state_ != State::Opening; }
   // Frames written since the device was opened.
-  std::int64_t WrittenFrames() const { return scheduler_.NextSample() - bufferedFrames_; }
+  Frames WrittenFrames() const { return Frames(scheduler_.NextSample()) - bufferedFrames_; }
   const DeviceClockModel& Model() const { return model_; }
 
  private:
-  void AskOpen(std::int64_t now);
-  void AwaitOpen(std::int64_t now);
-  void TakeOpened(std::int64_t now);
-  std::int64_t OpenWhenWanted(std::int64_t now);
-  void BackOff(std::int64_t now);
-  void SkipHopelesslyLate(std::int64_t now);
+  Frames Period() const { return Frames(device_.PeriodFrames()); }
+  Frames Buffer() const { return Frames(device_.BufferFrames()); }
+  void AskOpen(MonotonicTime now);
+  void AwaitOpen(MonotonicTime now);
+  void TakeOpened(MonotonicTime now);
+  MonotonicTime OpenWhenWanted(MonotonicTime now);
+  void BackOff(MonotonicTime now);
+  void SkipHopelesslyLate(MonotonicTime now);
   // The monotonic time of `tick`, by the latest run's first tick.
-  std::int64_t NanosecondsAt(Tick tick) const;
+  MonotonicTime TimeAt(Tick tick) const;
   // Whether the waiting run's first entry is near enough to be placed.
-  bool PlacementDue(std::int64_t now) const;
+  bool PlacementDue(MonotonicTime now) const;
   void PlaceRun();
-  void Lose(std::int64_t now);
-  void StartStream(std::int64_t now);
+  void Lose(MonotonicTime now);
+  void StartStream(MonotonicTime now);
   // `knownRoom` is the device's room as a status read in this step gave it, or
   // kUnknownRoom.
-  void Feed(std::int64_t now, std::int64_t knownRoom);
-  bool Recover(int error, std::int64_t now);
+  void Feed(MonotonicTime now, Frames knownRoom);
+  bool Recover(int error, MonotonicTime now);
   // Reads the status when one is due; whether it was read from a running stream.
-  bool ReadStatus(std::int64_t now, DeviceStatus& status);
-  void Observe(const DeviceStatus& status, std::int64_t writtenSince);
+  bool ReadStatus(MonotonicTime now, DeviceStatus& status);
+  void Observe(const DeviceStatus& status, Frames writtenSince);
   void TakeUpDrift();
-  void PauseWhenIdle(std::int64_t now);
-  std::int64_t NextWake(std::int64_t now);
-  std::int64_t PeriodNanoseconds() const;
-  std::int64_t StepPlaying(std::int64_t now);
-  std::int64_t StepClosing(std::int64_t now);
+  void PauseWhenIdle(MonotonicTime now);
+  MonotonicTime NextWake(MonotonicTime now);
+  MonotonicTime StepPlaying(MonotonicTime now);
+  MonotonicTime StepClosing(MonotonicTime now);
   // Whether what is to sound has been heard, or cannot be any more.
-  bool Heard(std::int64_t now);
+  bool Heard(MonotonicTime now);
   // The device goes back to the worker to be closed, and an open under way is
   // abandoned.
   void Finish();
@@ -183,47 +185,48 @@ class SpeakerEngine {
   double amplitude_;
   State state_ = State::Closed;
   bool attempted_ = false;
-  std::int64_t openAskedAt_ = 0;
-  std::int64_t nextAttempt_ = 0;
-  std::int64_t backOff_ = kFirstBackOff;
+  MonotonicTime openAskedAt_;
+  MonotonicTime nextAttempt_;
+  Nanoseconds backOff_ = kFirstBackOff;
 
   RunScheduler scheduler_;
   DeviceClockModel model_;
   WritePacer pacer_;
   std::vector<std::int16_t> buffer_;
   // Rendered frames at the end of `buffer_` that the stream has not taken yet.
-  std::int64_t bufferedFrames_ = 0;
+  Frames bufferedFrames_;
   // The device's room as last seen, less what was written since.
-  std::int64_t deviceRoom_ = 0;
-  // When the last step expected a period to fit; 0 once something was written.
-  std::int64_t roomDue_ = 0;
+  Frames deviceRoom_;
+  // When the last step expected a period to fit; the clock's epoch once something
+  // was written.
+  MonotonicTime roomDue_;
   bool awaitingRoom_ = false;
 
   bool runAudible_ = false;
   // Whether the scheduler knows of the present run: it is told with the first entry.
   bool runBegun_ = false;
   Tick runFirstTick_ = 0;
+  MonotonicTime runFirstTickAt_;
   // When the last entry was handed in.
-  std::int64_t lastSoundAt_ = 0;
-  std::int64_t runFirstTickNanoseconds_ = 0;
-  std::int64_t lastActivity_ = 0;
-  std::int64_t lastProgress_ = 0;
+  MonotonicTime lastSoundAt_;
+  MonotonicTime lastActivity_;
+  MonotonicTime lastProgress_;
   bool everMoved_ = false;
   // When the status was last read.
-  std::int64_t lastObserved_ = 0;
+  MonotonicTime lastObserved_;
   // Whether this step recovered the stream from an underrun.
   bool recovered_ = false;
   // When the stream was last started, and what had been written by then.
-  std::int64_t streamStartedAt_ = 0;
-  std::int64_t writtenAtStart_ = 0;
-  // The sample after the last one rendered while something was to sound.
-  std::int64_t audibleEnd_ = 0;
-  std::int64_t lastEntryEnd_ = 0;
+  MonotonicTime streamStartedAt_;
+  Frames writtenAtStart_;
+  // The frame after the last one rendered while something was to sound.
+  Frames audibleEnd_;
+  MonotonicTime lastEntryEnd_;
 
   enum class EndPhase { None, Flushing, Closing, Over };
   EndPhase ending_ = EndPhase::None;
-  std::int64_t endDeadline_ = 0;
-  std::int64_t endedAt_ = 0;
+  MonotonicTime endDeadline_;
+  MonotonicTime endedAt_;
   // Whether the stream was seen moving since the device opened.
   bool movedSinceOpen_ = false;
 };

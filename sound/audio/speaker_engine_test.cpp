@@ -148,9 +148,10 @@ class VirtualWaiter final : public AudioLoopWaiter {
         heldFrom_(heldFrom),
         heldUntil_(heldUntil) {}
 
-  std::int64_t Now() override { return now_; }
+  MonotonicTime Now() override { return MonotonicTimeOf(now_); }
 
-  bool Sleep(std::int64_t wake, AudioDevice* device) override {
+  bool Sleep(MonotonicTime wakeTime, AudioDevice* device) override {
+    std::int64_t wake = NanosecondsOf(wakeTime);
     EXPECT_GT(wake, now_) << "at " << now_;
     if (device != nullptr) {
       // As the real loop's poll does: the device's descriptors, then their answer.
@@ -226,7 +227,7 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
   std::int64_t now = 0;
   SimulatedAudioDevice device(now, script);
   SimulatedDeviceWorker worker(now, device);
-  SpeakerEngine engine(device, worker, Volume(), now);
+  SpeakerEngine engine(device, worker, Volume(), MonotonicTimeOf(now));
   SpeakerEventQueue queue;
   std::atomic<bool> stopping{false};
   VirtualWaiter waiter(now, plan, queue, device, worker, stopping, heldFrom, heldUntil);
@@ -671,7 +672,8 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       const double heard =
           static_cast<double>(outcome.takenAt[static_cast<std::size_t>(tones[skip - 1].onset)]);
       const double late = heard - static_cast<double>(NanosecondsOfTicksRounded(last.start));
-      const double hopeless = static_cast<double>(SpeakerEngine::kHopelesslyLate) * 1e9 / 48000.0;
+      const double hopeless =
+          static_cast<double>(SpeakerEngine::kHopelesslyLate.Count()) * 1e9 / 48000.0;
       EXPECT_LE(late, hopeless + 30.0 * kMillisecond);
       EXPECT_GE(late, hopeless - static_cast<double>(NanosecondsOfTicksRounded(plan.longestEntry)));
     }
@@ -725,7 +727,7 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
       // within what is left for the next silences.
       const double drift = lastOffset * row.script.partsPerMillion * 1e-6;
       EXPECT_NEAR(lastMoved, drift,
-                  static_cast<double>(SpeakerEngine::kDriftDeadband +
+                  static_cast<double>(SpeakerEngine::kDriftDeadband.Count() +
                                       RunScheduler::kMostAdjustmentPerSilence));
       EXPECT_GT(std::fabs(lastMoved), 0.0);
     }
@@ -800,8 +802,8 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
     const Outcome outcome = Simulate(plan, test.script, -1, -1);
     // The cut of StopTunes, a tick after the farewell's call returned.
     const std::int64_t lastEntryEnd = plan.end - kMillisecond;
-    const std::int64_t bound = lastEntryEnd + SpeakerEngine::kEndGrace;
-    const std::int64_t closing = SpeakerEngine::kCloseWait + 2 * SpeakerEngine::kEndLook;
+    const std::int64_t bound = lastEntryEnd + SpeakerEngine::kEndGrace.count();
+    const std::int64_t closing = (SpeakerEngine::kCloseWait + 2 * SpeakerEngine::kEndLook).count();
     ASSERT_GE(outcome.endedAt, 0);
     ASSERT_GE(outcome.stoppedAt, 0);
     if (test.end == End::AtTheBound) {
@@ -810,7 +812,7 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
       continue;
     }
     if (test.end == End::AtOnce) {
-      EXPECT_LE(outcome.endedAt, outcome.stoppedAt + SpeakerEngine::kEndLinger + closing);
+      EXPECT_LE(outcome.endedAt, outcome.stoppedAt + SpeakerEngine::kEndLinger.count() + closing);
       continue;
     }
     const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
@@ -889,7 +891,7 @@ TEST(SpeakerEngine, ReadsTheDeviceStatusAFewTimesASecondOnceTheStreamMoves) {
   const double seconds = static_cast<double>(plan.end) / 1e9;
   // What it takes to see the stream move, then one read per kObserveInterval.
   const double allowed =
-      40.0 + seconds * 1e9 / static_cast<double>(SpeakerEngine::kObserveInterval);
+      40.0 + seconds * 1e9 / static_cast<double>(SpeakerEngine::kObserveInterval.count());
   EXPECT_LE(outcome.statusReads, allowed);
   EXPECT_GT(outcome.statusReads, 0);
 }

@@ -284,16 +284,17 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
       // latency (a stream started with the intro would be held to the next mark).
       if (start.programAfter + start.spaceAfter > 2200ms &&
           introHeard - static_cast<double>(introTick) > 250e6) {
-        judgement.mismatches.push_back("the intro came " +
-                                       std::to_string((introHeard - static_cast<double>(introTick)) / 1e6) +
-                                       " ms late after the server's hold was over");
+        judgement.mismatches.push_back(
+            "the intro came " +
+            std::to_string((introHeard - static_cast<double>(introTick)) / 1e6) +
+            " ms late after the server's hold was over");
       }
       // The end waited for the farewell to be heard, and no longer than the grace
       // past its last tick (with room for the close and a loaded machine).
       if (static_cast<double>(ended) < farewellHeardEnd - 50e6) {
         judgement.mismatches.push_back("the program ended before its farewell was heard");
       }
-      if (ended - lastEntryEnd > SpeakerEngine::kEndGrace + 500'000'000) {
+      if (ended - lastEntryEnd > SpeakerEngine::kEndGrace.count() + 500'000'000) {
         judgement.mismatches.push_back("the end came " +
                                        std::to_string((ended - lastEntryEnd) / 1'000'000) +
                                        " ms after the farewell's last tick");

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sound/audio/speaker_engine.h"
+#include "sound/audio/stream_feeder.h"
 
 namespace klaviatura {
 namespace {
@@ -99,7 +99,7 @@ TEST(DeviceClockModel, ADelayThatMovesFakesNoClockRate) {
       const double movedBy =
           std::fabs(model.RatePartsPerMillion()) * 1e-6 * 48000.0 * (seconds + 2.0);
       ASSERT_LE(std::fabs(model.RatePartsPerMillion()), 100.0) << "at " << seconds << " s";
-      ASSERT_LE(movedBy, static_cast<double>(SpeakerEngine::kDriftDeadband.Count()))
+      ASSERT_LE(movedBy, static_cast<double>(StreamFeeder::kDriftDeadband.Count()))
           << "at " << seconds << " s: " << model.RatePartsPerMillion() << " ppm";
     }
   }

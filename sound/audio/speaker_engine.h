@@ -1,68 +1,30 @@
 // Everything the audio thread decides, as a state machine stepped with the present
-// time: when to open the device and how soon to try again, what to write, where a run
-// is placed on the device's timeline, how the device clock's drift is taken up, when
-// the stream is paused, and when a device that stopped taking samples is given up.
+// time. It has two jobs, each a class of its own: having a device (DeviceSupervisor:
+// when to open it, how soon to try again, when to close it) and feeding its stream
+// (StreamFeeder: what to write, where a run is placed on the device's timeline, how
+// the device clock's drift is taken up, when the stream is paused, and when a
+// device that stopped taking samples is given up). The engine hands the speaker's
+// events to the feeder, tells the supervisor when the feeder lost the device and the
+// feeder when the supervisor opened one, and runs the program's end.
+//
 // It reads no clock and never sleeps: the thread that owns it hands it the speaker's
 // events and the time, does what it returns (sleep until the next step) and nothing
 // else. Every call into the device goes through AudioDevice, so the whole of it runs
 // against a simulated device in virtual time.
 //
-// The rules:
-// - The device is opened and closed by a DeviceWorker, never on the engine's own
-//   thread: either call may block for ever inside a sound server's library. The open
-//   is asked for when the engine is made, and the stream is started at once, silent:
-//   a sound server that holds a new stream back (a fresh PulseAudio does, up to its
-//   next two-second mark) does so before there is anything to play. An
-//   open that has not come back within kOpenWait is abandoned to the worker, and the
-//   engine goes on as without a device. Without one, or after losing one, it asks
-//   again while a run waits to sound, at most as often as a growing back-off allows,
-//   and only once the worker is back: against a frozen server one worker waits,
-//   never one per attempt.
-// - Meanwhile the engine goes on taking the speaker's events: a run that begins with
-//   no device open keeps its entries in ticks and is placed whole once a device
-//   opens, as a late start. So do the tunes queued behind the one sounding when a
-//   stream is lost: only that one loses what it had left.
-// - All that is written is one timeline of samples. A run is placed on it at the
-//   sample that the device clock says is heard at the run's first tick, plus the
-//   stream's usual delay, or on the first sample still free if that is later, and
-//   never more than a buffer beyond that sample: the stream is kept full, so a
-//   mapping that says more dates from before some trouble and would carry its delay
-//   into every later run. While the
-//   stream has not been seen moving (a sound server may hold a new stream back for a
-//   second or more, and says "delay 0" meanwhile), the run goes on the first free
-//   sample: what is written waits in the stream as a whole, so a late start is a
-//   one-off latency, never a change of rhythm. A run that begins while the one before
-//   still has entries waiting continues its timeline.
-// - Whenever the entries still to sound are more than kHopelesslyLate behind their
-//   ticks (by the device clock, or, with no device, by the present time), the oldest
-//   of them are skipped whole until the rest are within it; nothing kept is squeezed.
-// - The device clock's drift is a fitted rate, taken up in silences half a
-//   millisecond at a time once it adds up to more than kDriftDeadband samples.
-// - The stream is paused when nothing has happened for kIdleLinger and nothing is
-//   to sound; BeginRun, Sound and Cut each count as something happening. A new
-//   stream is not paused before it was seen moving (for kStartStallLimit at most).
-// - At the end (End), what was written and what the timeline still holds is let be
-//   heard, kEndGrace past the last entry's end at most; the device is then closed,
-//   waited for kCloseWait at most. The deadlines are the engine's, so the tests'
-//   virtual time runs through them as the program does.
-// - The device's status is read at most once a step, before anything is written
-//   (through a sound server's plugin a write wakes the library's own thread, and a
-//   status read just after it waits for that thread), and, once the clock model has
-//   settled, at most once per kObserveInterval: each read costs the sound library
-//   locks and system calls, and the model needs only a few points a second.
-// - A stream that takes nothing for kStallLimit (kStartStallLimit before it was ever
-//   seen moving) is given up, as one whose every call fails is.
+// At the end (End), what was written and what the timeline still holds is let be
+// heard, kEndGrace past the last entry's end at most; the device is then closed,
+// waited for kCloseWait at most. The deadlines are the engine's, so the tests'
+// virtual time runs through them as the program does.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <vector>
 
 #include "sound/audio/audio_device.h"
 #include "sound/audio/device_clock_model.h"
-#include "sound/audio/run_scheduler.h"
+#include "sound/audio/device_supervisor.h"
+#include "sound/audio/stream_feeder.h"
 #include "sound/audio/stream_time.h"
-#include "sound/audio/write_pacer.h"
 #include "sound/tick_clock.h"
 #include "sound/volume.h"
 
@@ -71,29 +33,6 @@ namespace klaviatura {
 class SpeakerEngine {
  public:
   static constexpr MonotonicTime kNever = kNeverTime;
-  static constexpr Nanoseconds kFirstBackOff = std::chrono::milliseconds(500);
-  static constexpr Nanoseconds kLongestBackOff = std::chrono::seconds(8);
-  static constexpr Nanoseconds kIdleLinger = std::chrono::milliseconds(150);
-  static constexpr Nanoseconds kStallLimit = std::chrono::seconds(1);
-  static constexpr Nanoseconds kStartStallLimit = std::chrono::seconds(4);
-  static constexpr Frames kDriftDeadband{kSampleRate * 2 / 1000};
-  // The longest the engine waits for an open before it leaves it to the worker.
-  static constexpr Nanoseconds kOpenWait = std::chrono::seconds(2);
-  // Entries further behind their ticks than this are skipped whole. More than a
-  // fresh PulseAudio's hold of a new stream (up to its next two-second mark) with the
-  // stream's delay on top: tunes played during that hold (the intro, and the
-  // farewell typed ahead behind it) come late but whole.
-  static constexpr Frames kHopelesslyLate{5 * kSampleRate / 2};
-  // Silence ahead of the first run on a new stream.
-  static constexpr Frames kNewStreamLead{kSampleRate * 10 / 1000};
-  // Entries handed in this long after the one before belong to a tune of their own:
-  // a tune's entries come in one go, and a tune played behind another comes at the
-  // earliest as that one's last note is about to begin.
-  static constexpr Nanoseconds kTuneGap = std::chrono::milliseconds(10);
-  // How often the device's status is read once the clock model has settled.
-  static constexpr Nanoseconds kObserveInterval = std::chrono::milliseconds(50);
-  // Underruns recovered in one go before the stream is given up as broken.
-  static constexpr int kMostRecoveries = 3;
   // The longest the end waits for the sound past the last entry's end by its tick.
   static constexpr Nanoseconds kEndGrace = std::chrono::seconds(3);
   // The end lets what was written be heard at least this long.
@@ -104,7 +43,6 @@ class SpeakerEngine {
   static constexpr Nanoseconds kCloseWait = std::chrono::milliseconds(30);
 
   enum class State { Closed, Opening, Ready, Running, Paused };
-  static constexpr Frames kUnknownRoom{-1};
 
   // Asks `worker` to open `device` at `now`.
   SpeakerEngine(AudioDevice& device, DeviceWorker& worker, Volume volume, MonotonicTime now);
@@ -115,7 +53,7 @@ class SpeakerEngine {
   void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, MonotonicTime now);
   void Cut(Tick tick, MonotonicTime now);
   // Events were dropped on the way: what is queued no longer adds up to the tune.
-  void EventsLost();
+  void EventsLost() { feeder_.EventsLost(); }
 
   // Does what is due at `now`; returns when it wants the next step (kNever when only
   // an event can bring work).
@@ -126,7 +64,7 @@ class SpeakerEngine {
   // went back to the worker (lost, or closed at the end, in the very step that found
   // it short of room): the worker's thread may be closing it, and a sound server's
   // plugin frees what a poll of its descriptors would still use.
-  bool AwaitingRoom() const { return awaitingRoom_ && state_ == State::Running; }
+  bool AwaitingRoom() const { return feeder_.AwaitingRoom(); }
 
   // The program ends (its last word, StopTunes' cut as a rule, was handed in before):
   // the engine goes on until what was written and what its timeline still holds has
@@ -138,97 +76,29 @@ class SpeakerEngine {
   // The ending is over: the thread may go.
   bool Ended() const { return ending_ == EndPhase::Over; }
   // The monotonic time of the end of the last entry handed in, as its tick says.
-  MonotonicTime LastEntryEnd() const { return lastEntryEnd_; }
+  MonotonicTime LastEntryEnd() const { return feeder_.LastEntryEnd(); }
 
-  State CurrentState() const { return state_; }
-  bool DeviceOpen() const { return state_ != State::Closed && state_ != State::Opening; }
+  State CurrentState() const;
+  bool DeviceOpen() const { return supervisor_.CurrentPhase() == DeviceSupervisor::Phase::Open; }
   // Frames written since the device was opened.
-  Frames WrittenFrames() const { return Frames(scheduler_.NextSample()) - bufferedFrames_; }
-  const DeviceClockModel& Model() const { return model_; }
+  Frames WrittenFrames() const { return feeder_.WrittenFrames(); }
+  const DeviceClockModel& Model() const { return feeder_.Model(); }
 
  private:
-  Frames Period() const { return Frames(device_.PeriodFrames()); }
-  Frames Buffer() const { return Frames(device_.BufferFrames()); }
-  void AskOpen(MonotonicTime now);
-  void AwaitOpen(MonotonicTime now);
-  void TakeOpened(MonotonicTime now);
-  MonotonicTime OpenWhenWanted(MonotonicTime now);
-  void BackOff(MonotonicTime now);
-  void SkipHopelesslyLate(MonotonicTime now);
-  // The monotonic time of `tick`, by the latest run's first tick.
-  MonotonicTime TimeAt(Tick tick) const;
-  // Whether the waiting run's first entry is near enough to be placed.
-  bool PlacementDue(MonotonicTime now) const;
-  void PlaceRun();
-  void Lose(MonotonicTime now);
-  void StartStream(MonotonicTime now);
-  // `knownRoom` is the device's room as a status read in this step gave it, or
-  // kUnknownRoom.
-  void Feed(MonotonicTime now, Frames knownRoom);
-  bool Recover(int error, MonotonicTime now);
-  // Reads the status when one is due; whether it was read from a running stream.
-  bool ReadStatus(MonotonicTime now, DeviceStatus& status);
-  void Observe(const DeviceStatus& status, Frames writtenSince);
-  void TakeUpDrift();
-  void PauseWhenIdle(MonotonicTime now);
-  MonotonicTime NextWake(MonotonicTime now);
+  // Tells the supervisor when the feeder gave the device up.
+  void TakeLoss(MonotonicTime now);
   MonotonicTime StepPlaying(MonotonicTime now);
   MonotonicTime StepClosing(MonotonicTime now);
   // Whether what is to sound has been heard, or cannot be any more.
   bool Heard(MonotonicTime now);
-  // The device goes back to the worker to be closed, and an open under way is
-  // abandoned.
-  void Finish();
 
-  AudioDevice& device_;
-  DeviceWorker& worker_;
-  double amplitude_;
-  State state_ = State::Closed;
-  bool attempted_ = false;
-  MonotonicTime openAskedAt_;
-  MonotonicTime nextAttempt_;
-  Nanoseconds backOff_ = kFirstBackOff;
-
-  RunScheduler scheduler_;
-  DeviceClockModel model_;
-  WritePacer pacer_;
-  std::vector<std::int16_t> buffer_;
-  // Rendered frames at the end of `buffer_` that the stream has not taken yet.
-  Frames bufferedFrames_;
-  // The device's room as last seen, less what was written since.
-  Frames deviceRoom_;
-  // When the last step expected a period to fit; the clock's epoch once something
-  // was written.
-  MonotonicTime roomDue_;
-  bool awaitingRoom_ = false;
-
-  bool runAudible_ = false;
-  // Whether the scheduler knows of the present run: it is told with the first entry.
-  bool runBegun_ = false;
-  Tick runFirstTick_ = 0;
-  MonotonicTime runFirstTickAt_;
-  // When the last entry was handed in.
-  MonotonicTime lastSoundAt_;
-  MonotonicTime lastActivity_;
-  MonotonicTime lastProgress_;
-  bool everMoved_ = false;
-  // When the status was last read.
-  MonotonicTime lastObserved_;
-  // Whether this step recovered the stream from an underrun.
-  bool recovered_ = false;
-  // When the stream was last started, and what had been written by then.
-  MonotonicTime streamStartedAt_;
-  Frames writtenAtStart_;
-  // The frame after the last one rendered while something was to sound.
-  Frames audibleEnd_;
-  MonotonicTime lastEntryEnd_;
+  StreamFeeder feeder_;
+  DeviceSupervisor supervisor_;
 
   enum class EndPhase { None, Flushing, Closing, Over };
   EndPhase ending_ = EndPhase::None;
   MonotonicTime endDeadline_;
   MonotonicTime endedAt_;
-  // Whether the stream was seen moving since the device opened.
-  bool movedSinceOpen_ = false;
 };
 
 }  // namespace klaviatura

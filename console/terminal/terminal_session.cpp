@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/core/start_replies.h"
 #include "console/terminal/session_state.h"
-#include "console/terminal/start_replies.h"
 
 namespace klaviatura {
 

@@ -11,7 +11,7 @@
 namespace klaviatura {
 
 StreamFeeder::StreamFeeder(AudioDevice& device, Volume volume)
-    : device_(device), amplitude_(ToneAmplitudeAt(volume)), scheduler_(0, amplitude_) {}
+    : device_(device), amplitude_(ToneAmplitudeAt(volume)), scheduler_(Frames(0), amplitude_) {}
 
 void StreamFeeder::Opened(MonotonicTime now) {
   state_ = State::Ready;
@@ -118,10 +118,9 @@ void StreamFeeder::SkipHopelesslyLate(MonotonicTime now) {
   if (!scheduler_.Anchored()) {
     late = FramesIn(now - dueAt);
   } else if (state_ == State::Running && model_.Moving()) {
-    late =
-        Frames(scheduler_.FirstWaitingSample()) - (model_.HeardAt(dueAt) + model_.TypicalDelay());
+    late = scheduler_.FirstWaitingSample() - (model_.HeardAt(dueAt) + model_.TypicalDelay());
   }
-  if (late > kHopelesslyLate) scheduler_.SkipWaiting((late - kHopelesslyLate).Count());
+  if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate);
 }
 
 // A run is placed no sooner than a buffer ahead of its first waiting entry's tick: a
@@ -136,7 +135,7 @@ bool StreamFeeder::PlacementDue(MonotonicTime now) const {
 // begins: the thread may have written on in between, and a run placed before that
 // would lose its start.
 void StreamFeeder::PlaceRun() {
-  Frames anchor(scheduler_.EarliestAnchor());
+  Frames anchor = scheduler_.EarliestAnchor();
   if (WrittenFrames() == Frames(0)) {
     // A sound server may lose the first few milliseconds of a new stream (PulseAudio
     // waking a suspended sink does): the first run comes after a little silence.
@@ -151,7 +150,7 @@ void StreamFeeder::PlaceRun() {
     const MonotonicTime due = TimeAt(scheduler_.FirstWaitingTick());
     anchor = std::clamp(model_.HeardAt(due) + model_.TypicalDelay(), anchor, anchor + Buffer());
   }
-  scheduler_.Anchor(anchor.Count());
+  scheduler_.Anchor(anchor);
 }
 
 void StreamFeeder::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, MonotonicTime now) {
@@ -237,7 +236,7 @@ void StreamFeeder::Feed(MonotonicTime now, Frames knownRoom) {
       const bool audible = !scheduler_.Idle();
       scheduler_.Render(buffer_);
       bufferedFrames_ = Frames(static_cast<std::int64_t>(buffer_.size()));
-      if (audible) audibleEnd_ = Frames(scheduler_.NextSample());
+      if (audible) audibleEnd_ = scheduler_.NextSample();
     }
     if (room <= Frames(0)) return;
     const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_.Count();
@@ -311,12 +310,12 @@ void StreamFeeder::TakeUpDrift() {
   if (!runAudible_ || scheduler_.Idle() || partsPerMillion == 0.0) return;
   // A device that plays fast hears each sample early: the run's silences grow by the
   // rate's share of what has been played since the anchor.
-  const double elapsed =
-      static_cast<double>((WrittenFrames() - Frames(scheduler_.AnchorSample())).Count());
-  const auto wanted = static_cast<std::int64_t>(std::llround(elapsed * partsPerMillion * 1e-6));
-  const std::int64_t planned = scheduler_.AppliedAdjustment() + scheduler_.PendingAdjustment();
-  if (Frames(std::abs(wanted - planned)) > kDriftDeadband)
+  const double elapsed = static_cast<double>((WrittenFrames() - scheduler_.AnchorSample()).Count());
+  const Frames wanted(std::llround(elapsed * partsPerMillion * 1e-6));
+  const Frames planned = scheduler_.AppliedAdjustment() + scheduler_.PendingAdjustment();
+  if (Frames(std::abs((wanted - planned).Count())) > kDriftDeadband) {
     scheduler_.AdjustAnchor(wanted - planned);
+  }
 }
 
 void StreamFeeder::PauseWhenIdle(MonotonicTime now, bool ending) {

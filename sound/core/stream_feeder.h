@@ -122,7 +122,7 @@ class StreamFeeder {
   // The monotonic time of the end of the last entry handed in, as its tick says.
   MonotonicTime LastEntryEnd() const { return lastEntryEnd_; }
   // Frames written since the device was opened.
-  Frames WrittenFrames() const { return Frames(scheduler_.NextSample()) - bufferedFrames_; }
+  Frames WrittenFrames() const { return scheduler_.NextSample() - bufferedFrames_; }
   const DeviceClockModel& Model() const { return model_; }
 
  private:

@@ -73,7 +73,7 @@ TEST(StreamFeeder, EveryNoteOnItsSampleWhateverTheServerDoes) {
         {premature, 0}},
        Script([](SimulatedDeviceScript& s) { s.partsPerMillion = 100.0; }),
        0,
-       static_cast<double>(RunScheduler::kMostAdjustmentPerSilence)},
+       static_cast<double>(RunScheduler::kMostAdjustmentPerSilence.Count())},
       {"an underrun in the middle of a tune",
        {{warning, 10 * kMillisecond}},
        {},

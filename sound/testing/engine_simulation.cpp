@@ -351,7 +351,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
     const double drift = lastOffset * row.script.partsPerMillion * 1e-6;
     EXPECT_NEAR(lastMoved, drift,
                 static_cast<double>(StreamFeeder::kDriftDeadband.Count() +
-                                    RunScheduler::kMostAdjustmentPerSilence));
+                                    RunScheduler::kMostAdjustmentPerSilence.Count()));
     EXPECT_GT(std::fabs(lastMoved), 0.0);
   }
 }

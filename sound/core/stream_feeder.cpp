@@ -340,11 +340,16 @@ void StreamFeeder::PauseWhenIdle(MonotonicTime now, bool ending) {
 // still had no room (a sound server's plugin counts its room in steps, as the server
 // asks for more), it waits for the device to say it has room, at most a period. The
 // device is asked only then: through a plugin it says "ready" far more often than
-// once a period.
+// once a period. A device that signals each step of its room is waited for at once
+// while it has none, the time then only a bound, a period beyond the reckoned one.
 MonotonicTime StreamFeeder::NextWake(MonotonicTime now) {
   awaitingRoom_ = roomDue_ != MonotonicTime() && now >= roomDue_;
   if (awaitingRoom_) return now + DurationOf(Period());
   roomDue_ = pacer_.WakeTime(now, deviceRoom_, Period());
+  if (device_.SignalsEachRoom() && deviceRoom_ < Period()) {
+    awaitingRoom_ = true;
+    return roomDue_ + DurationOf(Period());
+  }
   return roomDue_;
 }
 

@@ -34,7 +34,7 @@ using session_detail::ByteString;
 using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
-constexpr int kRestorePatience = 1000;  // milliseconds
+constexpr std::chrono::milliseconds kRestorePatience{1000};
 // How long the start waits for the terminal's answers. Every terminal answers the
 // device attributes, and only one that answers nothing costs this. Measured, the
 // whole exchange asked by a program the terminal has just started: xterm 0.1-0.2 ms,
@@ -111,7 +111,9 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
   // Raw mode is on, so every byte that comes is read as it comes: the answers, and
   // any key typed meanwhile (kept, in order, for the keyboard). The terminal answers
   // in one write or a few; each read takes all that is there.
-  if (!WriteAll(outputFd_, queries.data(), queries.size(), {waitMs, nullptr})) return;
+  if (!WriteAll(outputFd_, queries.data(), queries.size(),
+                {std::chrono::milliseconds(waitMs), nullptr}))
+    return;
   const int inputFd = outputFd_;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (!replies_.Complete()) {
@@ -230,7 +232,7 @@ void TerminalSession::Write(std::string_view bytes) {
   // restores and ends the program at once, whatever the terminal does.
   session_detail::SessionState& state = State();
   state.writeCut = 1;
-  WriteAll(outputFd_, bytes.data(), bytes.size(), {-1, &held.Previous()});
+  WriteAll(outputFd_, bytes.data(), bytes.size(), {std::nullopt, &held.Previous()});
   state.writeCut = 0;
 }
 

@@ -6,15 +6,10 @@
 #include <array>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 
 namespace klaviatura {
 namespace {
-
-timespec PollTimeout(Nanoseconds timeout) {
-  const std::int64_t nanoseconds = timeout.count();
-  return {static_cast<time_t>(nanoseconds / 1'000'000'000),
-          static_cast<long>(nanoseconds % 1'000'000'000)};
-}
 
 void HandleEvents(SpeakerEventQueue& queue, SpeakerEngine& engine, AudioLoopWaiter& waiter) {
   if (queue.TakeLoss()) engine.EventsLost();
@@ -37,7 +32,7 @@ void HandleEvents(SpeakerEventQueue& queue, SpeakerEngine& engine, AudioLoopWait
 
 }  // namespace
 
-MonotonicTime PollingWaiter::Now() { return MonotonicTimeOf(MonotonicNanoseconds()); }
+MonotonicTime PollingWaiter::Now() { return MonotonicClock::now(); }
 
 bool PollingWaiter::Sleep(MonotonicTime wake, AudioDevice* device) {
   std::array<pollfd, 8> descriptors{};
@@ -51,7 +46,7 @@ bool PollingWaiter::Sleep(MonotonicTime wake, AudioDevice* device) {
   timespec timeout{};
   timespec* limit = nullptr;
   if (wake != SpeakerEngine::kNever) {
-    timeout = PollTimeout(std::max(wake - Now(), Nanoseconds(0)));
+    timeout = TimespecOf(std::max(wake - Now(), Nanoseconds(0)));
     limit = &timeout;
   }
   if (ppoll(descriptors.data(), static_cast<nfds_t>(count), limit, nullptr) <= 0) return false;

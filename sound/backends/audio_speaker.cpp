@@ -51,8 +51,7 @@ void Play(const std::shared_ptr<AudioSpeaker::Shared>& owner) {
   // The worker's threads wake this one when a call comes back; they keep the queue
   // alive for as long as they may.
   ThreadDeviceWorker worker(device, [owner] { owner->queue.Wake(); });
-  SpeakerEngine engine(*device, worker, shared.options.volume,
-                       MonotonicTimeOf(MonotonicNanoseconds()));
+  SpeakerEngine engine(*device, worker, shared.options.volume, MonotonicClock::now());
   PollingWaiter waiter(shared.queue);
   RunAudioLoop({shared.queue, engine, *device, waiter, shared.stopping,
                 [&shared, &device](const SpeakerEngine& stepped) {

@@ -11,15 +11,15 @@
 #include <compare>
 #include <cstdint>
 
+#include "base/monotonic_time.h"
 #include "sound/core/sample_position.h"
 
 namespace klaviatura {
 
 using Nanoseconds = std::chrono::nanoseconds;
-// An instant of CLOCK_MONOTONIC, the clock of the player's ticks and of the device's
-// timestamps (std::chrono::steady_clock reads it on Linux). The tests' virtual time
-// counts from its epoch.
-using MonotonicTime = std::chrono::time_point<std::chrono::steady_clock, Nanoseconds>;
+// Instants are the program's MonotonicTime (base/monotonic_time.h), the clock of the
+// player's ticks and of the device's timestamps; the tests' virtual time counts from
+// its epoch.
 
 inline constexpr MonotonicTime kNeverTime = MonotonicTime::max();
 

@@ -77,7 +77,6 @@ class RunScheduler {
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
   std::int64_t EarliestAnchor() const { return renderer_.Horizon().whole; }
-  Tick AnchorTick() const { return anchorTick_; }
   std::int64_t AnchorSample() const { return anchorSample_; }
   // Samples taken up by AdjustAnchor so far in this timeline.
   std::int64_t AppliedAdjustment() const { return appliedAdjustment_; }

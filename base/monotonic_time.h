@@ -1,6 +1,8 @@
 // The program's one reader of CLOCK_MONOTONIC: the clock of the player's ticks, of
 // the audio stream's timestamps and of the keys' arrival times, so that times taken
-// anywhere in the program compare with each other.
+// anywhere in the program compare with each other. It is async-signal-safe (it is
+// clock_gettime alone), so the terminal's restoring writes in a signal handler time
+// their patience with it too.
 #pragma once
 
 #include <time.h>

@@ -9,11 +9,12 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/monotonic_time.h"
 #include "console/terminal/session_state.h"
 #include "console/terminal/start_replies.h"
 
@@ -113,13 +114,13 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
   // in one write or a few; each read takes all that is there.
   if (!WriteAll(outputFd_, queries.data(), queries.size(), {waitMs, nullptr})) return;
   const int inputFd = outputFd_;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+  const std::int64_t deadline = MonotonicNanoseconds() + waitMs * kNanosecondsPerMillisecond;
   while (!replies_.Complete()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const std::int64_t left = (deadline - MonotonicNanoseconds()) / kNanosecondsPerMillisecond;
+    if (left <= 0) break;
     pollfd ready{inputFd, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    const int polled = poll(&ready, 1, static_cast<int>(left) + 1);
     if (polled < 0 && errno != EINTR) break;
     if (polled <= 0) continue;
     char bytes[512];

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -220,6 +221,23 @@ void PtyProcess::Signal(int signal) { kill(pid_, signal); }
 void PtyProcess::StopOutput() { tcflow(slave_, TCOOFF); }
 
 void PtyProcess::ResumeOutput() { tcflow(slave_, TCOON); }
+
+std::optional<std::uint64_t> PtyProcess::BytesReadByThread(std::string_view name) const {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    if (!std::getline(comm, taskName) || taskName != name) continue;
+    std::ifstream io(task.path() / "io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+      if (field == "rchar:") return value;
+    }
+  }
+  return std::nullopt;
+}
 
 long PtyProcess::MainThreadSystemCall() const {
   const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";

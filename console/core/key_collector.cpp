@@ -13,19 +13,23 @@ constexpr int kEscapeCode = 27;
 KeyCollector::KeyCollector(KeyCollectorSettings settings)
     : decoder_(std::move(settings.decoder)), queue_(settings.capacity), filter_(settings.filter) {}
 
-void KeyCollector::Arrive(std::string_view bytes, std::int64_t arrivalMs) {
-  Keep(decoder_.FeedDecoded(bytes, arrivalMs));
+void KeyCollector::Arrive(std::string_view bytes, KeyTime arrival) {
+  Keep(decoder_.FeedDecoded(bytes, arrival));
 }
 
-void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.ExpireDecoded(nowMs)); }
+void KeyCollector::LetTimePass(KeyTime now) { Keep(decoder_.ExpireDecoded(now)); }
 
 void KeyCollector::End() {
-  if (std::optional<std::int64_t> deadline = decoder_.Deadline())
+  if (std::optional<KeyTime> deadline = decoder_.Deadline())
     Keep(decoder_.ExpireDecoded(*deadline));
   ended_ = true;
 }
 
-KeyString KeyCollector::Take() { return queue_.Pop(); }
+KeyString KeyCollector::Take() {
+  KeyString key = queue_.Pop();
+  if (key == Cp866Text::FromCode(kEscapeCode)) escapeWaiting_ = false;
+  return key;
+}
 
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
 
@@ -45,6 +49,7 @@ void KeyCollector::Keep(const std::vector<DecodedKey>& keys) {
     // them would be judged with its hint and tune first), it takes their place.
     if (*key == Cp866Text::FromCode(kEscapeCode)) {
       queue_.Clear();
+      escapeWaiting_ = true;
     }
     if (!queue_.Push(*key)) ++refused_;
   }

@@ -4,16 +4,17 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "console/keyboard/key_wait_wake.h"
 
 namespace klaviatura {
@@ -21,8 +22,12 @@ namespace klaviatura {
 namespace {
 
 constexpr std::size_t kReadSize = 4096;
+// While an Esc waits to be taken, how often the reader asks how many bytes wait in
+// the terminal once some have come (a poll would say "readable" at once, again and
+// again): the arrival times it notes are this exact.
+constexpr std::chrono::milliseconds kWatchInterval{5};
 
-std::int64_t NowMs() { return MonotonicNanoseconds() / 1'000'000; }
+KeyTime Now() { return std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now()); }
 
 // -1 when none can be had: then the source does without the reader thread.
 int MakeEventFd() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
@@ -84,7 +89,7 @@ sigset_t FaultSignals() {
 
 KeyCollectorSettings TerminalKeySource::SettingsFromEnvironment() {
   KeyCollectorSettings settings;
-  settings.decoder.escapeDelayMs = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
+  settings.decoder.escapeDelay = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
   return settings;
 }
 
@@ -137,12 +142,20 @@ void TerminalKeySource::StopReading() {
 }
 
 void TerminalKeySource::ProgramBusy() {
-  if (!readerRunning_ || !programReads_) return;
+  if (!readerRunning_) return;
+  bool release = false;
   {
     std::lock_guard lock(mutex_);
+    // An Esc the program thread read in its wait and has not taken yet (a signal ended
+    // the wait first) holds the reader as one it collected itself would.
+    const bool escapeWaiting = collector_.EscapeWaiting();
+    release = escapeHeld_ && !escapeWaiting;
+    if (!programReads_ && !release) return;
     programReads_ = false;
+    escapeHeld_ = escapeWaiting;
   }
   turnChanged_.notify_one();
+  if (release) SignalEventFd(stopFd_);  // the reader watches the terminal: it reads again
 }
 
 void TerminalKeySource::ReaderLoop() {
@@ -151,11 +164,17 @@ void TerminalKeySource::ReaderLoop() {
   try {
     for (;;) {
       std::uint64_t turn = 0;
+      bool held = false;
       {
         std::unique_lock lock(mutex_);
         turnChanged_.wait(lock, [this] { return !programReads_ || stopping_; });
         if (stopping_) return;
         turn = turn_;
+        held = escapeHeld_;
+      }
+      if (held) {
+        WatchWhileHeld(turn);
+        continue;
       }
       const Pumped pumped = Pump(stopFd_, &turn);
       if (pumped == Pumped::kWoken) continue;  // parked, or told to stop: see above
@@ -189,38 +208,84 @@ void TerminalKeySource::Notify() {
   pthread_kill(owner_, kWakeSignal);
 }
 
+void TerminalKeySource::WatchWhileHeld(std::uint64_t turn) {
+  // Whether the terminal has said it has input: from then on it is asked at intervals.
+  bool seen = false;
+  for (;;) {
+    std::optional<std::chrono::milliseconds> timeout;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
+      if (std::optional<KeyTime> deadline = collector_.Deadline()) timeout = *deadline - Now();
+      if (seen && (!timeout || *timeout > kWatchInterval)) timeout = kWatchInterval;
+    }
+    std::array<pollfd, 2> ready = {pollfd{stopFd_, POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
+    const int result = poll(ready.data(), seen ? 1 : 2, PollMilliseconds(timeout));
+    const KeyTime now = Now();
+    if (result > 0 && ready[0].revents != 0) {
+      ClearEventFd(stopFd_);
+      return;  // the Esc was taken, the reading changes hands, or the end
+    }
+    // Readable, hung up or failed alike: the bytes are counted, not read, from now on.
+    if (result != 0) seen = true;
+    std::lock_guard lock(mutex_);
+    if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
+    int waiting = 0;
+    if (ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      stamps_.Saw(static_cast<std::size_t>(waiting), now);
+    }
+    collector_.LetTimePass(now);
+  }
+}
+
 TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
-  int timeoutMs = -1;
+  std::optional<std::chrono::milliseconds> timeout;
   {
     std::lock_guard lock(mutex_);
     if (collector_.Ended()) return Pumped::kOver;
-    if (std::optional<std::int64_t> deadline = collector_.Deadline()) {
-      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, INT_MAX));
-    }
+    if (std::optional<KeyTime> deadline = collector_.Deadline()) timeout = *deadline - Now();
   }
   std::array<pollfd, 2> ready = {pollfd{fd_, POLLIN, 0}, pollfd{wakeFd, POLLIN, 0}};
-  const int result = poll(ready.data(), ready.size(), timeoutMs);
-  const std::int64_t nowMs = NowMs();
+  const int result = poll(ready.data(), ready.size(), PollMilliseconds(timeout));
+  const KeyTime now = Now();
   if (result < 0 && errno == EINTR) return Pumped::kInterrupted;
   if (result > 0 && ready[1].revents != 0) {
     ClearEventFd(wakeFd);
     return Pumped::kWoken;
   }
   std::lock_guard lock(mutex_);
+  // An Esc may end the program: what is typed after one the reader collected stays in
+  // the terminal until the program thread has taken it and goes on. Decided under the
+  // lock the Esc came under, so that the program thread cannot take it in between.
+  const auto collected = [this, readerTurn] {
+    if (readerTurn != nullptr && collector_.EscapeWaiting()) escapeHeld_ = true;
+    return Pumped::kInput;
+  };
   // The reader reads only in the turn it polled in: once the program thread has taken
   // the reading over (even if it has handed it back since), what the poll saw may be
   // gone, and a read would wait with the lock held.
   if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
-    collector_.LetTimePass(nowMs);
-    return Pumped::kInput;
+    collector_.LetTimePass(now);
+    return collected();
+  }
+  if (readerTurn != nullptr) {
+    // An Esc whose delay is up is settled before more is read: if it is one, the
+    // bytes after it stay in the terminal (see the hold above).
+    if (std::optional<KeyTime> deadline = collector_.Deadline(); deadline && *deadline <= now) {
+      collector_.LetTimePass(now);
+      if (collector_.EscapeWaiting()) return collected();
+    }
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
   const int readError = errno;
   if (count > 0) {
-    collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
-    return Pumped::kInput;
+    // Bytes that waited while an Esc did arrived at the times noted then.
+    stamps_.Split(
+        std::string_view(bytes.data(), static_cast<std::size_t>(count)), now,
+        [this](std::string_view piece, KeyTime arrival) { collector_.Arrive(piece, arrival); });
+    return collected();
   }
   if (count < 0 && (readError == EINTR || readError == EAGAIN)) return Pumped::kInput;
   // The end of input, a hung-up terminal or an unreadable descriptor.
@@ -241,7 +306,7 @@ TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
 
 void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
   std::lock_guard lock(mutex_);
-  collector_.Arrive(bytes, NowMs());
+  collector_.Arrive(bytes, Now());
 }
 
 KeyString TerminalKeySource::TakeKey(bool& ended) {
@@ -275,6 +340,7 @@ KeyString TerminalKeySource::NextKey() {
       {
         std::lock_guard lock(mutex_);
         programReads_ = true;
+        escapeHeld_ = false;
         ++turn_;
       }
       SignalEventFd(stopFd_);

@@ -9,7 +9,7 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,7 +35,7 @@ using session_detail::ByteString;
 using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
-constexpr int kRestorePatience = 1000;  // milliseconds
+constexpr std::chrono::milliseconds kRestorePatience{1000};
 // How long the start waits for the terminal's answers. Every terminal answers the
 // device attributes, and only one that answers nothing costs this. Measured, the
 // whole exchange asked by a program the terminal has just started: xterm 0.1-0.2 ms,
@@ -112,15 +112,17 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
   // Raw mode is on, so every byte that comes is read as it comes: the answers, and
   // any key typed meanwhile (kept, in order, for the keyboard). The terminal answers
   // in one write or a few; each read takes all that is there.
-  if (!WriteAll(outputFd_, queries.data(), queries.size(), {waitMs, nullptr})) return;
+  if (!WriteAll(outputFd_, queries.data(), queries.size(),
+                {std::chrono::milliseconds(waitMs), nullptr}))
+    return;
   const int inputFd = outputFd_;
-  constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-  const std::int64_t deadline = MonotonicNanoseconds() + waitMs * kNanosecondsPerMillisecond;
+  const MonotonicTime deadline = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
   while (!replies_.Complete()) {
-    const std::int64_t left = (deadline - MonotonicNanoseconds()) / kNanosecondsPerMillisecond;
-    if (left <= 0) break;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicClock::now());
+    if (left.count() <= 0) break;
     pollfd ready{inputFd, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left) + 1);
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()) + 1);
     if (polled < 0 && errno != EINTR) break;
     if (polled <= 0) continue;
     char bytes[512];
@@ -231,7 +233,7 @@ void TerminalSession::Write(std::string_view bytes) {
   // restores and ends the program at once, whatever the terminal does.
   session_detail::SessionState& state = State();
   state.writeCut = 1;
-  WriteAll(outputFd_, bytes.data(), bytes.size(), {-1, &held.Previous()});
+  WriteAll(outputFd_, bytes.data(), bytes.size(), {std::nullopt, &held.Previous()});
   state.writeCut = 0;
 }
 

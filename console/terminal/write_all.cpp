@@ -2,33 +2,28 @@
 
 #include <poll.h>
 #include <sys/uio.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdint>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 
 namespace klaviatura {
 
 namespace {
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-
-std::int64_t NowMilliseconds() { return MonotonicNanoseconds() / kNanosecondsPerMillisecond; }
-
-// Waits for room until `deadline` (a negative patience: for as long as it takes);
-// false once the deadline has passed or the wait failed.
-bool AwaitRoom(int fd, WritePatience patience, std::int64_t deadline) {
+// Waits for room until `deadline` (without a limit: for as long as it takes); false
+// once the deadline has passed or the wait failed. The clock's reader is
+// async-signal-safe, as this must be.
+bool AwaitRoom(int fd, WritePatience patience, MonotonicTime deadline) {
   timespec wait{};
   timespec* timeout = nullptr;
-  if (patience.milliseconds >= 0) {
-    const std::int64_t left = deadline - NowMilliseconds();
-    if (left <= 0) return false;
-    wait.tv_sec = static_cast<time_t>(left / 1000);
-    wait.tv_nsec = static_cast<long>(left % 1000) * kNanosecondsPerMillisecond;
+  if (patience.limit) {
+    const std::chrono::nanoseconds left = deadline - MonotonicClock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return false;
+    wait = TimespecOf(left);
     timeout = &wait;
   }
   pollfd room{fd, POLLOUT, 0};
@@ -39,8 +34,8 @@ bool AwaitRoom(int fd, WritePatience patience, std::int64_t deadline) {
 
 int WritePieces(int fd, std::span<const std::string_view> texts, WritePatience patience) {
   if (texts.size() > kMaxPieces) return EINVAL;
-  const std::int64_t deadline =
-      patience.milliseconds < 0 ? 0 : NowMilliseconds() + patience.milliseconds;
+  const MonotonicTime deadline =
+      patience.limit ? MonotonicClock::now() + *patience.limit : MonotonicTime{};
   std::array<iovec, kMaxPieces> pieces{};
   for (std::size_t i = 0; i < texts.size(); ++i)
     pieces[i] = iovec{const_cast<char*>(texts[i].data()), texts[i].size()};

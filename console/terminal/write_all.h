@@ -11,19 +11,21 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
 namespace klaviatura {
 
 struct WritePatience {
-  int milliseconds = -1;               // negative: wait for room as long as it takes
-  const sigset_t* waitMask = nullptr;  // null: the caller's mask
+  std::optional<std::chrono::milliseconds> limit;  // none: wait for room as long as it takes
+  const sigset_t* waitMask = nullptr;              // null: the caller's mask
 };
 
 // A file's writes do not wait for room: EAGAIN is the failure, as any other.
-inline constexpr WritePatience kNoPatience{0, nullptr};
+inline constexpr WritePatience kNoPatience{std::chrono::milliseconds::zero(), nullptr};
 
 // Whether every byte went out.
 bool WriteAll(int fd, const char* bytes, std::size_t size, WritePatience patience = {});

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -67,7 +66,7 @@ class KeyTimingSplitKey : public KeyTiming {
   void SetUp() override { Start({"ESCDELAY=2000"}); }
 
   // Reads the screen until the key reader has read more than `before` bytes.
-  bool AwaitReadSince(std::uint64_t before) {
+  bool AwaitReadSince(long long before) {
     const auto deadline = SteadyClock::now() + Milliseconds{10'000};
     while (process_->BytesReadByThread(kKeyReader).value_or(0) <= before) {
       if (SteadyClock::now() >= deadline) return false;
@@ -80,13 +79,14 @@ class KeyTimingSplitKey : public KeyTiming {
 // Five errors start the exercise over: the repeat message tells how many errors a
 // run of keys counted.
 TEST_F(KeyTimingSplitKey, ASplitArrowAfterAWrongKeyIsOneErrorAndDoesNotQuit) {
-  const std::optional<std::uint64_t> before = process_->BytesReadByThread(kKeyReader);
+  const std::optional<long long> before = process_->BytesReadByThread(kKeyReader);
   ASSERT_TRUE(before.has_value()) << "no key reader thread";
   ASSERT_TRUE(process_->Write(kWrongKey));
   // Up, its Esc apart from the rest, while the wrong key's click sounds: the trainer
   // has read the Esc (with the wrong key or on its own) before the rest is typed.
   ASSERT_TRUE(process_->Write("\x1b"));
-  ASSERT_TRUE(AwaitReadSince(*before + kWrongKey.size())) << "the Esc was not read";
+  ASSERT_TRUE(AwaitReadSince(*before + static_cast<long long>(kWrongKey.size())))
+      << "the Esc was not read";
   ASSERT_TRUE(process_->Write("[A"));
   ASSERT_TRUE(process_->Write(std::string(kWrongKey) + std::string(kWrongKey)));
   ASSERT_TRUE(process_->Write("Ш"));  // the first letter: right

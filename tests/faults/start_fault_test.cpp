@@ -106,12 +106,14 @@ TEST(StartFaults, WithoutAThreadTheProgramIsOutOfMemory) {
 
 // What a start under an address-space limit came to. Going up from a limit the
 // loader cannot map the program in, the limits bring these one after the other.
-enum class LimitedStart { NotLoaded, OutOfMemory, Title, Other };
+enum class LimitedStart { NotLoaded, SilentFault, OutOfMemory, Title, Other };
 
 const char* NameOf(LimitedStart start) {
   switch (start) {
     case LimitedStart::NotLoaded:
       return "not loaded";
+    case LimitedStart::SilentFault:
+      return "a fault with nothing written";
     case LimitedStart::OutOfMemory:
       return "Out of memory";
     case LimitedStart::Title:
@@ -160,6 +162,14 @@ LimitedStart StartUnder(int kibibytes) {
   }
   const auto status = process->WaitForExit();
   const bool notLoaded = status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 127;
+  // At the very edge the loader maps the program but not its thread-local storage, and
+  // faults in its own start (glibc's init_tls) before the program's first instruction:
+  // a fault with nothing written, which the caller takes for "not loaded" only below
+  // the first limit that gives the report.
+  const bool loaderFault = status.has_value() && WIFSIGNALED(*status) &&
+                           (WTERMSIG(*status) == SIGSEGV || WTERMSIG(*status) == SIGBUS) &&
+                           process->Output().empty();
+  if (loaderFault) return LimitedStart::SilentFault;
   EXPECT_TRUE(notLoaded) << "status " << status.value_or(-1) << "\n"
                          << process->Screen().ScreenText();
   return notLoaded ? LimitedStart::NotLoaded : LimitedStart::Other;
@@ -174,7 +184,8 @@ LimitedStart StartUnder(int kibibytes) {
 // title's edge found by bisection inside the last step. Each edge is checked on both
 // sides and a little above it: an abort or a crash at the edge of a range (once a
 // window of some 80 KiB that ended in "terminate called" between the loader's refusal
-// and the report) shows there.
+// and the report) shows there. Below the report's edge, a fault with nothing written
+// is the loader's own (it maps the program, then cannot set up its thread storage).
 TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
   constexpr int kLowest = 6000;    // KiB: the loader cannot map the program
   constexpr int kHighest = 12000;  // KiB: the title has shown by here
@@ -201,7 +212,11 @@ TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
     while (high - low > kPage) {
       const int middle = low + (high - low) / 2 / kPage * kPage;
       const LimitedStart start = at(middle);
-      if (start == LimitedStart::Other) return middle;
+      // Above the report's edge the program has run: a silent fault there is its own.
+      if (start == LimitedStart::Other ||
+          (wanted == LimitedStart::Title && start == LimitedStart::SilentFault)) {
+        return middle;
+      }
       (start >= wanted ? high : low) = middle;
     }
     return high;
@@ -242,6 +257,7 @@ TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
     if (kibibytes < kLowest || (kibibytes < reportFrom && lowest != LimitedStart::NotLoaded)) {
       continue;
     }
+    if (kibibytes < reportFrom && at(kibibytes) == LimitedStart::SilentFault) continue;
     // A report's range narrower than the checks above its edge: the title's holds there.
     const LimitedStart wanted = expected == LimitedStart::OutOfMemory && kibibytes >= titleFrom
                                     ? LimitedStart::Title

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/class_summary.h"
@@ -22,6 +24,7 @@
 #include "app/results_format.h"
 #include "app/summary_outputs.h"
 #include "base/teacher_language.h"
+#include "console/terminal/write_all.h"
 
 namespace klaviatura {
 
@@ -92,7 +95,8 @@ void RemoveIfMade(const Output& output, const std::optional<std::string>& path) 
 }
 
 bool WriteOutput(int fd, const std::string& text, const std::string& path) {
-  int failure = ftruncate(fd, 0) != 0 ? errno : WritePieces(fd, text, {}, {});
+  const std::string_view whole = text;
+  int failure = ftruncate(fd, 0) != 0 ? errno : WritePieces(fd, std::span(&whole, 1), kNoPatience);
   if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
   if (failure == 0) return true;
   Note(Formatted(_("klaviatura: cannot write %s: %s"), EscapeControlCharacters(path).c_str(),

@@ -34,12 +34,18 @@ enum OptionCode : int {
 
 constexpr std::size_t kMaxPupilCharacters = 100;
 
+// Where an option stands in the usage lines: among the optional parts of a session's
+// run; as what asks for the class summary, or among that one's optional parts; as one
+// of the commands that do one thing and exit, or of the two that win over the rest.
+enum class Synopsis { Session, Summary, SummaryPart, Command, About };
+
 struct OptionEntry {
   const char* name;
   int argument;           // no_argument, required_argument or optional_argument
   const char* valueName;  // shown in --help after the name (translated)
   const char* help;       // translated
   OptionCode code;
+  Synopsis synopsis;
   // Whether a settings file may set it ("name = value"), and what is in force when
   // nothing sets it (translated; null for nothing at all).
   bool inSettings = false;
@@ -53,40 +59,47 @@ struct OptionEntry {
 // TRANSLATORS: the value names (FILE, DIR, NAME, N, KEY) are shown after the options in --help.
 constexpr std::array kOptions = {
     OptionEntry{"exercises", required_argument, N_("FILE"),
-                N_("train on a teacher's own exercise list from FILE"), kExercises, true,
-                N_("the built-in list")},
+                N_("train on a teacher's own exercise list from FILE"), kExercises,
+                Synopsis::Session, true, N_("the built-in list")},
     OptionEntry{"check-exercises", required_argument, N_("FILE"),
-                N_("check a teacher's list, print a summary and exit"), kCheckExercises, false,
-                nullptr, kExercises},
+                N_("check a teacher's list, print a summary and exit"), kCheckExercises,
+                Synopsis::Command, false, nullptr, kExercises},
     OptionEntry{"report", required_argument, N_("FILE"),
-                N_("append a report of the session to FILE at the end"), kReport, true, N_("none")},
+                N_("append a report of the session to FILE at the end"), kReport, Synopsis::Session,
+                true, N_("none")},
     OptionEntry{"results", required_argument, N_("DIR"),
-                N_("save the session as a file in the class folder DIR"), kResults, true,
-                N_("none")},
+                N_("save the session as a file in the class folder DIR"), kResults,
+                Synopsis::Session, true, N_("none")},
     OptionEntry{"pupil", required_argument, N_("NAME"),
-                N_("the pupil's name in the report and the results"), kPupil, true,
-                N_("the account's full name")},
+                N_("the pupil's name in the report and the results"), kPupil, Synopsis::Session,
+                true, N_("the account's full name")},
     OptionEntry{"class-summary", required_argument, N_("DIR"),
-                N_("sum up the class folder DIR per pupil and exit"), kClassSummary},
+                N_("sum up the class folder DIR per pupil and exit"), kClassSummary,
+                Synopsis::Summary},
     OptionEntry{"csv", required_argument, N_("FILE"),
-                N_("with --class-summary: every session to FILE as CSV"), kCsv},
+                N_("with --class-summary: every session to FILE as CSV"), kCsv,
+                Synopsis::SummaryPart},
     OptionEntry{"html", required_argument, N_("FILE"),
-                N_("with --class-summary: a web page with charts to FILE"), kHtml},
+                N_("with --class-summary: a web page with charts to FILE"), kHtml,
+                Synopsis::SummaryPart},
     OptionEntry{"volume", required_argument, N_("N"),
-                N_("sound volume 0..100 (default 100; 0 is silent)"), kVolume, true, "100"},
+                N_("sound volume 0..100 (default 100; 0 is silent)"), kVolume, Synopsis::Session,
+                true, "100"},
     OptionEntry{"layout-switch", optional_argument, N_("[=KEY]"),
-                N_("a built-in Russian layout, switched with KEY"), kLayoutSwitch, true, N_("off")},
+                N_("a built-in Russian layout, switched with KEY"), kLayoutSwitch,
+                Synopsis::Session, true, N_("off")},
     OptionEntry{"show-settings", no_argument, nullptr,
-                N_("show the settings in force and where each is from"), kShowSettings},
-    OptionEntry{"help", no_argument, nullptr, N_("show this help and exit"), kHelp},
-    OptionEntry{"version", no_argument, nullptr, N_("show the version and exit"), kVersion},
+                N_("show the settings in force and where each is from"), kShowSettings,
+                Synopsis::Command},
+    OptionEntry{"help", no_argument, nullptr, N_("show this help and exit"), kHelp,
+                Synopsis::About},
+    OptionEntry{"version", no_argument, nullptr, N_("show the version and exit"), kVersion,
+                Synopsis::About},
 };
 
-constexpr const char* kUsage =
-    N_("Usage: klaviatura [--exercises FILE] [--report FILE] [--results DIR]\n"
-       "                  [--pupil NAME] [--volume N] [--layout-switch[=KEY]]\n"
-       "       klaviatura --class-summary DIR [--csv FILE] [--html FILE]\n"
-       "       klaviatura --check-exercises FILE | --show-settings | --help | --version\n");
+// The usage lines are kept shorter than a terminal's 80 columns; a form of the command
+// that is longer goes on over more lines.
+constexpr std::size_t kUsageWidth = 79;
 
 // A settings file's value "on" for an option whose value may be left out: the option
 // without one.
@@ -504,23 +517,106 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::vector<SettingsFi
   return line;
 }
 
-std::string UsageLine() { return _(kUsage); }
+namespace {
+
+// How many characters `text` shows: a value name may be Cyrillic.
+std::size_t ShownLength(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The option as it is given: "--report FILE"; an optional value only as --opt=VALUE,
+// so it is shown joined: "--layout-switch[=KEY]".
+std::string OptionWord(const OptionEntry& entry) {
+  std::string word = std::string("--") + entry.name;
+  if (entry.valueName != nullptr) {
+    if (entry.argument != optional_argument) word += ' ';
+    word += _(entry.valueName);
+  }
+  return word;
+}
+
+// The options of one place in the usage lines, each in brackets when it may be left
+// out.
+std::vector<std::string> WordsOf(Synopsis synopsis, bool bracketed) {
+  std::vector<std::string> words;
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.synopsis != synopsis) continue;
+    std::string word = bracketed ? "[" : "";
+    word.append(OptionWord(entry)).append(bracketed ? "]" : "");
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string Joined(const std::vector<std::string>& words, std::string_view separator) {
+  std::string joined;
+  for (const std::string& word : words) {
+    if (!joined.empty()) joined.append(separator);
+    joined.append(word);
+  }
+  return joined;
+}
+
+// How a form of the command that does not fit one line goes on: under its first
+// option, or as the command again (a choice of one among several is as true split
+// over two lines).
+enum class Continuation { UnderTheOptions, CommandAgain };
+
+constexpr std::string_view kProgramName = "klaviatura";
+
+// One form of the command: the program's name after `start` ("Usage: " or as many
+// blanks), then its parts joined by `separator`, wrapped at kUsageWidth between parts.
+std::string UsageForm(std::string_view start, const std::vector<std::string>& parts,
+                      std::string_view separator, Continuation continuation) {
+  const std::string indent(ShownLength(start), ' ');
+  std::string text;
+  std::string line = std::string(start).append(kProgramName);
+  bool first = true;
+  for (const std::string& part : parts) {
+    const std::string_view before = first ? " " : separator;
+    if (!first && ShownLength(line) + before.size() + ShownLength(part) > kUsageWidth) {
+      text.append(line).append("\n");
+      line = indent;
+      if (continuation == Continuation::CommandAgain) {
+        line.append(kProgramName).append(" ");
+      } else {
+        line.append(kProgramName.size() + 1, ' ');
+      }
+    } else {
+      line.append(before);
+    }
+    line.append(part);
+    first = false;
+  }
+  return text.append(line).append("\n");
+}
+
+}  // namespace
+
+std::string UsageLine() {
+  // TRANSLATORS: begins the usage lines of --help; the lines after it are indented by
+  // as many characters.
+  const std::string head = std::string(_("Usage:")).append(" ");
+  const std::string indent(ShownLength(head), ' ');
+  std::vector<std::string> summary = WordsOf(Synopsis::Summary, false);
+  for (std::string& part : WordsOf(Synopsis::SummaryPart, true)) summary.push_back(std::move(part));
+  // The commands that do one thing, then the two that win over everything: a line
+  // breaks only between the two groups.
+  const std::vector<std::string> alone = {Joined(WordsOf(Synopsis::Command, false), " | "),
+                                          Joined(WordsOf(Synopsis::About, false), " | ")};
+  return UsageForm(head, WordsOf(Synopsis::Session, true), " ", Continuation::UnderTheOptions) +
+         UsageForm(indent, summary, " ", Continuation::UnderTheOptions) +
+         UsageForm(indent, alone, " | ", Continuation::CommandAgain);
+}
 
 std::string HelpText() {
   std::string text = UsageLine();
   text += _("A full-screen keyboard-typing trainer for school pupils; ESC leaves.\n\n");
   for (const OptionEntry& entry : kOptions) {
-    std::string left = std::string("  --") + entry.name;
-    if (entry.valueName != nullptr) {
-      // An optional value is given only as --opt=VALUE, so it is shown joined.
-      if (entry.argument != optional_argument) left += ' ';
-      left += _(entry.valueName);
-    }
-    // Padded to a column by characters, not bytes: a value name may be Cyrillic.
-    const std::size_t shownLength =
-        static_cast<std::size_t>(std::count_if(left.begin(), left.end(), [](char c) {
-          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }));
+    std::string left = "  " + OptionWord(entry);
+    const std::size_t shownLength = ShownLength(left);
     left.append(std::max<std::size_t>(26, shownLength + 2) - shownLength, ' ');
     text += left + _(entry.help) + "\n";
   }

@@ -2,51 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "app/command_line_output.h"
 #include "base/teacher_language.h"
+#include "console/terminal/write_all.h"
 
 namespace klaviatura {
-
-int WritePieces(int fd, std::string_view first, std::string_view second, std::string_view third) {
-  const std::array<std::string_view, 3> pieces = {first, second, third};
-  return WritePieces(fd, pieces);
-}
-
-int WritePieces(int fd, std::span<const std::string_view> texts) {
-  if (texts.size() > kMaxPieces) return EINVAL;
-  std::array<iovec, kMaxPieces> pieces{};
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    pieces[i] = iovec{const_cast<char*>(texts[i].data()), texts[i].size()};
-  const std::size_t count = texts.size();
-  std::size_t next = 0;
-  while (next < count) {
-    if (pieces[next].iov_len == 0) {
-      ++next;
-      continue;
-    }
-    const ssize_t written = writev(fd, &pieces[next], static_cast<int>(count - next));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return ENOSPC;
-    auto left = static_cast<std::size_t>(written);
-    while (next < count && left >= pieces[next].iov_len) {
-      left -= pieces[next].iov_len;
-      ++next;
-    }
-    if (next < count) {
-      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
-      pieces[next].iov_len -= left;
-    }
-  }
-  return 0;
-}
 
 std::string KindOfFile(unsigned mode) {
   if (S_ISFIFO(mode)) return _("a named pipe (FIFO)");
@@ -114,7 +79,7 @@ ReportFile::~ReportFile() {
 int ReportFile::Append(std::span<const std::string_view> pieces) {
   if (fd_ < 0) return EBADF;
   appended_ = 1;
-  return WritePieces(fd_, pieces);
+  return WritePieces(fd_, pieces, kNoPatience);
 }
 
 }  // namespace klaviatura

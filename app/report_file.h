@@ -40,13 +40,6 @@ class ReportFile {
   std::string problem_;
 };
 
-// Writes all of the pieces to `fd` (writev, again after a short write or an
-// interruption): async-signal-safe. 0, or the errno of the failure.
-int WritePieces(int fd, std::string_view first, std::string_view second, std::string_view third);
-// The same for up to kMaxPieces pieces (EINVAL for more).
-inline constexpr std::size_t kMaxPieces = 8;
-int WritePieces(int fd, std::span<const std::string_view> pieces);
-
 // What a path that is not a regular file is, for the teacher: "a named pipe (FIFO)",
 // "a device", "a folder"; `mode` is stat's st_mode.
 std::string KindOfFile(unsigned mode);

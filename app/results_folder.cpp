@@ -12,6 +12,7 @@
 #include "app/command_line_output.h"
 #include "app/report_file.h"
 #include "base/teacher_language.h"
+#include "console/terminal/write_all.h"
 
 namespace klaviatura {
 
@@ -149,7 +150,7 @@ bool ResultsFolder::Rename(const char* name, int mode) {
 
 int ResultsFolder::Publish(std::span<const std::string_view> pieces) {
   if (fd_ < 0) return EBADF;
-  int failure = WritePieces(fd_, pieces);
+  int failure = WritePieces(fd_, pieces, kNoPatience);
   if (failure == 0 && fsync(fd_) != 0 && errno != EINVAL) failure = errno;
   if (close(fd_) != 0 && failure == 0 && errno != EINTR) failure = errno;
   fd_ = -1;

@@ -124,8 +124,12 @@ TEST(TrainerTunes, EveryFigure) {
     EXPECT_EQ(speaker.Spans(), expected);
     EXPECT_EQ(at - first, figures.wholeTune);
 
-    EXPECT_EQ(clock.Now() - first, figures.returnTick);
-    EXPECT_EQ(figures.wholeTune - figures.returnTick, figures.stillToSound);
+    const Tick returned = clock.Now();
+    EXPECT_EQ(returned - first, figures.returnTick);
+    // What the speaker was given still to sound after the return.
+    ASSERT_FALSE(speaker.Spans().empty());
+    const SoundSpan last = speaker.Spans().back();
+    EXPECT_EQ(last.start + last.duration - returned, figures.stillToSound);
     EXPECT_TRUE(player.Playing());
     EXPECT_LE(player.PendingNotes(), 1);
     EXPECT_EQ(player.RemainingTicks(), 1);
@@ -136,6 +140,7 @@ TEST(TrainerTunes, EveryFigure) {
 
     player.WaitTuneIdle();
     EXPECT_EQ(clock.Now() - first, figures.wholeTune);
+    EXPECT_EQ(clock.Now() - returned, figures.stillToSound);
     EXPECT_FALSE(player.Playing());
     EXPECT_EQ(player.RemainingTicks(), 0);
   }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/monotonic_time.h"
 #include "console/core/start_replies.h"
 #include "console/terminal/session_state.h"
 
@@ -115,10 +116,10 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
                 {std::chrono::milliseconds(waitMs), nullptr}))
     return;
   const int inputFd = outputFd_;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  const MonotonicTime deadline = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
   while (!replies_.Complete()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicClock::now());
     if (left.count() <= 0) break;
     pollfd ready{inputFd, POLLIN, 0};
     const int polled = poll(&ready, 1, static_cast<int>(left.count()) + 1);

@@ -87,7 +87,6 @@ class RunScheduler {
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
   Frames EarliestAnchor() const { return Frames(renderer_.Horizon().whole); }
-  Tick AnchorTick() const { return anchorTick_; }
   Frames AnchorSample() const { return Frames(anchorSample_); }
   // Samples taken up by AdjustAnchor so far in this timeline.
   Frames AppliedAdjustment() const { return Frames(appliedAdjustment_); }

@@ -42,8 +42,8 @@ int TypedPartLength(const TerminalEmulator& screen, int row) {
   return length;
 }
 
-std::unique_ptr<PtyProcess> StartTrainer() {
-  auto process = std::make_unique<PtyProcess>(PtyOptions{{ProgramPath()}, {}, {}});
+std::unique_ptr<PtyProcess> StartTrainer(const std::vector<std::string>& environment) {
+  auto process = std::make_unique<PtyProcess>(PtyOptions{{ProgramPath()}, {}, environment});
   EXPECT_TRUE(process->ReadUntil([&] { return Shows(process->Screen(), 20, kPausePrompt); }))
       << process->Screen().ScreenText();
   return process;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/pty/pty_process.h"
 
@@ -29,7 +30,8 @@ int TypedPartLength(const TerminalEmulator& screen, int row);
 
 // Starts the trainer and waits for its title screen; a test fails on its own if that
 // does not come.
-std::unique_ptr<PtyProcess> StartTrainer();
+// `environment` as PtyOptions takes it.
+std::unique_ptr<PtyProcess> StartTrainer(const std::vector<std::string>& environment = {});
 // SPACE at the title, then the intro tune, then the first exercise's workspace.
 bool EnterFirstExercise(PtyProcess& process);
 // Waits until row 11 (the command buffer) shows `typed`.

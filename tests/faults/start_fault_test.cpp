@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "tests/faults/fault_session.h"
 
@@ -101,47 +104,168 @@ TEST(StartFaults, WithoutAThreadTheProgramIsOutOfMemory) {
   EXPECT_FALSE(ShowsTitle(*process)) << "the title came before the report";
 }
 
-// Address-space limits from "the loader cannot map the program" to "plenty": at each
-// the program either never started (the loader's status 127), or reports "Out of
-// memory" as its fatal error and ends with status 0 after a key, or shows its title.
-// Never the C++ runtime's abort, never a crash.
-TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
-  int reports = 0;
-  int titles = 0;
-  for (int kibibytes = 6000; kibibytes <= 12000 && titles < 3; kibibytes += 200) {
-    SCOPED_TRACE("ulimit -v " + std::to_string(kibibytes));
-    auto process =
-        StartThroughShell("ulimit -v " + std::to_string(kibibytes) + " && exec " + ProgramPath());
-    ASSERT_TRUE(process->ReadUntil([&] {
-      return !process->Alive() || ShowsTitle(*process) ||
-             Shows(process->Screen(), 4, "Hit any key to return to system");
-    })) << process->Screen().ScreenText();
-    if (ShowsTitle(*process)) {
-      ++titles;
-      process->Signal(SIGTERM);
-      EXPECT_TRUE(ExitedWithZero(process->WaitForExit()));
-      continue;
-    }
-    if (Shows(process->Screen(), 2, kOutOfMemoryReport)) {
-      ++reports;
-      std::optional<int> status;
-      // A key typed before the report's pause has ended is discarded.
-      for (int attempt = 0; attempt < 40 && !status.has_value(); ++attempt) {
-        ASSERT_TRUE(process->Write("k"));
-        status = process->WaitForExit(Milliseconds{250});
-      }
-      EXPECT_TRUE(ExitedWithZero(status));
-      ExpectTerminalRestored(*process);
-      continue;
-    }
-    const auto status = process->WaitForExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 127)
-        << "status " << *status << "\n"
-        << process->Screen().ScreenText();
+// What a start under an address-space limit came to. Going up from a limit the
+// loader cannot map the program in, the limits bring these one after the other.
+enum class LimitedStart { NotLoaded, SilentFault, OutOfMemory, Title, Other };
+
+const char* NameOf(LimitedStart start) {
+  switch (start) {
+    case LimitedStart::NotLoaded:
+      return "not loaded";
+    case LimitedStart::SilentFault:
+      return "a fault with nothing written";
+    case LimitedStart::OutOfMemory:
+      return "Out of memory";
+    case LimitedStart::Title:
+      return "title";
+    case LimitedStart::Other:
+      break;
   }
-  EXPECT_GT(reports, 0) << "no limit gave the report";
-  EXPECT_GT(titles, 0) << "no limit let the trainer run";
+  return "something else";
+}
+
+// Starts the program under `ulimit -v kibibytes` and checks the outcome as it is: the
+// loader's status 127; or "Out of memory" as the fatal error, ended with status 0
+// after a key, the terminal as it was; or the title, and status 0 after SIGTERM.
+// Anything else (the C++ runtime's abort, a crash) fails the test.
+LimitedStart StartUnder(int kibibytes) {
+  SCOPED_TRACE("ulimit -v " + std::to_string(kibibytes));
+  auto process =
+      StartThroughShell("ulimit -v " + std::to_string(kibibytes) + " && exec " + ProgramPath());
+  const bool settled = process->ReadUntil([&] {
+    return !process->Alive() || ShowsTitle(*process) ||
+           Shows(process->Screen(), 4, "Hit any key to return to system");
+  });
+  EXPECT_TRUE(settled) << process->Screen().ScreenText();
+  if (!settled) return LimitedStart::Other;
+  if (ShowsTitle(*process)) {
+    process->Signal(SIGTERM);
+    const bool ended = ExitedWithZero(process->WaitForExit());
+    EXPECT_TRUE(ended);
+    return ended ? LimitedStart::Title : LimitedStart::Other;
+  }
+  if (Shows(process->Screen(), 2, kOutOfMemoryReport)) {
+    std::optional<int> status;
+    // A key typed before the report's pause has ended is discarded.
+    for (int attempt = 0; attempt < 40 && !status.has_value(); ++attempt) {
+      if (!process->Write("k")) break;
+      status = process->WaitForExit(Milliseconds{250});
+    }
+    const int failuresBefore =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    EXPECT_TRUE(ExitedWithZero(status));
+    ExpectTerminalRestored(*process);
+    const bool whole =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() ==
+        failuresBefore;
+    return whole ? LimitedStart::OutOfMemory : LimitedStart::Other;
+  }
+  const auto status = process->WaitForExit();
+  const bool notLoaded = status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 127;
+  // At the very edge the loader maps the program but not its thread-local storage, and
+  // faults in its own start (glibc's init_tls) before the program's first instruction:
+  // a fault with nothing written, which the caller takes for "not loaded" only below
+  // the first limit that gives the report.
+  const bool loaderFault = status.has_value() && WIFSIGNALED(*status) &&
+                           (WTERMSIG(*status) == SIGSEGV || WTERMSIG(*status) == SIGBUS) &&
+                           process->Output().empty();
+  if (loaderFault) return LimitedStart::SilentFault;
+  EXPECT_TRUE(notLoaded) << "status " << status.value_or(-1) << "\n"
+                         << process->Screen().ScreenText();
+  return notLoaded ? LimitedStart::NotLoaded : LimitedStart::Other;
+}
+
+// Address-space limits from "the loader cannot map the program" to the first that
+// lets the title show: at each the program either never starts (the loader's status
+// 127), or reports "Out of memory" as its fatal error and ends with status 0 after a
+// key, or shows its title. Never the C++ runtime's abort, never a crash.
+// The limit where the loader first maps the program is found by bisection to the
+// page; the report's range is walked up in coarse steps to the first title, and the
+// title's edge found by bisection inside the last step. Each edge is checked on both
+// sides and a little above it: an abort or a crash at the edge of a range (once a
+// window of some 80 KiB that ended in "terminate called" between the loader's refusal
+// and the report) shows there. Below the report's edge, a fault with nothing written
+// is the loader's own (it maps the program, then cannot set up its thread storage).
+TEST(StartFaults, TooLittleMemoryIsTheFatalErrorOutOfMemory) {
+  constexpr int kLowest = 6000;    // KiB: the loader cannot map the program
+  constexpr int kHighest = 12000;  // KiB: the title has shown by here
+  constexpr int kPage = 4;
+  constexpr int kReportStep = 800;  // narrower than the report's range and the title's
+  std::map<int, LimitedStart> seen;
+  const auto at = [&](int kibibytes) {
+    const auto known = seen.find(kibibytes);
+    if (known != seen.end()) return known->second;
+    const LimitedStart start = StartUnder(kibibytes);
+    seen.emplace(kibibytes, start);
+    return start;
+  };
+  const auto trace = [&] {
+    std::string text;
+    for (const auto& [kibibytes, start] : seen) {
+      text += std::to_string(kibibytes) + " KiB: " + NameOf(start) + "\n";
+    }
+    return text;
+  };
+  // The lowest limit in (low, high] whose start is `wanted` or later, where the start
+  // at `low` comes before it and the one at `high` does not; stops at anything else.
+  const auto firstReaching = [&](LimitedStart wanted, int low, int high) {
+    while (high - low > kPage) {
+      const int middle = low + (high - low) / 2 / kPage * kPage;
+      const LimitedStart start = at(middle);
+      // Above the report's edge the program has run: a silent fault there is its own.
+      if (start == LimitedStart::Other ||
+          (wanted == LimitedStart::Title && start == LimitedStart::SilentFault)) {
+        return middle;
+      }
+      (start >= wanted ? high : low) = middle;
+    }
+    return high;
+  };
+
+  const LimitedStart lowest = at(kLowest);
+  ASSERT_TRUE(lowest == LimitedStart::NotLoaded || lowest == LimitedStart::OutOfMemory) << trace();
+  int reportFrom = kLowest;
+  if (lowest == LimitedStart::NotLoaded) {
+    ASSERT_NE(at(kHighest), LimitedStart::NotLoaded) << trace();
+    reportFrom = firstReaching(LimitedStart::OutOfMemory, kLowest, kHighest);
+  }
+  ASSERT_EQ(at(reportFrom), LimitedStart::OutOfMemory) << "no limit gave the report\n" << trace();
+  int lastReport = reportFrom;
+  int titleAt = reportFrom;
+  while (at(titleAt) == LimitedStart::OutOfMemory && titleAt < kHighest) {
+    lastReport = titleAt;
+    titleAt = std::min(titleAt + kReportStep, kHighest);
+  }
+  ASSERT_STREQ(NameOf(at(titleAt)), NameOf(LimitedStart::Title)) << "no limit let the trainer run\n"
+                                                                 << trace();
+  const int titleFrom = firstReaching(LimitedStart::Title, lastReport, titleAt);
+  ASSERT_STREQ(NameOf(at(titleFrom)), NameOf(LimitedStart::Title))
+      << "at the title's edge, " << titleFrom << " KiB\n"
+      << trace();
+
+  // Each side of each edge, and a little above each.
+  const std::pair<int, LimitedStart> edges[] = {
+      {reportFrom - kPage, LimitedStart::NotLoaded},
+      {reportFrom + kPage, LimitedStart::OutOfMemory},
+      {reportFrom + 40, LimitedStart::OutOfMemory},
+      {reportFrom + 100, LimitedStart::OutOfMemory},
+      {titleFrom - kPage, LimitedStart::OutOfMemory},
+      {titleFrom + kPage, LimitedStart::Title},
+      {titleFrom + 100, LimitedStart::Title},
+  };
+  for (const auto& [kibibytes, expected] : edges) {
+    if (kibibytes < kLowest || (kibibytes < reportFrom && lowest != LimitedStart::NotLoaded)) {
+      continue;
+    }
+    if (kibibytes < reportFrom && at(kibibytes) == LimitedStart::SilentFault) continue;
+    // A report's range narrower than the checks above its edge: the title's holds there.
+    const LimitedStart wanted = expected == LimitedStart::OutOfMemory && kibibytes >= titleFrom
+                                    ? LimitedStart::Title
+                                    : expected;
+    EXPECT_STREQ(NameOf(at(kibibytes)), NameOf(wanted)) << kibibytes << " KiB\n" << trace();
+  }
+  RecordProperty("starts", static_cast<int>(seen.size()));
+  RecordProperty("limits", trace());
 }
 
 TEST(StartFaults, ATerminalWithoutCursorAddressingGetsOneLineAndStatusOne) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/faults/fault_session.h"
 
@@ -18,13 +21,17 @@ constexpr std::string_view kPrematureEnterMessage = "Не так быстро";
 constexpr std::string_view kRepeatMessage = "Прийдётся повторить";
 constexpr std::string_view kWrongKey = "7";  // never brings a hint, so costs only a click
 constexpr int kMessageRow = 20;
+// The program's thread that reads the terminal, and nothing else while keys come.
+constexpr std::string_view kKeyReader = "key reader";
 
 void Pause(Milliseconds gap) { std::this_thread::sleep_for(gap); }
 
 class KeyTiming : public ::testing::Test {
  protected:
-  void SetUp() override {
-    process_ = StartTrainer();
+  void SetUp() override { Start({}); }
+
+  void Start(const std::vector<std::string>& environment) {
+    process_ = StartTrainer(environment);
     ASSERT_TRUE(EnterFirstExercise(*process_)) << process_->Screen().ScreenText();
   }
 
@@ -52,13 +59,34 @@ TEST_F(KeyTiming, EscEscDuringThePrematureEnterTuneLeaves) {
   ExpectTerminalRestored(*process_);
 }
 
+// An Esc delay far longer than the test takes between the two parts of a split key,
+// however loaded the machine: the split is judged, never the machine's speed.
+class KeyTimingSplitKey : public KeyTiming {
+ protected:
+  void SetUp() override { Start({"ESCDELAY=2000"}); }
+
+  // Reads the screen until the key reader has read more than `before` bytes.
+  bool AwaitReadSince(long long before) {
+    const auto deadline = SteadyClock::now() + Milliseconds{10'000};
+    while (process_->BytesReadByThread(kKeyReader).value_or(0) <= before) {
+      if (SteadyClock::now() >= deadline) return false;
+      process_->ReadOnce(Milliseconds{1});
+    }
+    return true;
+  }
+};
+
 // Five errors start the exercise over: the repeat message tells how many errors a
 // run of keys counted.
-TEST_F(KeyTiming, ASplitArrowAfterAWrongKeyIsOneErrorAndDoesNotQuit) {
+TEST_F(KeyTimingSplitKey, ASplitArrowAfterAWrongKeyIsOneErrorAndDoesNotQuit) {
+  const std::optional<long long> before = process_->BytesReadByThread(kKeyReader);
+  ASSERT_TRUE(before.has_value()) << "no key reader thread";
   ASSERT_TRUE(process_->Write(kWrongKey));
-  // Up, its Esc apart from the rest, while the wrong key's click sounds.
+  // Up, its Esc apart from the rest, while the wrong key's click sounds: the trainer
+  // has read the Esc (with the wrong key or on its own) before the rest is typed.
   ASSERT_TRUE(process_->Write("\x1b"));
-  Pause(Milliseconds{5});
+  ASSERT_TRUE(AwaitReadSince(*before + static_cast<long long>(kWrongKey.size())))
+      << "the Esc was not read";
   ASSERT_TRUE(process_->Write("[A"));
   ASSERT_TRUE(process_->Write(std::string(kWrongKey) + std::string(kWrongKey)));
   ASSERT_TRUE(process_->Write("Ш"));  // the first letter: right

@@ -173,11 +173,14 @@ void PtyProcess::Consume(const char* bytes, std::size_t count) {
 }
 
 std::size_t PtyProcess::ReadOnce(Milliseconds timeout) {
-  pollfd wait{master_, POLLIN, 0};
-  const int ready = poll(&wait, 1, static_cast<int>(timeout.count()));
-  if (ready <= 0 || (wait.revents & POLLIN) == 0) {
+  // The program's end ends the wait too: a caller waiting for output that a program
+  // which has gone will never write is not held for the whole time-out.
+  pollfd waits[2] = {{master_, POLLIN, 0}, {status_ ? -1 : statusPipe_, POLLIN, 0}};
+  const int ready = poll(waits, 2, static_cast<int>(timeout.count()));
+  if (ready <= 0 || (waits[0].revents & POLLIN) == 0) {
+    if (ready > 0 && (waits[1].revents & POLLIN) != 0) CollectStatus(Milliseconds{0});
     // A hang-up with nothing to read: back off so callers do not spin.
-    if (ready > 0) usleep(1000);
+    if (ready > 0 && !status_) usleep(1000);
     return 0;
   }
   char buffer[65536];

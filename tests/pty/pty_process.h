@@ -55,16 +55,22 @@ class PtyProcess {
   // that neither side blocks the other. False if not all was taken within `timeout`.
   bool Write(std::string_view bytes, Milliseconds timeout = Milliseconds{10000});
 
-  // Waits up to `timeout` for output and reads what is there; the number of bytes.
+  // Waits up to `timeout` for output, or for the program to end, and reads what is
+  // there; the number of bytes.
   std::size_t ReadOnce(Milliseconds timeout);
-  // Reads until `done()` holds (checked after every read) or `timeout` passes.
+  // Reads until `done()` holds (checked after every read) or `timeout` passes. Once the
+  // program has ended, what it wrote last is read before `done()` is asked a last time.
   template <typename Predicate>
   bool ReadUntil(Predicate done, Milliseconds timeout = Milliseconds{10000}) {
     const auto deadline = SteadyClock::now() + timeout;
     while (!done()) {
       const auto left = std::chrono::duration_cast<Milliseconds>(deadline - SteadyClock::now());
       if (left.count() <= 0) return false;
-      if (ReadOnce(left) == 0 && !Alive()) return done();
+      if (ReadOnce(left) == 0 && !Alive()) {
+        while (ReadOnce(Milliseconds{20}) > 0) {
+        }
+        return done();
+      }
     }
     return true;
   }

@@ -221,6 +221,7 @@ int RunProgram(const ProgramOptions& options) {
       return kBadOutputPathStatus;
     }
     setup.afterRestore = [&saving](ProgramEnd end) { return saving->Finish(end); };
+    setup.endSignalHook = SessionSaving::FinishFromSignal;
   }
   SessionRecorder& recorder = saving ? saving->Recorder() : NoRecording();
   return RunProgramWith(
@@ -243,6 +244,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   if (!failure)
     failure = Attempt([&] {
       session.emplace(closed);
+      session->SetEndSignalHook(setup.endSignalHook);
       if (session->IsTerminal() && !session->Traits().cursorAddressing) return;
       machine = std::make_unique<Machine>(*session, setup.volume, setup.layoutSwitch);
     });
@@ -252,7 +254,10 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   }
   if (failure) {
     // Before the Console existed: the report goes out plainly, its key read raw.
-    if (!session) session.emplace(closed);
+    if (!session) {
+      session.emplace(closed);
+      session->SetEndSignalHook(setup.endSignalHook);
+    }
     session->Start();
     ReportFatalError(*failure, nullptr, *session);
     session->Restore();

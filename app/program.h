@@ -28,6 +28,9 @@ struct ProgramSetup {
   // Called once at every end, after the terminal has been restored (the session's
   // report and results); what it returns is the exit status.
   std::function<int(ProgramEnd)> afterRestore;
+  // Given to the terminal session: what a terminating signal runs after its restore
+  // (TerminalSession::SetEndSignalHook); nullptr for none.
+  int (*endSignalHook)(int signalNumber) = nullptr;
 };
 
 // The trainer with the options of the command line; without any, exactly the trainer.

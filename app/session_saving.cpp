@@ -13,7 +13,6 @@
 #include "app/results_format.h"
 #include "base/monotonic_time.h"
 #include "base/teacher_language.h"
-#include "console/terminal/terminal_session.h"
 #include "trainer/session_report.h"
 
 namespace klaviatura {
@@ -64,14 +63,11 @@ SessionSaving::SessionSaving(const ProgramOptions& options, SessionIdentity iden
     log_.SetOnChange([this] { Prepare(); });
   }
   signalSaving.store(this);
-  TerminalSession::SetEndSignalHook(FinishFromSignal);
 }
 
 SessionSaving::~SessionSaving() {
-  if (signalSaving.load() == this) {
-    TerminalSession::SetEndSignalHook(nullptr);
-    signalSaving.store(nullptr);
-  }
+  SessionSaving* expected = this;
+  signalSaving.compare_exchange_strong(expected, nullptr);
 }
 
 std::string SessionSaving::Problem() const {

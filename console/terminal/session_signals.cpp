@@ -1,5 +1,5 @@
 // The session's signal handlers. Each one uses only async-signal-safe calls on the
-// prepared SessionState.
+// prepared SessionState of the session that installed them.
 //
 //   every signal whose default action ends the process without a core dump
 //   (SIGTERM SIGHUP SIGINT SIGQUIT SIGUSR1 SIGUSR2 SIGALRM SIGVTALRM SIGPROF SIGPWR
@@ -55,13 +55,18 @@ constexpr std::array<int, kHandledCount> AllHandledSignals() {
   return all;
 }
 constexpr std::array kAllSignals = AllHandledSignals();
+static_assert(kAllSignals.size() == kHandledSignalCount, "one saved disposition per signal");
 
 constexpr std::chrono::milliseconds kRestorePatience{250};
 constexpr char kCancelSequence = '\x18';  // CAN: ends an escape sequence cut short
 
-struct sigaction previousActions[kAllSignals.size()];
-struct sigaction previousPipeAction;
-bool installed = false;
+// The session whose state the handlers use. A handler reaches nothing but globals, so
+// this is the one global of the signal state; everything else lives in the
+// TerminalSession's SessionState. A lock-free atomic, read by handlers on any thread;
+// set before the handlers are installed and cleared only as the session goes away.
+std::atomic<SessionState*> handlersState{nullptr};
+static_assert(std::atomic<SessionState*>::is_always_lock_free,
+              "a signal handler may use only lock-free atomics");
 
 // The flag constant is unsigned; sa_flags is an int.
 constexpr int kNoDefer = static_cast<int>(SA_NODEFER);
@@ -90,29 +95,36 @@ void SetDefault(int signalNumber) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-bool OnMainThread() { return pthread_equal(pthread_self(), State().mainThread) != 0; }
-
 // A signal from outside (kill, the terminal) that reached another thread goes on to
 // the main thread, which deals with it once it is not writing the screen.
-bool PassedToMainThread(int signalNumber, const siginfo_t* information) {
-  if (State().started == 0 || OnMainThread()) return false;
+bool PassedToMainThread(const SessionState* state, int signalNumber, const siginfo_t* information) {
+  if (state == nullptr || state->started == 0) return false;
+  if (pthread_equal(pthread_self(), state->mainThread) != 0) return false;
   const bool fromOutside = information == nullptr || information->si_code <= 0;
   if (!fromOutside) return false;
-  pthread_kill(State().mainThread, signalNumber);
+  pthread_kill(state->mainThread, signalNumber);
   return true;
 }
 
+void RestoreFromSignal(SessionState* state) {
+  if (state != nullptr) RestoreFromSignal(*state);
+}
+
 void OnEndSignal(int signalNumber, siginfo_t* information, void*) {
-  if (PassedToMainThread(signalNumber, information)) return;
-  RestoreFromSignal();
+  SessionState* state = handlersState.load();
+  if (PassedToMainThread(state, signalNumber, information)) return;
+  RestoreFromSignal(state);
   int status = 0;
-  if (int (*hook)(int) = State().endSignalHook) status = hook(signalNumber);
+  if (state != nullptr) {
+    if (int (*hook)(int) = state->endSignalHook) status = hook(signalNumber);
+  }
   _exit(status);
 }
 
 void OnCrashSignal(int signalNumber, siginfo_t* information, void*) {
-  if (PassedToMainThread(signalNumber, information)) return;
-  RestoreFromSignal();
+  SessionState* state = handlersState.load();
+  if (PassedToMainThread(state, signalNumber, information)) return;
+  RestoreFromSignal(state);
   // SA_NODEFER: with the default action back the re-raised signal ends the process
   // at once (a fault would also recur on return).
   SetDefault(signalNumber);
@@ -120,9 +132,10 @@ void OnCrashSignal(int signalNumber, siginfo_t* information, void*) {
 }
 
 void OnStopSignal(int signalNumber, siginfo_t* information, void*) {
-  if (PassedToMainThread(signalNumber, information)) return;
+  SessionState* state = handlersState.load();
+  if (PassedToMainThread(state, signalNumber, information)) return;
   const int savedErrno = errno;
-  RestoreFromSignal();
+  RestoreFromSignal(state);
   // Held back while this handler runs, the re-raised SIGTSTP stops the process with
   // the default action as soon as it returns; SIGCONT's handler installs this again.
   SetDefault(SIGTSTP);
@@ -131,21 +144,24 @@ void OnStopSignal(int signalNumber, siginfo_t* information, void*) {
 }
 
 void OnContinueSignal(int signalNumber, siginfo_t* information, void*) {
-  if (PassedToMainThread(signalNumber, information)) return;
+  SessionState* state = handlersState.load();
+  if (state == nullptr || PassedToMainThread(state, signalNumber, information)) return;
   const int savedErrno = errno;
-  ReenterFromSignal();
+  ReenterFromSignal(*state);
   Install(SIGTSTP, OnStopSignal, 0, nullptr);
-  State().redrawRequested = 1;
+  state->redrawRequested = 1;
   WakeKeyWait();
   errno = savedErrno;
 }
 
 void OnResizeSignal(int signalNumber, siginfo_t* information, void*) {
+  SessionState* state = handlersState.load();
+  if (state == nullptr) return;
   const int savedErrno = errno;
-  State().redrawRequested = 1;
+  state->redrawRequested = 1;
   // The key wait must end for the redraw, even when the signal came just before it began.
   WakeKeyWait();
-  PassedToMainThread(signalNumber, information);
+  PassedToMainThread(state, signalNumber, information);
   errno = savedErrno;
 }
 
@@ -181,8 +197,7 @@ bool WriteRestore(int fd, const ByteString& restore, bool cut, std::chrono::mill
   return WriteAll(fd, bytes, restore.size + 1, {patience - patience / 2, nullptr});
 }
 
-void RestoreFromSignal() {
-  SessionState& state = State();
+void RestoreFromSignal(SessionState& state) {
   if (state.started == 0 || state.restored != 0) return;
   state.restored = 1;
   const int savedErrno = errno;
@@ -194,8 +209,7 @@ void RestoreFromSignal() {
   errno = savedErrno;
 }
 
-void ReenterFromSignal() {
-  SessionState& state = State();
+void ReenterFromSignal(SessionState& state) {
   if (state.started == 0) return;
   const int savedErrno = errno;
   if (state.fd >= 0) {
@@ -206,12 +220,13 @@ void ReenterFromSignal() {
   errno = savedErrno;
 }
 
-void InstallSignalHandlers() {
-  if (installed) return;
-  State().mainThread = pthread_self();
+void InstallSignalHandlers(SessionState& state) {
+  if (state.handlersInstalled) return;
+  state.mainThread = pthread_self();
+  handlersState.store(&state);
   std::size_t slot = 0;
   for (int signalNumber : kAllSignals) {
-    struct sigaction* previous = &previousActions[slot++];
+    struct sigaction* previous = &state.previousActions[slot++];
     if (IsOneOf(signalNumber, kEndSignals)) {
       Install(signalNumber, OnEndSignal, 0, previous);
     } else if (IsOneOf(signalNumber, kCrashSignals)) {
@@ -231,16 +246,23 @@ void InstallSignalHandlers() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousPipeAction);
-  installed = true;
+  sigaction(SIGPIPE, &ignore, &state.previousPipeAction);
+  state.handlersInstalled = true;
 }
 
-void RemoveSignalHandlers() {
-  if (!installed) return;
+void RemoveSignalHandlers(SessionState& state) {
+  if (!state.handlersInstalled) return;
   std::size_t slot = 0;
-  for (int signalNumber : kAllSignals) sigaction(signalNumber, &previousActions[slot++], nullptr);
-  sigaction(SIGPIPE, &previousPipeAction, nullptr);
-  installed = false;
+  for (int signalNumber : kAllSignals)
+    sigaction(signalNumber, &state.previousActions[slot++], nullptr);
+  sigaction(SIGPIPE, &state.previousPipeAction, nullptr);
+  state.handlersInstalled = false;
+}
+
+void ForgetSignalState(SessionState& state) {
+  // Another session may have installed the handlers since: its state stays theirs.
+  SessionState* expected = &state;
+  handlersState.compare_exchange_strong(expected, nullptr);
 }
 
 }  // namespace klaviatura::session_detail

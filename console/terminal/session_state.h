@@ -1,14 +1,15 @@
-// The part of the terminal session that signal handlers use: fixed buffers and plain
+// The terminal session's signal state: what its handlers use (fixed buffers and plain
 // values only, prepared in advance, so that a handler needs nothing but write(),
-// tcsetattr() and sigaction(). Internal to the terminal session; one per process.
+// tcsetattr() and sigaction()) and the dispositions they replaced. Owned by the
+// TerminalSession; internal to it.
 #pragma once
 
 #include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstddef>
 
 namespace klaviatura::session_detail {
@@ -17,6 +18,9 @@ struct ByteString {
   char bytes[192];
   std::size_t size;
 };
+
+// How many signals the session handles (SIGPIPE, only ignored, aside).
+inline constexpr std::size_t kHandledSignalCount = 24;
 
 struct SessionState {
   int fd = -1;  // the terminal, or -1 when there is none to change
@@ -42,13 +46,15 @@ struct SessionState {
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
   std::atomic<int (*)(int)> endSignalHook{nullptr};
+  // What the handlers replaced, put back when they are removed; the main thread's only.
+  struct sigaction previousActions[kHandledSignalCount] {};
+  struct sigaction previousPipeAction {};
+  bool handlersInstalled = false;
 };
 static_assert(std::atomic<int>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
 static_assert(std::atomic<int (*)(int)>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
-
-SessionState& State();
 
 // Async-signal-safe: writes `restore` (after CAN when `cut`: a sequence was cut off);
 // a terminal with no room for it has its pending output discarded and its output
@@ -56,10 +62,10 @@ SessionState& State();
 bool WriteRestore(int fd, const ByteString& restore, bool cut, std::chrono::milliseconds patience);
 
 // Async-signal-safe: the restore bytes and the saved termios, once.
-void RestoreFromSignal();
+void RestoreFromSignal(SessionState& state);
 
 // Async-signal-safe: raw termios and the enter bytes again, after a continue.
-void ReenterFromSignal();
+void ReenterFromSignal(SessionState& state);
 
 // While one lives, the calling thread holds back the session's signals: the main
 // thread writes the screen inside one, so that a handler runs only between updates.
@@ -77,7 +83,11 @@ class HeldSignals {
   sigset_t previous_;
 };
 
-void InstallSignalHandlers();
-void RemoveSignalHandlers();
+// Makes `state` the one the handlers reach, then installs them (once). The handlers
+// stay until RemoveSignalHandlers; `state` stays theirs until ForgetSignalState.
+void InstallSignalHandlers(SessionState& state);
+void RemoveSignalHandlers(SessionState& state);
+// The handlers no longer reach `state` (if it is still theirs): before it goes away.
+void ForgetSignalState(SessionState& state);
 
 }  // namespace klaviatura::session_detail

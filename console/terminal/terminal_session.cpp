@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/monotonic_time.h"
@@ -20,19 +21,9 @@
 
 namespace klaviatura {
 
-namespace session_detail {
-
-SessionState& State() {
-  static SessionState state;
-  return state;
-}
-
-}  // namespace session_detail
-
 namespace {
 
 using session_detail::ByteString;
-using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
 constexpr std::chrono::milliseconds kRestorePatience{1000};
@@ -72,7 +63,8 @@ termios RawFrom(const termios& saved) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(ClosedStandardDescriptors closed) {
+TerminalSession::TerminalSession(ClosedStandardDescriptors closed)
+    : signals_(std::make_unique<session_detail::SessionState>()) {
   standardOutputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
   const char* terminalPath = "/dev/tty";
   if (standardOutputIsTerminal_) {
@@ -140,6 +132,7 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
 
 TerminalSession::~TerminalSession() {
   Restore();
+  session_detail::ForgetSignalState(*signals_);
   if (ownsOutputFd_) close(outputFd_);
   if (ownsInputFd_) close(inputFd_);
 }
@@ -147,7 +140,7 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::BuildRestoreBytes(std::optional<TerminalPosition> place) {
   std::string bytes = extraLeave_ + SessionRestoreBytes(traits_, place, metaSendsEscapeWasSet_);
   if (outputFd_ < 0) bytes.clear();  // a terminal only for keys: nothing was drawn
-  session_detail::SessionState& state = State();
+  session_detail::SessionState& state = *signals_;
   const int spare = 1 - state.activeRestore.load();
   Store(bytes, state.restore[spare]);
   state.activeRestore.store(spare);
@@ -156,7 +149,7 @@ void TerminalSession::BuildRestoreBytes(std::optional<TerminalPosition> place) {
 void TerminalSession::BuildEnterBytes() {
   std::string enter = SessionEnterBytes(traits_) + extraEnter_;
   if (outputFd_ < 0) enter.clear();  // a terminal only for keys: nothing to draw on
-  Store(enter, State().enter);
+  Store(enter, signals_->enter);
 }
 
 void TerminalSession::SetExtraModes(std::string enter, std::string leave) {
@@ -172,7 +165,7 @@ void TerminalSession::SetExtraModes(std::string enter, std::string leave) {
 void TerminalSession::Start(StartQuestions questions) {
   if (started_) return;
   started_ = true;
-  session_detail::SessionState& state = State();
+  session_detail::SessionState& state = *signals_;
   state.fd = outputFd_;
   if (outputFd_ < 0 && standardInputIsTerminal_) state.fd = inputFd_;
   state.haveTermios = state.fd >= 0 && tcgetattr(state.fd, &state.saved) == 0;
@@ -186,9 +179,9 @@ void TerminalSession::Start(StartQuestions questions) {
   state.activeRestore.store(spare);
   state.restored = 0;
   state.redrawRequested = 0;
-  session_detail::InstallSignalHandlers();
+  session_detail::InstallSignalHandlers(state);
   state.started = 1;
-  session_detail::ReenterFromSignal();
+  session_detail::ReenterFromSignal(state);
   if (outputFd_ >= 0 && traits_.cursorAddressing) AskAtStart(questions);
   {
     // The entry bytes and the full restore, together: a signal sees neither or both.
@@ -201,13 +194,13 @@ void TerminalSession::Start(StartQuestions questions) {
 }
 
 void TerminalSession::SetEndSignalHook(int (*hook)(int signalNumber)) {
-  session_detail::State().endSignalHook = hook;
+  signals_->endSignalHook = hook;
 }
 
 void TerminalSession::Restore() {
   if (!started_) return;
   started_ = false;
-  session_detail::SessionState& state = State();
+  session_detail::SessionState& state = *signals_;
   {
     // A signal that comes meanwhile waits, then finds the session over: an end signal
     // still ends with status 0, a continue no longer goes back to raw mode.
@@ -223,7 +216,7 @@ void TerminalSession::Restore() {
     state.restored = 1;
     state.started = 0;
   }
-  session_detail::RemoveSignalHandlers();
+  session_detail::RemoveSignalHandlers(state);
 }
 
 void TerminalSession::Write(std::string_view bytes) {
@@ -231,7 +224,7 @@ void TerminalSession::Write(std::string_view bytes) {
   const session_detail::HeldSignals held;
   // While the write waits for room the held signals may land: an end signal then
   // restores and ends the program at once, whatever the terminal does.
-  session_detail::SessionState& state = State();
+  session_detail::SessionState& state = *signals_;
   state.writeCut = 1;
   WriteAll(outputFd_, bytes.data(), bytes.size(), {std::nullopt, &held.Previous()});
   state.writeCut = 0;
@@ -252,10 +245,10 @@ TerminalSize TerminalSession::QuerySize() const {
   return {size.ws_row, size.ws_col};
 }
 
-bool TerminalSession::RedrawRequested() const { return State().redrawRequested != 0; }
+bool TerminalSession::RedrawRequested() const { return signals_->redrawRequested != 0; }
 
 bool TerminalSession::TakeRedrawRequest() {
-  session_detail::SessionState& state = State();
+  session_detail::SessionState& state = *signals_;
   if (state.redrawRequested == 0) return false;
   state.redrawRequested = 0;
   return true;

@@ -38,6 +38,7 @@
 //   ... console.Present(); player.StopTunes(); session.Restore();
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@
 #include "console/terminal/standard_descriptors.h"
 
 namespace klaviatura {
+
+namespace session_detail {
+struct SessionState;
+}
 
 struct TerminalSize {
   int rows = kScreenRows;
@@ -99,8 +104,8 @@ class TerminalSession {
 
   // An async-signal-safe function that a terminating signal runs after the restore and
   // before the program ends (the session's last writes), given the signal's number; what
-  // it returns is the exit status. nullptr for none (exit status 0).
-  static void SetEndSignalHook(int (*hook)(int signalNumber));
+  // it returns is the exit status. nullptr for none (exit status 0). From the main thread.
+  void SetEndSignalHook(int (*hook)(int signalNumber));
 
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
@@ -129,6 +134,9 @@ class TerminalSession {
   std::string extraEnter_;
   std::string extraLeave_;
   bool started_ = false;
+  // What the signal handlers use and what they replaced; the handlers reach it through
+  // the one global pointer in session_signals.cpp while this session lives.
+  std::unique_ptr<session_detail::SessionState> signals_;
 };
 
 }  // namespace klaviatura

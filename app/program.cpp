@@ -114,7 +114,13 @@ struct Machine {
     // The same for the built-in layout's switch key, pressed during a tune: its state
     // is shown at once (presenting what did not change writes nothing).
     monotonicClock.SetInterruptedHook([this] { console->Present(); });
+    // Last, so that the destructor, which takes it back, surely runs: a resize or a
+    // continue ends the wait for a key through the key source's own descriptor.
+    if (terminalKeySource != nullptr) session.SetKeyWaitWake(terminalKeySource->WakeDescriptor());
   }
+  ~Machine() { session.SetKeyWaitWake(-1); }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 };
 
 // Memory the program must be able to have at start, beyond what the loader mapped. Not

@@ -86,7 +86,7 @@ void Reading(const std::string& flood) {
   long handedOver = 0;
   const double handStart = NowSeconds();
   for (;;) {
-    WakeKeyWait();  // an empty ring then ends the wait at once
+    WakeKeyWait(source.WakeDescriptor());  // an empty ring then ends the wait at once
     if (source.NextKey().Empty()) break;
     ++handedOver;
   }

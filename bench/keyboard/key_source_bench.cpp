@@ -54,7 +54,7 @@ void Waiting(double seconds) {
   std::thread alarm([&] {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     over = true;
-    WakeKeyWait();
+    WakeKeyWait(source.WakeDescriptor());
   });
   long returns = 0;
   while (!over) {

@@ -73,7 +73,7 @@ TEST(TerminalKeySource, KeysWrittenBeforeComeInOrder) {
   TerminalKeySource source(pipe.ReadEnd(), WithEscapeDelay(50));
   EXPECT_EQ(TakeKeys(source, 6), (std::vector{Char('a'), Char('b'), ExtendedKey(72), Char(224),
                                               ExtendedKey(116), Char(3)}));
-  WakeKeyWait();  // as a signal handler does: the wait ends with no key
+  WakeKeyWait(source.WakeDescriptor());  // as a signal handler does: the wait ends with no key
   EXPECT_EQ(source.NextKey(), KeyString());
 }
 

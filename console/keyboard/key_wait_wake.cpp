@@ -2,26 +2,15 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 
 namespace klaviatura {
 
-namespace {
-
-std::atomic<int> registeredWakeFd{-1};
-static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
-
-}  // namespace
-
-void WakeKeyWait() noexcept {
-  const int fd = registeredWakeFd.load();
-  if (fd < 0) return;
+void WakeKeyWait(int eventFd) noexcept {
+  if (eventFd < 0) return;
   const std::uint64_t one = 1;
   // A full eventfd counter (never reached) or a closed one: nothing to wake.
-  [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = write(eventFd, &one, sizeof one);
 }
-
-void RegisterKeyWaitWake(int eventFd) noexcept { registeredWakeFd.store(eventFd); }
 
 }  // namespace klaviatura

@@ -15,7 +15,6 @@
 
 #include "base/monotonic_time.h"
 #include "base/system_time.h"
-#include "console/keyboard/key_wait_wake.h"
 
 namespace klaviatura {
 
@@ -96,13 +95,10 @@ KeyCollectorSettings TerminalKeySource::SettingsFromEnvironment() {
 TerminalKeySource::TerminalKeySource(int fd) : TerminalKeySource(fd, SettingsFromEnvironment()) {}
 
 TerminalKeySource::TerminalKeySource(int fd, KeyCollectorSettings settings)
-    : fd_(fd), wakeFd_(MakeEventFd()), stopFd_(MakeEventFd()), collector_(std::move(settings)) {
-  RegisterKeyWaitWake(wakeFd_);
-}
+    : fd_(fd), wakeFd_(MakeEventFd()), stopFd_(MakeEventFd()), collector_(std::move(settings)) {}
 
 TerminalKeySource::~TerminalKeySource() {
   StopReading();
-  RegisterKeyWaitWake(-1);
   if (stopFd_ >= 0) close(stopFd_);
   if (wakeFd_ >= 0) close(wakeFd_);
 }

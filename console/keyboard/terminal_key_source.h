@@ -91,6 +91,10 @@ class TerminalKeySource final : public KeySource {
   // What answers a key refused by the full queue (the display's bell).
   void SetRefusalBell(std::function<void()> bell) { refusalBell_ = std::move(bell); }
 
+  // The descriptor that ends the program thread's wait with the empty key when written
+  // (WakeKeyWait): for a signal handler, while this source lives.
+  int WakeDescriptor() const { return wakeFd_; }
+
   // Settings from the environment: ESCDELAY.
   static KeyCollectorSettings SettingsFromEnvironment();
 

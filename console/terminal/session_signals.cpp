@@ -150,7 +150,7 @@ void OnContinueSignal(int signalNumber, siginfo_t* information, void*) {
   ReenterFromSignal(*state);
   Install(SIGTSTP, OnStopSignal, 0, nullptr);
   state->redrawRequested = 1;
-  WakeKeyWait();
+  WakeKeyWait(state->keyWaitWake.load());
   errno = savedErrno;
 }
 
@@ -160,7 +160,7 @@ void OnResizeSignal(int signalNumber, siginfo_t* information, void*) {
   const int savedErrno = errno;
   state->redrawRequested = 1;
   // The key wait must end for the redraw, even when the signal came just before it began.
-  WakeKeyWait();
+  WakeKeyWait(state->keyWaitWake.load());
   PassedToMainThread(state, signalNumber, information);
   errno = savedErrno;
 }

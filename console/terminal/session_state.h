@@ -46,6 +46,8 @@ struct SessionState {
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
   std::atomic<int (*)(int)> endSignalHook{nullptr};
+  // The waiting key source's wake-up descriptor (TerminalSession::SetKeyWaitWake), or -1.
+  std::atomic<int> keyWaitWake{-1};
   // What the handlers replaced, put back when they are removed; the main thread's only.
   struct sigaction previousActions[kHandledSignalCount] {};
   struct sigaction previousPipeAction {};

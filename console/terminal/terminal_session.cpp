@@ -197,6 +197,8 @@ void TerminalSession::SetEndSignalHook(int (*hook)(int signalNumber)) {
   signals_->endSignalHook = hook;
 }
 
+void TerminalSession::SetKeyWaitWake(int eventFd) { signals_->keyWaitWake = eventFd; }
+
 void TerminalSession::Restore() {
   if (!started_) return;
   started_ = false;

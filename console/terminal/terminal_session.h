@@ -107,6 +107,11 @@ class TerminalSession {
   // it returns is the exit status. nullptr for none (exit status 0). From the main thread.
   void SetEndSignalHook(int (*hook)(int signalNumber));
 
+  // The descriptor whose write ends the wait for a key (TerminalKeySource::
+  // WakeDescriptor), which a resize or a continue writes so that the screen is drawn
+  // anew at once; -1 for none, before that descriptor is closed. From the main thread.
+  void SetKeyWaitWake(int eventFd);
+
   // The terminal's size now; 80 x 25 when it cannot be asked.
   TerminalSize QuerySize() const;
 

@@ -58,6 +58,22 @@ std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, Volume volume) {
   }
 }
 
+// The speaker the tunes are played on, silent until the real one is put in. The real
+// one starts threads and loads the sound library; that waits until the key reader's
+// thread exists, since a thread created while a library loads waits for the load.
+class LateSpeaker final : public Speaker {
+ public:
+  void Put(std::unique_ptr<Speaker> speaker) { speaker_ = std::move(speaker); }
+  void BeginRun(Tick firstTick) override { speaker_->BeginRun(firstTick); }
+  void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) override {
+    speaker_->Sound(startTick, durationTicks, hz);
+  }
+  void Cut(Tick tick) override { speaker_->Cut(tick); }
+
+ private:
+  std::unique_ptr<Speaker> speaker_ = std::make_unique<SilentSpeaker>();
+};
+
 // Everything the trainer runs on, built in the order each part needs the others.
 // The audio device is opened by the speaker's own thread, so nothing here waits for
 // it: the title screen comes up at once, with or without sound. Standard error is
@@ -67,8 +83,9 @@ struct Machine {
   TerminalSession& session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  std::unique_ptr<Speaker> speaker;
-  TunePlayer player{clock, *speaker};
+  LateSpeaker speaker;
+  TunePlayer player{clock, speaker};
+  Volume soundVolume;  // the speaker's, put in once the key reader runs
   TerminalDisplay display{session};
   std::optional<BuiltInLayout> layout;
   TerminalKeySource* terminalKeySource = nullptr;
@@ -78,7 +95,7 @@ struct Machine {
 
   Machine(TerminalSession& terminal, Volume volume,
           const std::optional<LayoutSwitchRequest>& layoutSwitch)
-      : session(terminal), speaker(MakeSpeaker(clock, volume)) {
+      : session(terminal), soundVolume(volume) {
     if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
       // A keyboard that does not speak UTF-8 sends the locale's character set.
@@ -271,6 +288,7 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   failure = Attempt([&] {
     // The keyboard's reader before the title: without it the program cannot go on.
     if (machine->terminalKeySource != nullptr) machine->terminalKeySource->StartReading();
+    machine->speaker.Put(MakeSpeaker(machine->clock, machine->soundVolume));
     try {
       body(*machine->console, machine->player);
     } catch (const InputExhausted&) {

@@ -68,9 +68,13 @@ void SpeakerEngine::TakeOpened(std::int64_t now) {
   StartStream(now);
 }
 
-// A device is wanted while a run has entries waiting to sound.
+// A device is wanted while a run has entries waiting to sound, or is still sounding
+// by its ticks after the stream was lost in it: the program may queue more behind it
+// on its run, and a stream opened now has its server's hold of a new stream over
+// before they are due.
 std::int64_t SpeakerEngine::OpenWhenWanted(std::int64_t now) {
-  if (Ending() || !runAudible_ || !scheduler_.Waiting()) return kNever;
+  if (Ending() || !runAudible_) return kNever;
+  if (!scheduler_.Waiting() && now >= lastEntryEnd_) return kNever;
   if (now < nextAttempt_) return nextAttempt_;
   // An abandoned open or a close not yet back: the worker's return wakes the thread.
   if (worker_.Poll() == DeviceWorker::Report::Busy) return kNever;
@@ -83,10 +87,13 @@ void SpeakerEngine::BackOff(std::int64_t now) {
   backOff_ = std::min(backOff_ * 2, kLongestBackOff);
 }
 
+// What was handed in of the run goes with the stream; the run itself goes on: what
+// the program queues on it from now on (the tunes played behind the one sounding)
+// is kept in ticks and placed on the next stream as a run of its own.
 void SpeakerEngine::Lose(std::int64_t now) {
   worker_.BeginClose();
   state_ = State::Closed;
-  runAudible_ = false;
+  runBegun_ = false;
   scheduler_.Clear();
   bufferedFrames_ = 0;
   model_.Reset();
@@ -184,6 +191,15 @@ void SpeakerEngine::SkipHopelesslyLate(std::int64_t now) {
   if (late > kHopelesslyLate) scheduler_.SkipWaiting(late - kHopelesslyLate);
 }
 
+// A run is placed no sooner than a buffer ahead of its first waiting entry's tick: a
+// run begins a tick ahead of its first entry, but entries queued on a run that went
+// on across a lost stream may lie seconds ahead, and placed on the first free sample
+// they would sound that much early.
+bool SpeakerEngine::PlacementDue(std::int64_t now) const {
+  return NanosecondsAt(scheduler_.FirstWaitingTick()) - now <=
+         NanosecondsOfFrames(device_.BufferFrames());
+}
+
 // The run is placed when its first entry is there and the stream runs, not when it
 // begins: the thread may have written on in between, and a run placed before that
 // would lose its start.
@@ -221,6 +237,9 @@ void SpeakerEngine::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, 
     runBegun_ = true;
   }
   if (!scheduler_.Sound(startTick, durationTicks, hz)) EventsLost();
+  // Entries of a run that went on across a lost stream may come to a device that was
+  // opened, or paused, since.
+  if (state_ == State::Ready || state_ == State::Paused) StartStream(now);
 }
 
 void SpeakerEngine::Cut(Tick tick, std::int64_t now) {
@@ -265,7 +284,9 @@ std::int64_t SpeakerEngine::StepPlaying(std::int64_t now) {
   if (state_ == State::Closed) return OpenWhenWanted(now);
   if (state_ == State::Opening) return openAskedAt_ + kOpenWait;
   if (state_ == State::Ready || state_ == State::Paused) return kNever;
-  if (runAudible_ && !scheduler_.Anchored() && scheduler_.Waiting()) PlaceRun();
+  if (runAudible_ && !scheduler_.Anchored() && scheduler_.Waiting() && PlacementDue(now)) {
+    PlaceRun();
+  }
   DeviceStatus status;
   const bool observed = ReadStatus(now, status);
   const std::int64_t writtenBefore = WrittenFrames();

@@ -149,6 +149,8 @@ class SpeakerEngine {
   void SkipHopelesslyLate(std::int64_t now);
   // The monotonic time of `tick`, by the latest run's first tick.
   std::int64_t NanosecondsAt(Tick tick) const;
+  // Whether the waiting run's first entry is near enough to be placed.
+  bool PlacementDue(std::int64_t now) const;
   void PlaceRun();
   void Lose(std::int64_t now);
   void StartStream(std::int64_t now);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/audio/audio_loop.h"
@@ -35,10 +36,14 @@ struct Tune {
   // The program ends with this tune, as it does with the farewell: StopTunes as soon
   // as its call returns, and the loop is stopped a moment later.
   bool last = false;
+  // Played as soon as the call of the tune before returns, as the error click follows
+  // the premature Enter's tune: it joins that tune's run, its entries handed in then.
+  bool behind = false;
 };
 
 // The speaker's events, each with the time it reaches the engine, and the notes that
-// are to be heard, run by run.
+// are to be heard, tune by tune (`runs`: a tune played behind another is heard on its
+// run, but is judged on its own).
 struct Note {
   Tick start;
   Tick duration;
@@ -60,18 +65,30 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
   VirtualClock clock;
   RecordingSpeaker speaker;
   TunePlayer player(clock, speaker);
-  for (const Tune& tune : tunes) {
+  // Where each tune played behind another begins among the events, and the tick of
+  // its call.
+  std::vector<std::pair<std::size_t, Tick>> behind;
+  for (std::size_t i = 0; i < tunes.size(); ++i) {
+    const Tune& tune = tunes[i];
     clock.Advance(TicksOfNanoseconds(tune.afterNanoseconds));
+    if (tune.behind) behind.emplace_back(speaker.Events().size(), clock.Now());
     player.PlayTune(tune.music);
     if (tune.last) {
       player.StopTunes();
       break;
     }
-    player.WaitTuneIdle();
+    if (i + 1 == tunes.size() || !tunes[i + 1].behind) player.WaitTuneIdle();
   }
   Plan plan;
   std::int64_t runStart = 0;
-  for (const RecordedEvent& event : speaker.Events()) {
+  std::size_t nextBehind = 0;
+  for (std::size_t i = 0; i < speaker.Events().size(); ++i) {
+    const RecordedEvent& event = speaker.Events()[i];
+    if (nextBehind < behind.size() && behind[nextBehind].first == i) {
+      // Its entries reach the engine as the call queues them.
+      runStart = NanosecondsOfTicksRounded(behind[nextBehind++].second);
+      plan.runs.emplace_back();
+    }
     if (event.kind == RecordedEventKind::BeginRun) {
       // The player tells of a run one tick ahead, and of its entries as it queues
       // them: a moment later, so that the engine sees them in separate steps.
@@ -308,6 +325,7 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
   const char* click = "L15N6N3";
   const char* warning = "o4l11FFFGFECCCGGABA";
   const char* premature = "O3l5C.EG.ED.G.CEFG.FC.";
+  const char* repeat = "o3l10aeaeag#g#";
   const Row rows[] = {
       {"a device that starts at once", {{intro, 10 * kMillisecond}, {warning, 2 * kSecond}}, {}},
       {"runs close together on a stream that is not paused between them",
@@ -504,6 +522,43 @@ TEST(SpeakerEngine, EveryNoteOnItsSampleWhateverTheServerDoes) {
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
+
+      // Trouble in a long tune that the next tunes are queued behind, on its run, after
+      // the stream was given up: they sound at their ticks once the stream is back.
+      {.name = "a server frozen for three seconds in a long tune, the click and the repeat "
+               "tune queued behind it",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 1500 * kMillisecond;
+         s.freezeUntil = 4500 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server restarted in a long tune, the click and the repeat tune queued behind it",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.goneFrom = 1500 * kMillisecond;
+         s.goneUntil = 1540 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a server frozen in a long tune until after the click queued behind it was due",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, 0, false, true},
+                 {repeat, 0, false, true},
+                 {click, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = 1500 * kMillisecond;
+         s.freezeUntil = 6800 * kMillisecond;
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -63,11 +63,21 @@ std::size_t NoteCount(const std::vector<const char*>& tunes) {
   return count;
 }
 
+// How far the recorder's edges fall from a note's exact length, in samples: under a
+// third of a sample measured on every note of untroubled runs on PulseAudio and on
+// both PipeWire routes.
+constexpr double kRecorderMargin = 1.0;
+
 // What differs between `recording` and the tunes in `tunes`, played one after
 // another: one line per note whose pitch, sounding length or onset is off, or the
-// tones found when their count is wrong. Empty when every tune is there whole.
+// tones found when their count is wrong. Empty when every tune is there whole. With
+// `endedByStopTunes` the last tune's call returned one tick before its last note
+// stopped sounding and StopTunes followed at once: that note loses the one tick the
+// cut takes, or, when the cut came after the tick was written, a part of it or
+// nothing; never more, and it is never longer.
 std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recording,
-                                        const std::vector<const char*>& tunes) {
+                                        const std::vector<const char*>& tunes,
+                                        bool endedByStopTunes = false) {
   const auto tones = FindTones(recording, kToneAmplitude, 200);
   if (tones.size() != NoteCount(tunes)) {
     std::string found = std::to_string(tones.size()) + " tones instead of " +
@@ -99,8 +109,18 @@ std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recordi
           FrequencyBetween(recording, tone.onset + 480.0, tone.end - 480.0, kToneAmplitude / 2) *
           48000.0;
       check(where, "pitch (Hz)", steadyHz, notes[i].hz, 1.0);
-      check(where, "sounding length (samples)", tone.end - tone.onset, SamplesOf(notes[i].duration),
-            kTolerance);
+      const double length = tone.end - tone.onset;
+      if (endedByStopTunes && next + 1 == tones.size()) {
+        const double whole = SamplesOf(notes[i].duration);
+        const double cut = SamplesOf(notes[i].duration - 1);
+        if (!(length >= cut - kRecorderMargin && length <= whole + kRecorderMargin)) {
+          mismatches.push_back(where + ": sounding length (samples) " + std::to_string(length) +
+                               " instead of " + std::to_string(cut) + " to " +
+                               std::to_string(whole));
+        }
+      } else {
+        check(where, "sounding length (samples)", length, SamplesOf(notes[i].duration), kTolerance);
+      }
       check(where, "onset from the tune's first (samples)", tone.onset - first,
             SamplesOf(notes[i].start), kTolerance);
     }
@@ -211,7 +231,7 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend b
       const bool recorderLate = tones.size() == NoteCount(tunes) && tones.front().onset < 1.0;
       const std::size_t firstJudged = recorderLate ? 1 : 0;
       if (!recorderLate) {
-        judgement.mismatches = TuneMismatches(recorded, tunes);
+        judgement.mismatches = TuneMismatches(recorded, tunes, true);
       } else {
         for (std::size_t i = 2; i < introNotes.size(); ++i) {
           const double onset = tones[i].onset - tones[1].onset;
@@ -226,11 +246,13 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend b
         const std::vector<std::string> rest = TuneMismatches(
             std::vector<std::int16_t>(recorded.begin() + static_cast<std::ptrdiff_t>(from),
                                       recorded.end()),
-            {"O4L13FGA.GA.", kFarewell});
+            {"O4L13FGA.GA.", kFarewell}, true);
         judgement.mismatches.insert(judgement.mismatches.end(), rest.begin(), rest.end());
       }
       if (tones.size() != NoteCount(tunes)) {
-        if (judgement.mismatches.empty()) judgement.mismatches = TuneMismatches(recorded, tunes);
+        if (judgement.mismatches.empty()) {
+          judgement.mismatches = TuneMismatches(recorded, tunes, true);
+        }
         return;
       }
       const auto heardAt = [&](double frame) {

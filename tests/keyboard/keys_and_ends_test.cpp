@@ -72,7 +72,9 @@ std::string FileText(const std::string& path) {
 // Memory running out inside the key reader: the program's fatal report, not an abort;
 // the terminal as it was, and the session report written.
 TEST(KeysAndEnds, AnAllocationFailureInTheReaderIsTheFatalReport) {
-  const std::string report = ::testing::TempDir() + "keys_and_ends_report.txt";
+  // A name of this process's own: test runs of other build folders share the folder.
+  const std::string report =
+      ::testing::TempDir() + "keys_and_ends_report." + std::to_string(getpid()) + ".txt";
   std::remove(report.c_str());
   auto process = Start({std::string("LD_PRELOAD=") + KLAVIATURA_READER_ALLOCATION_FAILURE}, true,
                        {ProgramPath(), "--report", report});
@@ -96,6 +98,7 @@ TEST(KeysAndEnds, AnAllocationFailureInTheReaderIsTheFatalReport) {
   EXPECT_TRUE(ExitedWithZero(KeyUntilExit(*process)));
   ExpectTerminalRestored(*process);
   EXPECT_FALSE(FileText(report).empty()) << "no session report";
+  std::remove(report.c_str());
 }
 
 // Memory so short that the program cannot build its parts: the report goes out

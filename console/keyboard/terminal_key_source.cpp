@@ -239,9 +239,9 @@ TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
   }
 }
 
-void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
+void TerminalKeySource::TakeEarlyInput(std::string_view bytes, std::int64_t arrivalMs) {
   std::lock_guard lock(mutex_);
-  collector_.Arrive(bytes, NowMs());
+  collector_.Arrive(bytes, arrivalMs);
 }
 
 KeyString TerminalKeySource::TakeKey(bool& ended) {

@@ -73,8 +73,9 @@ class TerminalKeySource final : public KeySource {
   void ProgramBusy();
 
   // Bytes read from the terminal before the source took over (keys typed while the
-  // program asked the terminal something), taken as if they arrived now.
-  void TakeEarlyInput(std::string_view bytes);
+  // program asked the terminal something), taken as if the source had read them at
+  // `arrivalMs` (the monotonic clock's milliseconds; not later than now).
+  void TakeEarlyInput(std::string_view bytes, std::int64_t arrivalMs);
 
   // What answers a key refused by the full queue (the display's bell).
   void SetRefusalBell(std::function<void()> bell) { refusalBell_ = std::move(bell); }

@@ -3,7 +3,7 @@
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
-#include "console/terminal/title_stack.h"
+#include "console/core/title_stack.h"
 
 namespace klaviatura {
 

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "console/keyboard/key_filter.h"
-#include "console/keyboard/layout_switch.h"
+#include "console/core/key_filter.h"
+#include "console/core/layout_switch.h"
 #include "console/keyboard/terminal_key_source.h"
 #include "console/terminal/layout_indicator.h"
 #include "console/terminal/terminal_display.h"

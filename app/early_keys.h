@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_source.h"
-#include "console/keyboard/key_decoder.h"
+#include "console/core/key_decoder.h"
+#include "console/core/key_source.h"
 
 namespace klaviatura {
 

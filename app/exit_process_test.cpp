@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "sound/audio/sound_library_threads.h"
+#include "sound/backends/sound_library_threads.h"
 
 namespace klaviatura {
 namespace {

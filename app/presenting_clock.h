@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-#include "sound/forwarding_clock.h"
+#include "sound/core/forwarding_clock.h"
 
 namespace klaviatura {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "console/keyboard/switch_key.h"
-#include "sound/volume.h"
+#include "console/core/switch_key.h"
+#include "sound/core/volume.h"
 
 namespace klaviatura {
 

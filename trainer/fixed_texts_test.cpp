@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/cp866_literal.h"
-#include "console/key_string.h"
+#include "console/core/key_string.h"
 #include "exercises/exercise_list.h"
 #include "trainer/program_flow.h"
 #include "trainer/screen_layout.h"

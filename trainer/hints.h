@@ -4,8 +4,8 @@
 // tune plays and the row is blanked while that last note still sounds.
 #pragma once
 
-#include "console/console.h"
-#include "sound/tune_player.h"
+#include "console/core/console.h"
+#include "sound/core/tune_player.h"
 #include "trainer/run_counters.h"
 
 namespace klaviatura {

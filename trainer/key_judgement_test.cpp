@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "console/key_string.h"
+#include "console/core/key_string.h"
 #include "trainer/testing/screen_pictures.h"
 #include "trainer/testing/scripted_session.h"
 

@@ -20,9 +20,9 @@
 // (session_recorder.h).
 #pragma once
 
-#include "console/console.h"
+#include "console/core/console.h"
 #include "exercises/list_cursor.h"
-#include "sound/tune_player.h"
+#include "sound/core/tune_player.h"
 #include "trainer/run_counters.h"
 #include "trainer/session_recorder.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/cp866_literal.h"
-#include "console/key_string.h"
+#include "console/core/key_string.h"
 #include "exercises/credits.h"
 #include "exercises/exercise_list.h"
 #include "exercises/list_cursor.h"

@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "console/console.h"
+#include "console/core/console.h"
 #include "exercises/credits.h"
 #include "exercises/teacher_list.h"
 #include "trainer/exercise_texts.h"

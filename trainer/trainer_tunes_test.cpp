@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sound/recording_speaker.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
+#include "sound/testing/virtual_clock.h"
 #include "trainer/exercise_tunes.h"
 #include "trainer/program_texts.h"
 

@@ -19,8 +19,8 @@
 #pragma once
 
 #include "base/cp866_text.h"
-#include "console/console.h"
-#include "sound/tune_player.h"
+#include "console/core/console.h"
+#include "sound/core/tune_player.h"
 #include "trainer/run_counters.h"
 #include "trainer/session_recorder.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/cp866_literal.h"
-#include "console/key_string.h"
+#include "console/core/key_string.h"
 #include "trainer/testing/screen_pictures.h"
 #include "trainer/testing/scripted_session.h"
 

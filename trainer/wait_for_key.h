@@ -2,8 +2,8 @@
 // first key string that is not empty ends it. Keys typed earlier come first, in order.
 #pragma once
 
-#include "console/console.h"
-#include "console/key_string.h"
+#include "console/core/console.h"
+#include "console/core/key_string.h"
 
 namespace klaviatura {
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "base/cp866_text.h"
-#include "console/console.h"
+#include "console/core/console.h"
 
 namespace klaviatura {
 

@@ -34,14 +34,14 @@
 #include <vector>
 
 #include "bench/audio/bench_server.h"
-#include "sound/audio/audio_speaker.h"
-#include "sound/audio/backend_choice.h"
-#include "sound/audio/sample_position.h"
-#include "sound/audio/sound_backends.h"
-#include "sound/audio/tone_renderer.h"
-#include "sound/audio/tune_notes.h"
-#include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
+#include "sound/backends/audio_speaker.h"
+#include "sound/backends/backend_choice.h"
+#include "sound/backends/monotonic_tick_clock.h"
+#include "sound/backends/sound_backends.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tone_renderer.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/tune_notes.h"
 
 extern char** environ;
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "sound/audio/audio_speaker.h"
-#include "sound/audio/backend_choice.h"
-#include "sound/audio/sound_backends.h"
+#include "sound/backends/audio_speaker.h"
+#include "sound/backends/backend_choice.h"
+#include "sound/backends/sound_backends.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 

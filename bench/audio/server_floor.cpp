@@ -21,9 +21,9 @@
 #include "base/monotonic_time.h"
 #include "bench/audio/bench_server.h"
 #include "bench/audio/timed_monitor_recorder.h"
-#include "sound/audio/server_outputs.h"
-#include "sound/audio/signal_analysis.h"
-#include "sound/audio/tone_renderer.h"
+#include "sound/backends/server_outputs.h"
+#include "sound/core/tone_renderer.h"
+#include "sound/testing/signal_analysis.h"
 
 namespace klaviatura {
 namespace {

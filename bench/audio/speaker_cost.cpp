@@ -28,9 +28,9 @@
 #include <thread>
 
 #include "bench/audio/bench_server.h"
-#include "sound/audio/audio_speaker.h"
-#include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
+#include "sound/backends/audio_speaker.h"
+#include "sound/backends/monotonic_tick_clock.h"
+#include "sound/core/tune_player.h"
 
 namespace klaviatura {
 namespace {

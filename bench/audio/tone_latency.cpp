@@ -25,13 +25,13 @@
 
 #include "bench/audio/bench_server.h"
 #include "bench/audio/timed_monitor_recorder.h"
-#include "sound/audio/audio_speaker.h"
-#include "sound/audio/sample_position.h"
-#include "sound/audio/signal_analysis.h"
-#include "sound/audio/tone_renderer.h"
-#include "sound/audio/tune_notes.h"
-#include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
+#include "sound/backends/audio_speaker.h"
+#include "sound/backends/monotonic_tick_clock.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tone_renderer.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/signal_analysis.h"
+#include "sound/testing/tune_notes.h"
 
 namespace klaviatura {
 namespace {

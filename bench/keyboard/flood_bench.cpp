@@ -23,10 +23,10 @@
 
 #include "base/cp866_literal.h"
 #include "base/monotonic_time.h"
-#include "console/keyboard/key_collector.h"
+#include "console/core/key_collector.h"
 #include "console/keyboard/key_wait_wake.h"
 #include "console/keyboard/terminal_key_source.h"
-#include "sound/tick_time.h"
+#include "sound/core/tick_time.h"
 #include "trainer/testing/scripted_session.h"
 
 namespace klaviatura {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "console/keyboard/key_decoder.h"
+#include "console/core/key_decoder.h"
 #include "console/keyboard/key_wait_wake.h"
 #include "console/keyboard/terminal_key_source.h"
 

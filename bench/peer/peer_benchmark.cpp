@@ -35,7 +35,7 @@
 
 #include "base/cp866.h"
 #include "bench/peer/subject.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/core/terminal_traits.h"
 #include "tests/audio/private_pulse_server.h"
 #include "tests/terminal/paint_floor.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "sound/backends/monotonic_tick_clock.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/virtual_clock.h"
 
 namespace klaviatura {
 namespace {

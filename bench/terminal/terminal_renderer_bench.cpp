@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "console/terminal/terminal_renderer.h"
+#include "console/core/terminal_renderer.h"
 
 namespace klaviatura {
 namespace {

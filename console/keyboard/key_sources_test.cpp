@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/core/pc_key_codes.h"
 #include "console/keyboard/key_wait_wake.h"
-#include "console/keyboard/pc_key_codes.h"
 #include "console/keyboard/redirected_key_source.h"
 #include "console/keyboard/terminal_key_source.h"
 

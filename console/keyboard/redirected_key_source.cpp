@@ -1,7 +1,7 @@
 #include "console/keyboard/redirected_key_source.h"
 
+#include "console/core/pc_key_codes.h"
 #include "console/keyboard/input_wait.h"
-#include "console/keyboard/pc_key_codes.h"
 
 namespace klaviatura {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/key_source.h"
+#include "console/core/key_source.h"
 
 namespace klaviatura {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "console/console.h"
+#include "console/core/console.h"
 #include "console/terminal/terminal_session.h"
 #include "console/terminal/write_all.h"
 

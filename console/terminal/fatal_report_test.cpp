@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "console/display.h"
-#include "sound/speaker.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "console/core/console.h"
+#include "console/core/display.h"
+#include "sound/core/speaker.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/virtual_clock.h"
 
 namespace klaviatura {
 namespace {

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/keyboard/layout_switch.h"
-#include "console/terminal/layout_bytes.h"
+#include "console/core/layout_bytes.h"
+#include "console/core/layout_switch.h"
 #include "console/terminal/screen_surround.h"
 #include "console/terminal/terminal_session.h"
 

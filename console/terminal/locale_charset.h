@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "console/keyboard/input_charset.h"
-#include "console/terminal/glyph_bytes.h"
+#include "console/core/glyph_bytes.h"
+#include "console/core/input_charset.h"
 
 namespace klaviatura {
 

@@ -7,7 +7,7 @@
 
 #include "base/cp866.h"
 #include "base/utf8.h"
-#include "console/terminal/terminal_renderer.h"
+#include "console/core/terminal_renderer.h"
 #include "tests/pty/terminal_emulator.h"
 
 namespace klaviatura {

@@ -1,6 +1,6 @@
 #include "console/terminal/terminal_display.h"
 
-#include "console/screen_model.h"
+#include "console/core/screen_model.h"
 
 namespace klaviatura {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console/display.h"
-#include "console/terminal/screen_frame.h"
+#include "console/core/display.h"
+#include "console/core/screen_frame.h"
+#include "console/core/terminal_renderer.h"
 #include "console/terminal/screen_surround.h"
-#include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_session.h"
 
 namespace klaviatura {

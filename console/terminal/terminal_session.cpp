@@ -15,8 +15,8 @@
 #include <string>
 
 #include "base/monotonic_time.h"
+#include "console/core/start_replies.h"
 #include "console/terminal/session_state.h"
-#include "console/terminal/start_replies.h"
 
 namespace klaviatura {
 

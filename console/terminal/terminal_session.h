@@ -49,11 +49,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/session_bytes.h"
+#include "console/core/session_bytes.h"
+#include "console/core/start_replies.h"
+#include "console/core/terminal_renderer.h"
+#include "console/core/terminal_traits.h"
 #include "console/terminal/standard_descriptors.h"
-#include "console/terminal/start_replies.h"
-#include "console/terminal/terminal_renderer.h"
-#include "console/terminal/terminal_traits.h"
 
 namespace klaviatura {
 

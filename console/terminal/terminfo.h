@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/terminal/terminal_traits.h"
+#include "console/core/terminal_traits.h"
 
 namespace klaviatura {
 

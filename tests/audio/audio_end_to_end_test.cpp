@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
-#include "sound/audio/audio_speaker.h"
-#include "sound/audio/sample_position.h"
-#include "sound/audio/signal_analysis.h"
-#include "sound/audio/sound_backends.h"
-#include "sound/audio/tone_renderer.h"
-#include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
+#include "sound/backends/audio_speaker.h"
+#include "sound/backends/monotonic_tick_clock.h"
+#include "sound/backends/sound_backends.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tone_renderer.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/signal_analysis.h"
 #include "tests/audio/private_pulse_server.h"
 #include "tests/audio/recording_judge.h"
 

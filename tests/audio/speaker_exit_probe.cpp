@@ -5,11 +5,11 @@
 // forces one).
 #include <cstdio>
 
-#include "sound/audio/audio_speaker.h"
-#include "sound/audio/backend_choice.h"
-#include "sound/audio/sound_backends.h"
-#include "sound/monotonic_tick_clock.h"
-#include "sound/tune_player.h"
+#include "sound/backends/audio_speaker.h"
+#include "sound/backends/backend_choice.h"
+#include "sound/backends/monotonic_tick_clock.h"
+#include "sound/backends/sound_backends.h"
+#include "sound/core/tune_player.h"
 
 int main() {
   using namespace klaviatura;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/layout_bytes.h"
+#include "console/core/layout_bytes.h"
 #include "tests/pty/pty_process.h"
 
 namespace klaviatura {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/terminal/screen_frame.h"
-#include "console/terminal/terminal_renderer.h"
+#include "console/core/console.h"
+#include "console/core/screen_frame.h"
+#include "console/core/terminal_renderer.h"
 #include "exercises/exercise_list.h"
-#include "sound/recording_speaker.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
+#include "sound/testing/virtual_clock.h"
 #include "trainer/run_counters.h"
 #include "trainer/testing/scripted_key_source.h"
 #include "trainer/typing_exercise.h"

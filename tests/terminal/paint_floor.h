@@ -22,10 +22,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/terminal/colour_codes.h"
-#include "console/terminal/glyph_bytes.h"
-#include "console/terminal/screen_frame.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/core/colour_codes.h"
+#include "console/core/glyph_bytes.h"
+#include "console/core/screen_frame.h"
+#include "console/core/terminal_traits.h"
 
 namespace klaviatura::testing {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/terminal/screen_frame.h"
-#include "console/terminal/terminal_renderer.h"
-#include "sound/recording_speaker.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "console/core/console.h"
+#include "console/core/screen_frame.h"
+#include "console/core/terminal_renderer.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
+#include "sound/testing/virtual_clock.h"
 #include "tests/pty/terminal_emulator.h"
 #include "tests/terminal/paint_floor.h"
 #include "trainer/program_flow.h"

@@ -10,7 +10,7 @@
 #include "app/program.h"
 #include "base/cp866_literal.h"
 #include "base/fatal_error.h"
-#include "console/console.h"
+#include "console/core/console.h"
 
 namespace klaviatura {
 namespace {

@@ -13,8 +13,8 @@
 #include <random>
 #include <span>
 
-#include "console/key_string.h"
-#include "sound/tick_clock.h"
+#include "console/core/key_string.h"
+#include "sound/core/tick_clock.h"
 
 namespace klaviatura::testing {
 

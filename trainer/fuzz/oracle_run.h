@@ -16,12 +16,12 @@
 #include <functional>
 #include <optional>
 
-#include "console/console.h"
-#include "console/display.h"
-#include "console/key_source.h"
-#include "sound/speaker.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "console/core/console.h"
+#include "console/core/display.h"
+#include "console/core/key_source.h"
+#include "sound/core/speaker.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/virtual_clock.h"
 #include "trainer/fuzz/key_choice.h"
 #include "trainer/fuzz/trainer_oracle.h"
 #include "trainer/program_flow.h"

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "base/cp866_literal.h"
-#include "console/screen_dump.h"
+#include "console/core/screen_dump.h"
 
 namespace klaviatura::testing {
 namespace {

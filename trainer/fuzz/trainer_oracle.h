@@ -21,8 +21,8 @@
 #include <string>
 
 #include "base/cp866_text.h"
-#include "console/key_string.h"
-#include "console/screen_model.h"
+#include "console/core/key_string.h"
+#include "console/core/screen_model.h"
 #include "exercises/list_cursor.h"
 #include "trainer/program_flow.h"
 

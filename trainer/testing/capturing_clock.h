@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-#include "sound/forwarding_clock.h"
+#include "sound/core/forwarding_clock.h"
 
 namespace klaviatura::testing {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "console/display.h"
-#include "sound/tick_clock.h"
+#include "console/core/display.h"
+#include "sound/core/tick_clock.h"
 
 namespace klaviatura::testing {
 

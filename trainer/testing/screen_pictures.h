@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/cp866_text.h"
-#include "console/screen_dump.h"
-#include "sound/recording_speaker.h"
+#include "console/core/screen_dump.h"
+#include "sound/testing/recording_speaker.h"
 
 namespace klaviatura::testing {
 

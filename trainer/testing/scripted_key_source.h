@@ -16,8 +16,8 @@
 #include <functional>
 #include <vector>
 
-#include "console/key_source.h"
-#include "sound/tick_clock.h"
+#include "console/core/key_source.h"
+#include "sound/core/tick_clock.h"
 
 namespace klaviatura::testing {
 

@@ -22,7 +22,7 @@
 //      else, such as ProgramFlow. When the script is used up the session ends there:
 //      the key source throws InputExhausted and Run catches it.
 //   5. Assert: ScreenAtTick(t), ScreenBeforeKey(i) or Screen() against a picture built
-//      with BlankScreenDump().Put(...) (console/screen_dump.h) or the workspace
+//      with BlankScreenDump().Put(...) (console/core/screen_dump.h) or the workspace
 //      pictures of screen_pictures.h; the sound log of Speaker() (start tick,
 //      duration and Hz of every entry); the bell ticks of GetDisplay(); Keys().Taken()
 //      (when each key was taken); Counters(); Clock().Now() at the end.
@@ -44,11 +44,11 @@
 #include <vector>
 
 #include "base/cp866_text.h"
-#include "console/console.h"
-#include "console/screen_dump.h"
-#include "sound/recording_speaker.h"
-#include "sound/tune_player.h"
-#include "sound/virtual_clock.h"
+#include "console/core/console.h"
+#include "console/core/screen_dump.h"
+#include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
+#include "sound/testing/virtual_clock.h"
 #include "trainer/run_counters.h"
 #include "trainer/testing/capturing_clock.h"
 #include "trainer/testing/recording_display.h"

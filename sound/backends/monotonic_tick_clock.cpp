@@ -1,0 +1,59 @@
+#include "sound/backends/monotonic_tick_clock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include <sys/prctl.h>
+
+#include "base/monotonic_time.h"
+#include "sound/core/tick_time.h"
+
+namespace klaviatura {
+
+MonotonicTickClock::MonotonicTickClock() : anchor_{MonotonicNanoseconds(), 0} {
+  // The kernel may let a sleep run on by the thread's timer slack (50 us by default),
+  // which would land on every tick the player waits for; ask for wake-ups on time.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+Tick MonotonicTickClock::TickAt(const Anchor& anchor, std::int64_t nanoseconds) {
+  if (nanoseconds <= anchor.nanoseconds) return anchor.tick;
+  return anchor.tick + TicksOfNanoseconds(nanoseconds - anchor.nanoseconds);
+}
+
+std::int64_t MonotonicTickClock::InstantOf(const Anchor& anchor, Tick tick) {
+  if (tick <= anchor.tick) return anchor.nanoseconds;
+  return anchor.nanoseconds + NanosecondsOfTicksCeiling(tick - anchor.tick);
+}
+
+Tick MonotonicTickClock::Now() {
+  latest_ = std::max(latest_, TickAt(anchor_, MonotonicNanoseconds()));
+  return latest_;
+}
+
+void MonotonicTickClock::WaitUntil(Tick tick) {
+  const std::int64_t instant = InstantOf(anchor_, tick);
+  const timespec until{static_cast<std::time_t>(instant / kNanosecondsPerSecond),
+                       static_cast<long>(instant % kNanosecondsPerSecond)};
+  // One absolute deadline for the whole wait: an interruption resumes towards the
+  // same instant instead of adding a fresh sleep on top of what has passed.
+  while (Now() < tick) {
+    const int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    if (result == EINTR && interruptedHook_) interruptedHook_();
+  }
+}
+
+void MonotonicTickClock::StartRun() {
+  // The present tick keeps its number, so Now() does not go back.
+  const Tick present = Now();
+  anchor_ = {MonotonicNanoseconds(), present};
+}
+
+std::int64_t MonotonicTickClock::NanosecondsOf(Tick tick) const {
+  if (tick >= anchor_.tick)
+    return anchor_.nanoseconds + NanosecondsOfTicksRounded(tick - anchor_.tick);
+  return anchor_.nanoseconds - NanosecondsOfTicksRounded(anchor_.tick - tick);
+}
+
+}  // namespace klaviatura

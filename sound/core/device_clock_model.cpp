@@ -1,0 +1,110 @@
+#include "sound/core/device_clock_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "sound/core/sample_position.h"
+
+namespace klaviatura {
+namespace {
+
+constexpr double kNanosecondsPerSecond = 1e9;
+
+}  // namespace
+
+void DeviceClockModel::Reset() {
+  points_.Clear();
+  moving_ = false;
+  partsPerMillion_ = 0.0;
+}
+
+bool DeviceClockModel::Observe(std::int64_t nanoseconds, std::int64_t writtenFrames,
+                               std::int64_t delayFrames) {
+  if (delayFrames <= 0 || delayFrames > writtenFrames) return false;
+  const std::int64_t heard = writtenFrames - delayFrames;
+  if (!points_.Empty()) {
+    const Point& last = points_.Back();
+    if (nanoseconds <= last.nanoseconds) return false;
+    if (heard > points_.Front().heard) moving_ = true;
+  }
+  if (points_.Full()) points_.Pop();
+  points_.Push({nanoseconds, heard, delayFrames});
+  while (points_.Size() > 2 && nanoseconds - points_.Front().nanoseconds > kLongestFitNanoseconds)
+    points_.Pop();
+  Fit();
+  return true;
+}
+
+void DeviceClockModel::Fit() {
+  const std::int64_t span = points_.Back().nanoseconds - points_.Front().nanoseconds;
+  if (span < kShortestFitNanoseconds) {
+    partsPerMillion_ = 0.0;
+    return;
+  }
+  // Least squares of heard samples on time, both taken from the first point.
+  // The delay is fitted the same way, to see whether it stayed put.
+  const Point origin = points_.Front();
+  double sumT = 0.0, sumH = 0.0, sumD = 0.0, sumTT = 0.0, sumTH = 0.0, sumTD = 0.0;
+  const double count = static_cast<double>(points_.Size());
+  for (std::size_t i = 0; i < points_.Size(); ++i) {
+    const double t =
+        static_cast<double>(points_.At(i).nanoseconds - origin.nanoseconds) / kNanosecondsPerSecond;
+    const double h = static_cast<double>(points_.At(i).heard - origin.heard);
+    const double d = static_cast<double>(points_.At(i).delay - origin.delay);
+    sumT += t;
+    sumH += h;
+    sumD += d;
+    sumTT += t * t;
+    sumTH += t * h;
+    sumTD += t * d;
+  }
+  const double denominator = count * sumTT - sumT * sumT;
+  if (denominator <= 0.0) return;
+  // A stream kept full has the same delay whatever its clock does, so a delay that
+  // moves is a server changing its own account of the stream (PulseAudio's settles
+  // by a few hundred frames over the first seconds after a fresh sink lets a new
+  // stream go); the heard sample moves with it, and its slope is no clock rate.
+  const double delayChange = (count * sumTD - sumT * sumD) / denominator *
+                             static_cast<double>(span) / kNanosecondsPerSecond;
+  if (std::fabs(delayChange) > static_cast<double>(kSteadyDelayFrames)) {
+    partsPerMillion_ = 0.0;
+    return;
+  }
+  const double framesPerSecond = (count * sumTH - sumT * sumH) / denominator;
+  const double partsPerMillion = (framesPerSecond / static_cast<double>(kSampleRate) - 1.0) * 1e6;
+  partsPerMillion_ = std::fabs(partsPerMillion) <= kMostPartsPerMillion ? partsPerMillion : 0.0;
+}
+
+std::int64_t DeviceClockModel::HeardAt(std::int64_t nanoseconds) const {
+  const double framesPerNanosecond =
+      static_cast<double>(kSampleRate) * (1.0 + partsPerMillion_ * 1e-6) / kNanosecondsPerSecond;
+  // Each of the latest points says where the stream is at `nanoseconds`; the median
+  // of what they say.
+  std::array<double, kMedianPoints> said{};
+  const std::size_t count = std::min(kMedianPoints, points_.Size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point& point = points_.At(points_.Size() - count + i);
+    said[i] = static_cast<double>(point.heard) +
+              static_cast<double>(nanoseconds - point.nanoseconds) * framesPerNanosecond;
+  }
+  std::nth_element(said.begin(), said.begin() + static_cast<std::ptrdiff_t>(count / 2),
+                   said.begin() + static_cast<std::ptrdiff_t>(count));
+  return static_cast<std::int64_t>(std::llround(said[count / 2]));
+}
+
+}  // namespace klaviatura
+
+namespace klaviatura {
+
+std::int64_t DeviceClockModel::TypicalDelay() const {
+  std::array<std::int64_t, kMedianPoints> delays{};
+  const std::size_t count = std::min(kMedianPoints, points_.Size());
+  if (count == 0) return 0;
+  for (std::size_t i = 0; i < count; ++i) delays[i] = points_.At(points_.Size() - count + i).delay;
+  std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(count / 2),
+                   delays.begin() + static_cast<std::ptrdiff_t>(count));
+  return delays[count / 2];
+}
+
+}  // namespace klaviatura

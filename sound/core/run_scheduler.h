@@ -1,0 +1,120 @@
+// The speaker's entries, in ticks, turned into the renderer's segments, in samples,
+// on one timeline of the device's samples.
+//
+// A run is anchored on the timeline: its first tick begins at a given sample, and every
+// later tick k of the run at SampleOfTick(k, firstTick, anchorSample), so each entry
+// lasts its ticks to the sample and nothing drifts within the run. A run may begin
+// before it can be anchored (no device is open yet): its entries wait, in ticks, and
+// the output stays silent until Anchor() places it. A run that begins
+// while entries of the one before still wait continues that run's timeline instead:
+// the waiting entries are neither moved nor dropped, and the new run keeps the tick
+// distance the player gave it. Entries are kept in ticks and turned into samples only
+// when their start comes within reach of the output, so that a slow drift between the
+// sound card's clock and the monotonic clock can still be taken up for what has not
+// been placed: AdjustAnchor(samples) takes it up at the start of silent entries only,
+// at most kMostAdjustmentPerSilence in each (and never more than half a silence), so
+// a tone is never stretched and no silence changes audibly.
+// The scheduler does no I/O: the device asks it for samples and tells it where ticks
+// fall.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/fixed_ring.h"
+#include "sound/core/sample_position.h"
+#include "sound/core/tick_clock.h"
+#include "sound/core/tone_renderer.h"
+
+namespace klaviatura {
+
+class RunScheduler {
+ public:
+  // Half a millisecond: the most a silence is lengthened or shortened by drift.
+  static constexpr std::int64_t kMostAdjustmentPerSilence = kSampleRate / 2000;
+
+  explicit RunScheduler(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
+
+  // A run begins, not yet anchored, unless entries of the run before still wait
+  // (Continuing()): then the run goes on on that run's timeline, anchored or not.
+  void BeginRun(Tick firstTick);
+  // An unanchored run is placed: its first waiting entry (the run's first tick, if
+  // none waits yet) begins at sample `anchorSample`; what lands before
+  // EarliestAnchor() begins there instead.
+  void Anchor(std::int64_t anchorSample);
+  // BeginRun, then Anchor unless the run continues the timeline.
+  void BeginRun(Tick firstTick, std::int64_t anchorSample);
+  bool Anchored() const { return anchored_; }
+  // Whether entries of the present run still wait to be placed.
+  bool Continuing() const { return !entries_.Empty(); }
+  // The first entry that waits to be placed and is not skipped, if any.
+  bool Waiting() const { return FirstWaiting() != nullptr; }
+  Tick FirstWaitingTick() const { return FirstWaiting()->start; }
+  // The sample that entry will begin on, once the skipped entries before it are gone;
+  // only when Anchored().
+  std::int64_t FirstWaitingSample() const;
+  // Returns false when the entry could not be kept (the ring is full).
+  bool Sound(Tick startTick, Tick durationTicks, std::uint16_t hz);
+  void Cut(Tick tick);
+
+  void AdjustAnchor(std::int64_t samples);
+  // A timeline hopelessly behind: waiting entries that have not begun to sound are
+  // skipped whole, oldest first, as few as come to at least `samples`; what follows
+  // them moves up by their length, and each entry kept keeps its own. Returns the
+  // samples skipped.
+  std::int64_t SkipWaiting(std::int64_t samples);
+  // Everything waiting is dropped and the output falls silent from the horizon on:
+  // the device was lost.
+  void Clear();
+  // A new device: the timeline starts again at sample 0, silent. Entries of an
+  // unanchored run go on waiting; an anchored timeline's are dropped with it.
+  void Restart();
+
+  void Render(std::span<std::int16_t> out);
+
+  std::int64_t NextSample() const { return renderer_.NextSample(); }
+  // The earliest sample at which a new run may begin without reaching back into
+  // samples already rendered.
+  std::int64_t EarliestAnchor() const { return renderer_.Horizon().whole; }
+  Tick AnchorTick() const { return anchorTick_; }
+  std::int64_t AnchorSample() const { return anchorSample_; }
+  // Samples taken up by AdjustAnchor so far in this timeline.
+  std::int64_t AppliedAdjustment() const { return appliedAdjustment_; }
+  std::int64_t PendingAdjustment() const { return pendingAdjustment_; }
+  // Nothing waits and the output has settled.
+  bool Idle() const { return entries_.Empty() && renderer_.AtRest(); }
+
+ private:
+  static constexpr std::size_t kEntryCapacity = 256;
+
+  struct Entry {
+    Tick start = 0;
+    Tick end = 0;
+    std::uint16_t hz = 0;
+    bool placed = false;
+    bool skipped = false;
+  };
+
+  const Entry* FirstWaiting() const;
+  std::int64_t LengthOf(const Entry& entry) const {
+    return PositionOf(entry.end).whole - PositionOf(entry.start).whole;
+  }
+  // Hands the renderer every segment that begins before sample `limit`.
+  void PlaceBefore(std::int64_t limit);
+  SamplePosition PositionOf(Tick tick) const {
+    return SampleOfTick(tick, anchorTick_, anchorSample_);
+  }
+
+  double amplitude_;
+  ToneRenderer renderer_;
+  bool anchored_ = false;
+  Tick anchorTick_ = 0;
+  std::int64_t anchorSample_ = 0;
+  std::int64_t pendingAdjustment_ = 0;
+  std::int64_t appliedAdjustment_ = 0;
+
+  FixedRing<Entry, kEntryCapacity> entries_;
+};
+
+}  // namespace klaviatura

@@ -1,0 +1,23 @@
+#include "sound/core/sample_position.h"
+
+namespace klaviatura {
+
+SamplePosition SamplePositionOf(std::int64_t whole, Int128 numerator, std::int64_t denominator) {
+  Int128 quotient = numerator / denominator;
+  Int128 remainder = numerator % denominator;
+  if (remainder < 0) {
+    quotient -= 1;
+    remainder += denominator;
+  }
+  return {
+      whole + static_cast<std::int64_t>(quotient),
+      static_cast<double>(static_cast<std::int64_t>(remainder)) / static_cast<double>(denominator)};
+}
+
+SamplePosition SampleOfTick(Tick tick, Tick anchorTick, std::int64_t anchorSample) {
+  const Int128 numerator =
+      static_cast<Int128>(tick - anchorTick) * kSampleRate * kTimerPeriodsPerTick;
+  return SamplePositionOf(anchorSample, numerator, kTimerHz);
+}
+
+}  // namespace klaviatura

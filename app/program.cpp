@@ -379,7 +379,9 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     }
   });
   if (failure) {
-    machine->TakeAnswers();        // no answer may be taken for the report's key
+    // No answer may be taken for the report's key, and nothing more is started.
+    machine->TakeAnswers();
+    machine->afterFirstScreen = true;
     machine->keys->StopReading();  // the report waits for a key of its own
     ReportFatalError(*failure, &*machine->console, machine->session);
     end = ProgramEnd::FatalError;

@@ -22,13 +22,17 @@
 namespace klaviatura {
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
 
 ExerciseFigures Exercise(std::string text, double seconds, int rightKeys,
                          std::array<int, kErrorKindCount> errors, int restarts = 0,
                          bool completed = true) {
-  return {std::move(text), completed, static_cast<std::int64_t>(seconds * 1e9),
-          rightKeys,       errors,    restarts};
+  return {std::move(text),
+          completed,
+          std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)),
+          rightKeys,
+          errors,
+          restarts};
 }
 
 SessionRecord Session(std::string pupil, CalendarTime start, std::vector<ExerciseFigures> exercises,
@@ -36,7 +40,7 @@ SessionRecord Session(std::string pupil, CalendarTime start, std::vector<Exercis
   SessionRecord record;
   record.identity = {std::move(pupil), "pupil1", "pc07", "урок5.txt"};
   record.start = {start, 180};
-  record.durationNanoseconds = 600 * kSecond + 250'000'000;
+  record.duration = 600 * kSecond + std::chrono::nanoseconds(250'000'000);
   record.end = end;
   record.exercises = std::move(exercises);
   return record;
@@ -48,7 +52,7 @@ void ExpectSameRecord(const SessionRecord& read, const SessionRecord& written) {
   EXPECT_EQ(read.identity.machine, written.identity.machine);
   EXPECT_EQ(read.identity.list, written.identity.list);
   EXPECT_EQ(Iso8601(read.start), Iso8601(written.start));
-  EXPECT_EQ(read.durationNanoseconds, written.durationNanoseconds);
+  EXPECT_EQ(read.duration, written.duration);
   EXPECT_EQ(read.end.end, written.end.end);
   EXPECT_EQ(read.end.signalNumber, written.end.signalNumber);
   ASSERT_EQ(read.exercises.size(), written.exercises.size());
@@ -56,7 +60,7 @@ void ExpectSameRecord(const SessionRecord& read, const SessionRecord& written) {
     SCOPED_TRACE(i);
     EXPECT_EQ(read.exercises[i].text, written.exercises[i].text);
     EXPECT_EQ(read.exercises[i].completed, written.exercises[i].completed);
-    EXPECT_EQ(read.exercises[i].nanoseconds, written.exercises[i].nanoseconds);
+    EXPECT_EQ(read.exercises[i].duration, written.exercises[i].duration);
     EXPECT_EQ(read.exercises[i].rightKeys, written.exercises[i].rightKeys);
     EXPECT_EQ(read.exercises[i].errors, written.exercises[i].errors);
     EXPECT_EQ(read.exercises[i].restarts, written.exercises[i].restarts);

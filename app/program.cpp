@@ -201,7 +201,7 @@ struct Machine {
     session.TakeStartAnswers();
     if (terminalKeySource == nullptr) return;
     for (const TimedBytes& early : session.TakeEarlyInput())
-      terminalKeySource->TakeEarlyInput(early.bytes, early.arrivalMs);
+      terminalKeySource->TakeEarlyInput(early.bytes, early.arrival);
   }
 
   // The answers, then the keyboard's reader (without it the program cannot go on: no

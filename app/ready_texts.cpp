@@ -30,16 +30,16 @@ void ReadyTexts::Freeze(const ExerciseFigures& exercise) {
   if (results_) resultsLines_ += ResultsExerciseLine(exercise, frozenTotals_.exercises);
 }
 
-void ReadyTexts::Update(std::int64_t nowNanoseconds, ReadyText* report, ReadyText* results) {
+void ReadyTexts::Update(MonotonicTime now, ReadyText* report, ReadyText* results) {
   const std::vector<ExerciseRecord>& exercises = log_.Exercises();
-  while (frozen_ + 1 < exercises.size()) Freeze(FiguresOf(exercises, frozen_++, nowNanoseconds));
+  while (frozen_ + 1 < exercises.size()) Freeze(FiguresOf(exercises, frozen_++, now));
 
   SessionTotals totals = frozenTotals_;
   std::vector<CostlyText> costliest = frozenCostliest_;
   std::string reportLine;
   std::string resultsLine;
   if (frozen_ < exercises.size()) {
-    const ExerciseFigures current = FiguresOf(exercises, frozen_, nowNanoseconds);
+    const ExerciseFigures current = FiguresOf(exercises, frozen_, now);
     totals.Add(current);
     if (report_ && report != nullptr) {
       AddCostly(costliest, current);
@@ -48,7 +48,7 @@ void ReadyTexts::Update(std::int64_t nowNanoseconds, ReadyText* report, ReadyTex
     if (results_ && results != nullptr)
       resultsLine = ResultsExerciseLine(current, totals.exercises);
   }
-  const std::int64_t duration = nowNanoseconds - log_.StartNanoseconds();
+  const std::chrono::nanoseconds duration = now - log_.Started();
   if (report_ && report != nullptr) {
     report->head = ReportHead(start_, duration);
     report->middle = ReportMiddle(identity_, totals.completed);

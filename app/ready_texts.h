@@ -28,8 +28,8 @@ class ReadyTexts {
              bool results);
 
   // Makes `report` and `results` (either may be null) the texts of the session ended
-  // at `nowNanoseconds` on the log's clock, the end's words left out.
-  void Update(std::int64_t nowNanoseconds, ReadyText* report, ReadyText* results);
+  // at `now` on the log's clock, the end's words left out.
+  void Update(MonotonicTime now, ReadyText* report, ReadyText* results);
 
  private:
   void Freeze(const ExerciseFigures& exercise);

@@ -27,7 +27,7 @@ const SessionIdentity kIdentity{"Иванов Пётр", "ivanov", "pc07", "ур
 const LocalTime kStart{{2026, 12, 22, 9, 5, 7}, 180};
 
 TEST(ReadyTexts, AfterEveryRecordTheSameBytesAsTheWholeRecordGives) {
-  std::int64_t now = 5'000'000'000;
+  MonotonicTime now(std::chrono::nanoseconds(5'000'000'000));
   SessionLog log([&now] { return now; });
   ReadyTexts ready(log, kIdentity, kStart, true, true);
   // Two copies taking turns, as the program keeps them.
@@ -62,7 +62,8 @@ TEST(ReadyTexts, AfterEveryRecordTheSameBytesAsTheWholeRecordGives) {
     const bool fromFile = chance(20);
     const int keys = std::uniform_int_distribution<int>(0, 12)(random);
     for (int key = 0; key < keys && !::testing::Test::HasFatalFailure(); ++key) {
-      now += fromFile ? 1000 : std::uniform_int_distribution<std::int64_t>(0, 900'000'000)(random);
+      now += std::chrono::nanoseconds(
+          fromFile ? 1000 : std::uniform_int_distribution<std::int64_t>(0, 900'000'000)(random));
       if (chance(20)) {
         log.ErrorCounted(static_cast<ErrorKind>(
             std::uniform_int_distribution<int>(0, kErrorKindCount - 1)(random)));
@@ -73,7 +74,8 @@ TEST(ReadyTexts, AfterEveryRecordTheSameBytesAsTheWholeRecordGives) {
       }
     }
     if (chance(70)) log.ExerciseCompleted();
-    now += std::uniform_int_distribution<std::int64_t>(0, 120'000'000'000)(random);
+    now += std::chrono::nanoseconds(
+        std::uniform_int_distribution<std::int64_t>(0, 120'000'000'000)(random));
   }
   EXPECT_GT(checks, 300);
 }

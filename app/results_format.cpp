@@ -23,8 +23,8 @@ constexpr std::array<const char*, kErrorKindCount> kErrorKeys = {"wrong_alphabet
 // To the tenth: 14.2; the JSON number as text keeps no more digits than that.
 double Tenths(double value) { return std::round(value * 10) / 10; }
 // Seconds to the millisecond, so that figures made again from them come out the same.
-double Seconds(std::int64_t nanoseconds) {
-  return std::round(static_cast<double>(nanoseconds) / 1e6) / 1000;
+double Seconds(std::chrono::nanoseconds duration) {
+  return std::round(static_cast<double>(duration.count()) / 1e6) / 1000;
 }
 
 Json ErrorsJson(const std::array<int, kErrorKindCount>& errors) {
@@ -76,11 +76,11 @@ std::optional<LocalTime> ParseIso8601(const std::string& text) {
 constexpr double kMaxSeconds = 1e7;  // some four months
 constexpr std::int64_t kMaxCount = 1'000'000;
 
-std::int64_t NanosecondsOf(const Json& json, const char* key) {
+std::chrono::nanoseconds DurationOf(const Json& json, const char* key) {
   const auto found = json.find(key);
-  if (found == json.end() || !found->is_number()) return 0;
+  if (found == json.end() || !found->is_number()) return std::chrono::nanoseconds::zero();
   const double seconds = std::clamp(found->get<double>(), 0.0, kMaxSeconds);
-  return std::llround(seconds * kNanosecondsPerSecond);
+  return std::chrono::nanoseconds(std::llround(seconds * kNanosecondsPerSecond));
 }
 
 int CountOf(const Json& json) {
@@ -175,13 +175,13 @@ std::string ResultsHeadStart(const SessionIdentity& identity, const LocalTime& s
   return text;
 }
 
-std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTotals& totals) {
+std::string ResultsHeadFigures(std::chrono::nanoseconds duration, const SessionTotals& totals) {
   Json header;
-  header["duration_s"] = Seconds(durationNanoseconds);
+  header["duration_s"] = Seconds(duration);
   header["exercises"] = totals.exercises;
   header["completed"] = totals.completed;
   header["right_keys"] = totals.rightKeys;
-  header["typing_s"] = Seconds(totals.typingNanoseconds);
+  header["typing_s"] = Seconds(totals.typingDuration);
   header["speed_cpm"] = SpeedJson(totals.CharactersPerMinute());
   const auto accuracy = totals.Accuracy();
   header["accuracy"] = accuracy ? Json(std::round(*accuracy * 1000) / 1000) : Json();
@@ -195,8 +195,8 @@ std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTo
 }
 
 std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
-                        std::int64_t durationNanoseconds, const SessionTotals& totals) {
-  return ResultsHeadStart(identity, start) + ResultsHeadFigures(durationNanoseconds, totals);
+                        std::chrono::nanoseconds duration, const SessionTotals& totals) {
+  return ResultsHeadStart(identity, start) + ResultsHeadFigures(duration, totals);
 }
 
 std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number) {
@@ -204,7 +204,7 @@ std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number) {
   line["exercise"] = number;
   line["text"] = exercise.text;
   line["completed"] = exercise.completed;
-  line["time_s"] = Seconds(exercise.nanoseconds);
+  line["time_s"] = Seconds(exercise.duration);
   line["right_keys"] = exercise.rightKeys;
   line["speed_cpm"] = SpeedJson(exercise.CharactersPerMinute());
   line["errors"] = ErrorsJson(exercise.errors);
@@ -214,9 +214,8 @@ std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number) {
 
 TextAroundEnd FormatResults(const SessionRecord& record) {
   TextAroundEnd text;
-  text.before =
-      ResultsHead(record.identity, record.start, record.durationNanoseconds, record.Totals());
-  text.after = "\n";
+  text.before = ResultsHead(record.identity, record.start, record.duration, record.Totals());
+  text.after.assign(1, '\n');
   int number = 0;
   for (const ExerciseFigures& exercise : record.exercises)
     text.after += ResultsExerciseLine(exercise, ++number);
@@ -258,7 +257,7 @@ ResultsReading ReadResults(std::string_view text) {
     return Fault(_("the session's pupil, start or end is missing"));
   record.start = *start;
   record.end = *end;
-  record.durationNanoseconds = NanosecondsOf(header, "duration_s");
+  record.duration = DurationOf(header, "duration_s");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const Json& line = lines[i];
     if (IntegerOf(line, "exercise") != static_cast<int>(i))
@@ -268,7 +267,7 @@ ResultsReading ReadResults(std::string_view text) {
     const auto completed = line.find("completed");
     exercise.completed =
         completed != line.end() && completed->is_boolean() && completed->get<bool>();
-    exercise.nanoseconds = NanosecondsOf(line, "time_s");
+    exercise.duration = DurationOf(line, "time_s");
     exercise.rightKeys = IntegerOf(line, "right_keys");
     exercise.errors = ErrorsOf(line.contains("errors") ? line["errors"] : Json());
     exercise.restarts = IntegerOf(line, "restarts");

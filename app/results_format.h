@@ -19,6 +19,7 @@
 // later version that changes the meaning of one raises "version".
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +38,11 @@ TextAroundEnd FormatResults(const SessionRecord& record);
 // end's fields, and one exercise's line (`number` from 1). FormatResults is the header,
 // the end, a line break and the exercises' lines.
 std::string ResultsHead(const SessionIdentity& identity, const LocalTime& start,
-                        std::int64_t durationNanoseconds, const SessionTotals& totals);
+                        std::chrono::nanoseconds duration, const SessionTotals& totals);
 // The header in two: who, where and when, the same all through a session; then its
 // figures. ResultsHead is the one followed by the other.
 std::string ResultsHeadStart(const SessionIdentity& identity, const LocalTime& start);
-std::string ResultsHeadFigures(std::int64_t durationNanoseconds, const SessionTotals& totals);
+std::string ResultsHeadFigures(std::chrono::nanoseconds duration, const SessionTotals& totals);
 std::string ResultsExerciseLine(const ExerciseFigures& exercise, int number);
 // The header's last fields for an end: ,"end":"farewell"} and the like.
 std::string ResultsEndText(const SessionEnd& end);

@@ -33,7 +33,7 @@ SessionSaving::SessionSaving(const ProgramOptions& options, SessionIdentity iden
                              LocalTime start)
     : identity_(std::move(identity)),
       start_(start),
-      log_(MonotonicNanoseconds),
+      log_(MonotonicClock::now),
       reportPath_(options.reportFile),
       resultsPath_(options.resultsFolder) {
   if (resultsPath_) {

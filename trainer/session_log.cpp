@@ -25,8 +25,8 @@ SessionRecorder& NoRecording() {
 
 int ExerciseRecord::ErrorTotal() const { return std::accumulate(errors.begin(), errors.end(), 0); }
 
-SessionLog::SessionLog(std::function<std::int64_t()> now)
-    : now_(std::move(now)), startNanoseconds_(now_()) {}
+SessionLog::SessionLog(std::function<MonotonicTime()> now)
+    : now_(std::move(now)), started_(now_()) {}
 
 ExerciseRecord* SessionLog::Current() { return exercises_.empty() ? nullptr : &exercises_.back(); }
 
@@ -37,7 +37,7 @@ void SessionLog::Changed() {
 void SessionLog::ExerciseStarted(const Cp866Text& text) {
   ExerciseRecord record;
   record.text = text;
-  record.startNanoseconds = now_();
+  record.started = now_();
   exercises_.push_back(std::move(record));
   Changed();
 }
@@ -60,7 +60,7 @@ void SessionLog::ExerciseRestarted() {
 void SessionLog::ExerciseCompleted() {
   if (ExerciseRecord* record = Current()) {
     record->completed = true;
-    record->endNanoseconds = now_();
+    record->ended = now_();
   }
   Changed();
 }

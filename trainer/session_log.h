@@ -1,13 +1,13 @@
 // SessionLog: the session as the report tells it, built from the trainer's calls
-// (session_recorder.h), each stamped with the time `now` gives in nanoseconds: the
-// program's monotonic clock, or a virtual clock in tests.
+// (session_recorder.h), each stamped with the time `now` gives: the program's
+// monotonic clock, or a virtual clock in tests.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "trainer/session_recorder.h"
 
 namespace klaviatura {
@@ -17,8 +17,8 @@ struct ExerciseRecord {
   std::array<int, kErrorKindCount> errors{};  // indexed by ErrorKind
   int rightKeys = 0;                          // keys accepted, over every start of the exercise
   int restarts = 0;
-  std::int64_t startNanoseconds = 0;
-  std::int64_t endNanoseconds = 0;  // when completed
+  MonotonicTime started{};
+  MonotonicTime ended{};  // when completed
   bool completed = false;
 
   int ErrorTotal() const;
@@ -27,7 +27,7 @@ struct ExerciseRecord {
 class SessionLog final : public SessionRecorder {
  public:
   // The session starts now.
-  explicit SessionLog(std::function<std::int64_t()> now);
+  explicit SessionLog(std::function<MonotonicTime()> now);
 
   void ExerciseStarted(const Cp866Text& text) override;
   void KeyAccepted() override;
@@ -40,17 +40,17 @@ class SessionLog final : public SessionRecorder {
   void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
   const std::vector<ExerciseRecord>& Exercises() const { return exercises_; }
-  std::int64_t StartNanoseconds() const { return startNanoseconds_; }
-  std::int64_t Now() const { return now_(); }
+  MonotonicTime Started() const { return started_; }
+  MonotonicTime Now() const { return now_(); }
 
  private:
   // The exercise the calls are about; nothing before the first ExerciseStarted.
   ExerciseRecord* Current();
   void Changed();
 
-  std::function<std::int64_t()> now_;
+  std::function<MonotonicTime()> now_;
   std::function<void()> onChange_;
-  std::int64_t startNanoseconds_;
+  MonotonicTime started_;
   std::vector<ExerciseRecord> exercises_;
 };
 

@@ -14,9 +14,9 @@ constexpr double kNanosecondsPerMinute = 60e9;
 
 }  // namespace
 
-double CharactersPerMinute(int rightKeys, std::int64_t nanoseconds) {
-  if (nanoseconds <= 0) return 0;
-  return rightKeys * kNanosecondsPerMinute / static_cast<double>(nanoseconds);
+double CharactersPerMinute(int rightKeys, std::chrono::nanoseconds duration) {
+  if (duration <= std::chrono::nanoseconds::zero()) return 0;
+  return rightKeys * kNanosecondsPerMinute / static_cast<double>(duration.count());
 }
 
 std::optional<double> Accuracy(int rightKeys, int errors) {
@@ -28,18 +28,18 @@ std::optional<double> Accuracy(int rightKeys, int errors) {
 int ExerciseFigures::ErrorTotal() const { return std::accumulate(errors.begin(), errors.end(), 0); }
 
 std::optional<double> ExerciseFigures::CharactersPerMinute() const {
-  if (nanoseconds < kShortestTimedNanoseconds || rightKeys + ErrorTotal() == 0) return std::nullopt;
-  return klaviatura::CharactersPerMinute(rightKeys, nanoseconds);
+  if (duration < kShortestTimed || rightKeys + ErrorTotal() == 0) return std::nullopt;
+  return klaviatura::CharactersPerMinute(rightKeys, duration);
 }
 
 void SessionTotals::Add(const ExerciseFigures& exercise) {
   ++exercises;
   completed += exercise.completed ? 1 : 0;
   rightKeys += exercise.rightKeys;
-  typingNanoseconds += exercise.nanoseconds;
+  typingDuration += exercise.duration;
   if (exercise.CharactersPerMinute()) {
     timedRightKeys += exercise.rightKeys;
-    timedNanoseconds += exercise.nanoseconds;
+    timedDuration += exercise.duration;
   }
   for (std::size_t kind = 0; kind < errors.size(); ++kind) errors[kind] += exercise.errors[kind];
   restarts += exercise.restarts;
@@ -48,8 +48,8 @@ void SessionTotals::Add(const ExerciseFigures& exercise) {
 int SessionTotals::ErrorTotal() const { return std::accumulate(errors.begin(), errors.end(), 0); }
 
 std::optional<double> SessionTotals::CharactersPerMinute() const {
-  if (timedNanoseconds <= 0) return std::nullopt;
-  return klaviatura::CharactersPerMinute(timedRightKeys, timedNanoseconds);
+  if (timedDuration <= std::chrono::nanoseconds::zero()) return std::nullopt;
+  return klaviatura::CharactersPerMinute(timedRightKeys, timedDuration);
 }
 
 std::optional<double> SessionTotals::Accuracy() const {
@@ -64,7 +64,7 @@ SessionTotals SessionRecord::Totals() const {
 
 int SessionRecord::Completed() const { return Totals().completed; }
 int SessionRecord::RightKeys() const { return Totals().rightKeys; }
-std::int64_t SessionRecord::TypingNanoseconds() const { return Totals().typingNanoseconds; }
+std::chrono::nanoseconds SessionRecord::TypingDuration() const { return Totals().typingDuration; }
 std::array<int, kErrorKindCount> SessionRecord::Errors() const { return Totals().errors; }
 int SessionRecord::ErrorTotal() const { return Totals().ErrorTotal(); }
 int SessionRecord::Restarts() const { return Totals().restarts; }
@@ -81,16 +81,16 @@ std::string Utf8Of(const Cp866Text& text) {
 }
 
 ExerciseFigures FiguresOf(const std::vector<ExerciseRecord>& exercises, std::size_t index,
-                          std::int64_t endNanoseconds) {
+                          MonotonicTime end) {
   const ExerciseRecord& exercise = exercises[index];
   // An exercise left unfinished lasts until the next one begins, or to the end.
-  const std::int64_t until = exercise.completed             ? exercise.endNanoseconds
-                             : index + 1 < exercises.size() ? exercises[index + 1].startNanoseconds
-                                                            : endNanoseconds;
+  const MonotonicTime until = exercise.completed             ? exercise.ended
+                              : index + 1 < exercises.size() ? exercises[index + 1].started
+                                                             : end;
   ExerciseFigures figures;
   figures.text = Utf8Of(exercise.text);
   figures.completed = exercise.completed;
-  figures.nanoseconds = std::max<std::int64_t>(0, until - exercise.startNanoseconds);
+  figures.duration = std::max(std::chrono::nanoseconds::zero(), until - exercise.started);
   figures.rightKeys = exercise.rightKeys;
   figures.errors = exercise.errors;
   figures.restarts = exercise.restarts;
@@ -98,11 +98,10 @@ ExerciseFigures FiguresOf(const std::vector<ExerciseRecord>& exercises, std::siz
 }
 
 SessionRecord MakeSessionRecord(const SessionLog& log, const SessionIdentity& identity,
-                                const LocalTime& start, std::int64_t endNanoseconds,
-                                SessionEnd end) {
-  SessionRecord record{identity, start, endNanoseconds - log.StartNanoseconds(), end, {}};
+                                const LocalTime& start, MonotonicTime ended, SessionEnd end) {
+  SessionRecord record{identity, start, ended - log.Started(), end, {}};
   for (std::size_t i = 0; i < log.Exercises().size(); ++i)
-    record.exercises.push_back(FiguresOf(log.Exercises(), i, endNanoseconds));
+    record.exercises.push_back(FiguresOf(log.Exercises(), i, ended));
   return record;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,18 +58,18 @@ struct SessionEnd {
 // An exercise shorter than this, a tenth of a second (the report's own unit of time,
 // and less than a pupil takes for one key), has no speed: keys fed from a file take no
 // time at all, and a speed over such a time would say nothing about the pupil.
-inline constexpr std::int64_t kShortestTimedNanoseconds = 100'000'000;
+inline constexpr std::chrono::nanoseconds kShortestTimed = std::chrono::milliseconds(100);
 
 struct ExerciseFigures {
   std::string text;  // UTF-8
   bool completed = false;
-  std::int64_t nanoseconds = 0;
+  std::chrono::nanoseconds duration{0};
   int rightKeys = 0;
   std::array<int, kErrorKindCount> errors{};  // indexed by ErrorKind
   int restarts = 0;
 
   int ErrorTotal() const;
-  // Nothing when the exercise is too short to time (kShortestTimedNanoseconds) or no
+  // Nothing when the exercise is too short to time (kShortestTimed) or no
   // key of it was judged.
   std::optional<double> CharactersPerMinute() const;
 };
@@ -78,10 +79,10 @@ struct SessionTotals {
   int exercises = 0;
   int completed = 0;
   int rightKeys = 0;
-  std::int64_t typingNanoseconds = 0;  // the exercises' times together
+  std::chrono::nanoseconds typingDuration{0};  // the exercises' times together
   // The same of the exercises that have a speed (see ExerciseFigures::CharactersPerMinute).
   int timedRightKeys = 0;
-  std::int64_t timedNanoseconds = 0;
+  std::chrono::nanoseconds timedDuration{0};
   std::array<int, kErrorKindCount> errors{};
   int restarts = 0;
 
@@ -95,14 +96,14 @@ struct SessionTotals {
 struct SessionRecord {
   SessionIdentity identity;
   LocalTime start;
-  std::int64_t durationNanoseconds = 0;
+  std::chrono::nanoseconds duration{0};
   SessionEnd end;
   std::vector<ExerciseFigures> exercises;
 
   SessionTotals Totals() const;
   int Completed() const;
   int RightKeys() const;
-  std::int64_t TypingNanoseconds() const;  // the exercises' times together
+  std::chrono::nanoseconds TypingDuration() const;  // the exercises' times together
   std::array<int, kErrorKindCount> Errors() const;
   int ErrorTotal() const;
   int Restarts() const;
@@ -111,18 +112,17 @@ struct SessionRecord {
   std::optional<double> Accuracy() const;
 };
 
-// Right keys per minute of `nanoseconds`; 0 when no time passed.
-double CharactersPerMinute(int rightKeys, std::int64_t nanoseconds);
+// Right keys per minute of `duration`; 0 when no time passed.
+double CharactersPerMinute(int rightKeys, std::chrono::nanoseconds duration);
 std::optional<double> Accuracy(int rightKeys, int errors);
 
-// The figures of exercise `index` of `exercises`, the session ended at `endNanoseconds`.
+// The figures of exercise `index` of `exercises`, the session ended at `end`.
 ExerciseFigures FiguresOf(const std::vector<ExerciseRecord>& exercises, std::size_t index,
-                          std::int64_t endNanoseconds);
+                          MonotonicTime end);
 
-// The record of `log` ended at `endNanoseconds` (on the log's clock).
+// The record of `log` ended at `ended` (on the log's clock).
 SessionRecord MakeSessionRecord(const SessionLog& log, const SessionIdentity& identity,
-                                const LocalTime& start, std::int64_t endNanoseconds,
-                                SessionEnd end);
+                                const LocalTime& start, MonotonicTime ended, SessionEnd end);
 
 // "SIGTERM" for 15 and the like, for the signals that end a session; "signal N" else.
 std::string SignalName(int signalNumber);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,8 +16,7 @@ namespace klaviatura {
 
 namespace {
 
-constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr std::int64_t kNanosecondsPerTenth = 100'000'000;
+constexpr std::chrono::nanoseconds kTenth = std::chrono::milliseconds(100);
 
 // Indexed by ErrorKind.
 constexpr std::array<std::string_view, kErrorKindCount> kErrorKindNames = {
@@ -25,9 +25,10 @@ constexpr std::array<std::string_view, kErrorKindCount> kErrorKindNames = {
 std::string Quoted(const std::string& utf8) { return "«" + utf8 + "»"; }
 
 // Whole seconds: "14 с", "1 мин 02 с", "1 ч 05 мин 09 с".
-std::string Duration(std::int64_t nanoseconds) {
-  const auto seconds =
-      static_cast<int>(std::max<std::int64_t>(nanoseconds, 0) / kNanosecondsPerSecond);
+std::string Duration(std::chrono::nanoseconds duration) {
+  const auto seconds = static_cast<int>(
+      std::chrono::floor<std::chrono::seconds>(std::max(duration, std::chrono::nanoseconds::zero()))
+          .count());
   const int hours = seconds / 3600;
   const int minutes = seconds / 60 % 60;
   char buffer[64];
@@ -42,9 +43,9 @@ std::string Duration(std::int64_t nanoseconds) {
 }
 
 // To the tenth of a second, rounded, with a decimal comma: "14,2 с", "1 мин 02,0 с".
-std::string TenthsDuration(std::int64_t nanoseconds) {
+std::string TenthsDuration(std::chrono::nanoseconds duration) {
   const std::int64_t tenths =
-      (std::max<std::int64_t>(nanoseconds, 0) + kNanosecondsPerTenth / 2) / kNanosecondsPerTenth;
+      (std::max(duration, std::chrono::nanoseconds::zero()) + kTenth / 2) / kTenth;
   const auto seconds = static_cast<int>(tenths / 10);
   const auto tenth = static_cast<int>(tenths % 10);
   const int hours = seconds / 3600;
@@ -110,7 +111,7 @@ std::string Who(const SessionIdentity& identity) {
 }
 
 std::string Figures(const ExerciseFigures& exercise) {
-  return " — " + TenthsDuration(exercise.nanoseconds) + "; верных знаков " +
+  return " — " + TenthsDuration(exercise.duration) + "; верных знаков " +
          std::to_string(exercise.rightKeys) + ", " + Speed(exercise.CharactersPerMinute()) + "; " +
          Errors(exercise.errors) + "; повторов " + std::to_string(exercise.restarts) + "\n";
 }
@@ -142,9 +143,8 @@ void AddCostly(std::vector<CostlyText>& costliest, const ExerciseFigures& exerci
   if (costliest.size() > kCostliestTexts) costliest.pop_back();
 }
 
-std::string ReportHead(const LocalTime& start, std::int64_t durationNanoseconds) {
-  return "=== Сеанс " + Started(start) + ", длительность " + Duration(durationNanoseconds) +
-         ", конец: ";
+std::string ReportHead(const LocalTime& start, std::chrono::nanoseconds duration) {
+  return "=== Сеанс " + Started(start) + ", длительность " + Duration(duration) + ", конец: ";
 }
 
 std::string ReportMiddle(const SessionIdentity& identity, int completed) {
@@ -183,7 +183,7 @@ TextAroundEnd FormatSessionReport(const SessionRecord& record) {
     lines += ReportExerciseLine(exercise, exercise.completed ? totals.completed : 0);
   }
   return {
-      ReportHead(record.start, record.durationNanoseconds),
+      ReportHead(record.start, record.duration),
       ReportMiddle(record.identity, totals.completed) + lines + ReportClosing(totals, costliest)};
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,7 +80,7 @@ TextAroundEnd FormatSessionReport(const SessionRecord& record);
 // the end's words, the lines after them up to the exercises, an exercise's line (its
 // number among the completed ones, 0 for one left unfinished), and what follows the
 // exercises. FormatSessionReport is these put together.
-std::string ReportHead(const LocalTime& start, std::int64_t durationNanoseconds);
+std::string ReportHead(const LocalTime& start, std::chrono::nanoseconds duration);
 std::string ReportMiddle(const SessionIdentity& identity, int completed);
 std::string ReportExerciseLine(const ExerciseFigures& exercise, int number);
 std::string ReportClosing(const SessionTotals& totals, const std::vector<CostlyText>& costliest);

@@ -19,7 +19,7 @@ using testing::ScriptedSession;
 
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
 
 // What the typing exercise tells the recorder, for scripts of keys.
 struct RecordedExercise {
@@ -97,7 +97,10 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
     SCOPED_TRACE(exercise.name);
     ScriptedSession session;
     for (const int key : exercise.keys) session.Press(key);
-    SessionLog log([&session] { return session.Clock().NanosecondsOf(session.Clock().Now()); });
+    SessionLog log([&session] {
+      return MonotonicTime(
+          std::chrono::nanoseconds(session.Clock().NanosecondsOf(session.Clock().Now())));
+    });
     session.Run([&](Console& console, TunePlayer& player) {
       TypingExercise(console, player, session.Counters(), exercise.text, log);
     });
@@ -109,8 +112,8 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
     EXPECT_EQ(record.restarts, exercise.restarts);
     EXPECT_EQ(record.completed, exercise.completed);
     if (exercise.completed) {
-      EXPECT_EQ(record.endNanoseconds,
-                session.Clock().NanosecondsOf(session.Keys().Taken().back().taken))
+      EXPECT_EQ(record.ended, MonotonicTime(std::chrono::nanoseconds(session.Clock().NanosecondsOf(
+                                  session.Keys().Taken().back().taken))))
           << "completed when the Enter was taken";
     }
   }
@@ -119,7 +122,7 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
 // A log driven by hand on a clock that a test sets.
 class HandLog {
  public:
-  std::int64_t now = 0;  // before the log, which reads it when made
+  MonotonicTime now{};  // before the log, which reads it when made
   SessionLog log{[this] { return now; }};
 
   void Exercise(std::string_view cp866, std::int64_t milliseconds, int rightKeys,
@@ -128,14 +131,14 @@ class HandLog {
     for (int i = 0; i < rightKeys; ++i) log.KeyAccepted();
     for (const ErrorKind kind : errors) log.ErrorCounted(kind);
     for (int i = 0; i < restarts; ++i) log.ExerciseRestarted();
-    now += milliseconds * 1'000'000;
+    now += std::chrono::milliseconds(milliseconds);
     if (completed) log.ExerciseCompleted();
   }
   // A pause between exercises (the pause prompt): not typing time.
   void Pause(std::int64_t seconds) { now += seconds * kSecond; }
 
   SessionRecord Record(std::int64_t sessionSeconds, SessionEnd end = {}) const {
-    return MakeSessionRecord(log, kIvanov, kMorning, sessionSeconds * kSecond, end);
+    return MakeSessionRecord(log, kIvanov, kMorning, MonotonicTime(sessionSeconds * kSecond), end);
   }
 
   static inline const SessionIdentity kIvanov{"Иванов Пётр", "ivanov", "pc07", "урок5.txt"};
@@ -159,18 +162,18 @@ TEST(SessionRecord, FiguresComeFromTheKeysAndTheExercisesTimes) {
   ASSERT_EQ(record.exercises.size(), 3U);
   const ExerciseFigures& school = record.exercises[0];
   EXPECT_EQ(school.text, "Школа");
-  EXPECT_EQ(school.nanoseconds, 15 * kSecond);
+  EXPECT_EQ(school.duration, 15 * kSecond);
   EXPECT_DOUBLE_EQ(school.CharactersPerMinute().value_or(-1), 20.0)
       << "5 right keys in a quarter minute";
   EXPECT_EQ(record.exercises[1].rightKeys, 12) << "the keys before the restart count";
   EXPECT_DOUBLE_EQ(record.exercises[1].CharactersPerMinute().value_or(-1), 16.0);
-  EXPECT_EQ(record.exercises[2].nanoseconds, 6 * kSecond) << "unfinished: to the session's end";
+  EXPECT_EQ(record.exercises[2].duration, 6 * kSecond) << "unfinished: to the session's end";
   EXPECT_FALSE(record.exercises[2].completed);
 
-  EXPECT_EQ(record.durationNanoseconds, 106 * kSecond);
+  EXPECT_EQ(record.duration, 106 * kSecond);
   EXPECT_EQ(record.Completed(), 2);
   EXPECT_EQ(record.RightKeys(), 19);
-  EXPECT_EQ(record.TypingNanoseconds(), 66 * kSecond) << "the pauses are not typing";
+  EXPECT_EQ(record.TypingDuration(), 66 * kSecond) << "the pauses are not typing";
   EXPECT_NEAR(record.CharactersPerMinute().value_or(-1), 19 * 60.0 / 66, 1e-9);
   EXPECT_EQ(record.Errors(), (std::array<int, kErrorKindCount>{2, 1, 0, 6}));
   ASSERT_TRUE(record.Accuracy().has_value());

@@ -3,12 +3,15 @@
 // 1. the server alone, idle: its wake-ups and processor time;
 // 2. the program's speaker playing a long tune: the whole process's processor time
 //    and wake-ups, and the server's;
-// 3. the program idle between tunes (its stream paused): the same;
+// 3. the program idle between tunes (its stream paused), over two windows one
+//    after the other: the same, the program's figures without the benchmark's own
+//    thread;
 // 4. the server's own player (paplay on PulseAudio, pw-play on PipeWire) playing
 //    the same tune from a WAV file: its processor time and wake-ups over its whole
 //    life (from its rusage), and the server's; once with the latency it chooses
 //    itself (hundreds of milliseconds), once with the program's stream's (paplay
-//    --latency-msec as the stream's buffer, pw-play --latency as its period).
+//    --latency-msec as the stream's buffer, pw-play --latency as its period, in
+//    samples).
 //
 //   backend_cost SERVER [seconds of tune, default 10] [seconds idle, default 5]
 //     SERVER   pulse or pipewire
@@ -55,13 +58,14 @@ struct Figures {
   double wakeUps = 0;
 };
 
-Figures ReadProcess(pid_t pid) {
+// The process's threads, but for `except`.
+Figures ReadProcess(pid_t pid, pid_t except = -1) {
   Figures figures;
   const std::string root = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = opendir(root.c_str());
   if (folder == nullptr) return figures;
   while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] == '.') continue;
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == except) continue;
     const std::string base = root + "/" + entry->d_name;
     double cpu = 0;
     std::ifstream(base + "/schedstat") >> cpu;
@@ -204,7 +208,7 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   const std::vector<pid_t> serverProcesses = server.Processes();
   const std::string tune = LongTune(tuneSeconds);
   int bufferMilliseconds = 15;
-  int periodMilliseconds = 5;
+  long long periodFrames = 240;
   // A new server (and its session manager) settles for a few seconds.
   std::this_thread::sleep_for(8s);
 
@@ -231,19 +235,27 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     const double played =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
     bufferMilliseconds = static_cast<int>(speaker.BufferFrames() / 48);
-    periodMilliseconds = static_cast<int>(speaker.PeriodFrames() / 48);
+    periodFrames = static_cast<long long>(speaker.PeriodFrames());
     std::printf("the program's speaker, stream of %lld frames in periods of %lld, %.1f s:\n",
                 static_cast<long long>(speaker.BufferFrames()),
                 static_cast<long long>(speaker.PeriodFrames()), played);
     PrintRow("the whole program while the tune plays", ours, ReadProcess(getpid()), played);
     theirs.Print("the server meanwhile", played);
-    // The stream pauses 150 ms after the tune; a moment more for the server.
+    // The stream pauses 150 ms after the tune; a moment more for the server. Idle,
+    // the benchmark's own thread (which only sleeps here) is left out of the
+    // program's figures. Two windows one after the other: the session manager
+    // suspends the idle sink a few seconds after the stream left the graph, in the
+    // first as a rule.
     std::this_thread::sleep_for(3s);
-    const Figures oursIdle = ReadProcess(getpid());
-    const ServerWindow theirsIdle(serverProcesses);
-    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    PrintRow("the whole program idle between tunes", oursIdle, ReadProcess(getpid()), idleSeconds);
-    theirsIdle.Print("the server meanwhile", idleSeconds);
+    const pid_t self = static_cast<pid_t>(gettid());
+    for (const char* window : {"idle between tunes", "idle, later"}) {
+      const Figures oursIdle = ReadProcess(getpid(), self);
+      const ServerWindow theirsIdle(serverProcesses);
+      std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+      PrintRow(std::string("the program's threads ") + window, oursIdle,
+               ReadProcess(getpid(), self), idleSeconds);
+      theirsIdle.Print("the server meanwhile", idleSeconds);
+    }
   }
   const std::string wave = "/tmp/klaviatura-backend-cost-" + std::to_string(getpid()) + ".wav";
   if (!WriteWave(wave, tune)) {
@@ -253,7 +265,9 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
   const char* player = pipewire ? "pw-play" : "paplay";
   // As it comes (a latency of its own choosing, 100 ms to 2 s), and with the latency
   // of the program's stream.
-  const std::string latency = pipewire ? "--latency=" + std::to_string(periodMilliseconds) + "ms"
+  // pw-play's latency in samples: one given in milliseconds (5 ms, 240 samples) makes
+  // the graph's cycle the power of two below it (128), half the program's.
+  const std::string latency = pipewire ? "--latency=" + std::to_string(periodFrames)
                                        : "--latency-msec=" + std::to_string(bufferMilliseconds);
   const bool ran = RunPlayer({player, wave}, serverProcesses) &&
                    RunPlayer({player, latency, wave}, serverProcesses);

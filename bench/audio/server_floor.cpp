@@ -6,8 +6,12 @@
 //   server_floor [clicks] [server]
 //     clicks  default 30, each in a stream of its own, 300 ms apart
 //     server  pulse (default), pipewire-pulse or pipewire-native
-// With KLAVIATURA_SOUND=pulse or pipewire the click goes into a stream of the
-// program's own backend instead of ALSA's, with a buffer of just the click.
+// With KLAVIATURA_SOUND=pulse the click goes into a PulseAudio stream of the
+// program's own backend instead of ALSA's, with a buffer of just the click. With
+// KLAVIATURA_SOUND=pipewire it goes into a PipeWire stream of the program's own with
+// the program's layout, one that already takes part in the graph and has run dry,
+// so that the graph runs at the program's cycle and the click waits for nothing but
+// the next cycle.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 
 #include "base/monotonic_time.h"
 #include "bench/audio/bench_server.h"
+#include "bench/audio/pipewire_click.h"
 #include "bench/audio/timed_monitor_recorder.h"
 #include "sound/backends/server_outputs.h"
 #include "sound/core/tone_renderer.h"
@@ -63,17 +68,24 @@ int Main(int clicks, const std::string& serverName) {
   // The recorder's account of its timing settles over its first seconds.
   std::this_thread::sleep_for(5s);
 
-  // 5 ms of a 1 kHz square wave.
-  std::vector<std::int16_t> click(240);
-  for (std::size_t i = 0; i < click.size(); ++i) {
-    click[i] = static_cast<std::int16_t>((i / 24) % 2 == 0 ? kToneAmplitude : -kToneAmplitude);
-  }
+  const std::vector<std::int16_t> click = Click();
   std::vector<double> written;
   const char* backend = std::getenv("KLAVIATURA_SOUND");
   const std::string own = backend == nullptr ? "" : backend;
-  for (int i = 0; own == "pulse" || own == "pipewire" ? i < clicks : false; ++i) {
+  for (int i = 0; own == "pipewire" ? i < clicks : false; ++i) {
+    const auto device = OpenEmptyPipeWireStream();
+    const std::int64_t at = device == nullptr ? -1 : WriteClick(*device, click);
+    if (at < 0) {
+      std::puts("cannot write a click into a stream");
+      return 1;
+    }
+    written.push_back(static_cast<double>(at));
+    std::this_thread::sleep_for(300ms);
+    device->Close();
+  }
+  for (int i = 0; own == "pulse" ? i < clicks : false; ++i) {
     const ServerStreamLayout layout{static_cast<int>(click.size()), static_cast<int>(click.size())};
-    const auto device = own == "pulse" ? MakePulseOutput(layout) : MakePipeWireOutput(layout);
+    const auto device = MakePulseOutput(layout);
     if (device->Open(ConfigReload::Keep) < 0) {
       std::puts("cannot open a stream");
       return 1;

@@ -12,6 +12,8 @@
 //             still runs into some and has been paused before the others
 //     server  pulse (default), pipewire-pulse or pipewire-native
 //     layout  the stream's periods, as "3x5" (three of 5 ms); default as the program
+// With KLAVIATURA_SOUND=pipewire the floor is measured beside, through the same
+// recorder after the tunes: clicks written into an empty stream of the program's own.
 #include <alsa/asoundlib.h>
 #include <sys/resource.h>
 
@@ -20,10 +22,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/audio/bench_server.h"
+#include "bench/audio/pipewire_click.h"
 #include "bench/audio/timed_monitor_recorder.h"
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
@@ -37,6 +41,8 @@ namespace klaviatura {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr int kFloorClicks = 10;
 
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
@@ -84,6 +90,17 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 1 ? 3000 : 300 + 37 * (i % 10)));
   }
   std::this_thread::sleep_for(300ms);
+  std::vector<double> clickNanoseconds;
+  const char* backend = std::getenv("KLAVIATURA_SOUND");
+  if (backend != nullptr && std::string(backend) == "pipewire") {
+    const std::vector<std::int16_t> click = Click();
+    for (int i = 0; i < kFloorClicks; ++i) {
+      const auto device = OpenEmptyPipeWireStream();
+      const std::int64_t at = device == nullptr ? -1 : WriteClick(*device, click);
+      if (at >= 0) clickNanoseconds.push_back(static_cast<double>(at));
+      std::this_thread::sleep_for(300ms);
+    }
+  }
 
   const auto samples = recorder.Samples();
   const auto tones = FindTones(samples, kToneAmplitude, 400);
@@ -126,6 +143,26 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
   std::printf("largest silence error over %zu silences: %.2f ms\n", silencesJudged,
               worstSilenceError);
   std::printf("idle, stream paused: %.3f %% of a core\n", idleCpu * 100.0);
+  // Each click is the first tone heard after its write, past the tunes' tones.
+  std::vector<double> floors;
+  std::size_t next = 0;
+  for (const double at : clickNanoseconds) {
+    for (; next < tones.size(); ++next) {
+      const double heard = recorder.NanosecondsOfFrame(tones[next].onset);
+      if (heard <= at - 5e6) continue;
+      floors.push_back((heard - at) / 1e6);
+      ++next;
+      break;
+    }
+  }
+  if (!floors.empty()) {
+    std::sort(floors.begin(), floors.end());
+    std::printf(
+        "floor beside, a click into an empty stream, %zu of %zu clicks: median %.2f ms, "
+        "least %.2f ms, most %.2f ms\n",
+        floors.size(), clickNanoseconds.size(), floors[floors.size() / 2], floors.front(),
+        floors.back());
+  }
   return 0;
 }
 

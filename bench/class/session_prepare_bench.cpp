@@ -19,7 +19,7 @@ namespace {
 using namespace klaviatura;
 
 void Measure(int exercises, int rounds) {
-  std::int64_t now = 0;
+  MonotonicTime now{};
   SessionLog log([&now] { return now; });
   const SessionIdentity identity{"Иванов Пётр", "ivanov", "pc07", "list.txt"};
   ReadyTexts ready(log, identity, {}, true, true);
@@ -30,7 +30,7 @@ void Measure(int exercises, int rounds) {
     log.ExerciseStarted(Cp866Text("Hard Disk Standard DOS Memory"));
     for (int k = 0; k < 30; ++k) {
       log.KeyAccepted();
-      now += 300'000'000;
+      now += std::chrono::milliseconds(300);
     }
     log.ErrorCounted(ErrorKind::OtherWrongKey);
     log.ExerciseCompleted();
@@ -43,7 +43,7 @@ void Measure(int exercises, int rounds) {
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) {
     log.KeyAccepted();
-    now += 300'000'000;
+    now += std::chrono::milliseconds(300);
     ready.Update(now, &reports[turn], &results[turn]);
     bytes += reports[turn].finished.size() + results[turn].finished.size();
     turn = 1 - turn;

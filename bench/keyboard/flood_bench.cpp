@@ -106,10 +106,10 @@ void Reading(const std::string& flood) {
 std::size_t Collect(KeyCollector& collector, const std::string& flood) {
   std::size_t refused = 0;
   for (std::size_t at = 0; at < flood.size(); at += 4096) {
-    collector.Arrive(std::string_view(flood).substr(at, 4096), 0);
+    collector.Arrive(std::string_view(flood).substr(at, 4096), KeyTime{});
     refused += collector.TakeRefusedCount();
   }
-  collector.LetTimePass(1000);
+  collector.LetTimePass(KeyTime(std::chrono::seconds(1)));
   return refused + collector.TakeRefusedCount();
 }
 
@@ -129,8 +129,8 @@ void Judging(const std::string& flood) {
   const Tick at = reached ? taken[esc].taken : session.Clock().Now();
   KeyCollector leaving;
   Collect(leaving, flood);
-  leaving.Arrive("\x1b", 1000);
-  leaving.LetTimePass(2000);
+  leaving.Arrive("\x1b", KeyTime(std::chrono::seconds(1)));
+  leaving.LetTimePass(KeyTime(std::chrono::seconds(2)));
   const KeyString next = leaving.Take();
   std::printf(
       "judging in order: %zu keys kept, %zu refused; the trainer %s after %.1f minutes of its time "

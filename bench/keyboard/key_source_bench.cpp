@@ -108,7 +108,7 @@ void Decoding() {
   double start = NowSeconds();
   std::size_t keys = 0;
   for (std::size_t at = 0; at < stream.size(); at += 4096) {
-    keys += decoder.Feed(std::string_view(stream).substr(at, 4096), 0).size();
+    keys += decoder.Feed(std::string_view(stream).substr(at, 4096), KeyTime{}).size();
   }
   double elapsed = NowSeconds() - start;
   std::printf("decoding: %.0f MB/s, %.1f million keys/s\n",

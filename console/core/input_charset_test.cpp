@@ -41,10 +41,9 @@ TEST(InputCharset, APluggedCharsetGivesTheKeys) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    KeyDecoder decoder(
-        KeyDecoderSettings{kDefaultEscapeDelayMs, std::make_unique<Cp866Terminal>()});
-    std::vector<KeyString> keys = decoder.Feed(row.bytes, 0);
-    std::vector<KeyString> rest = decoder.Expire(kSequenceGapMs);
+    KeyDecoder decoder(KeyDecoderSettings{kDefaultEscapeDelay, std::make_unique<Cp866Terminal>()});
+    std::vector<KeyString> keys = decoder.Feed(row.bytes, KeyTime{});
+    std::vector<KeyString> rest = decoder.Expire(KeyTime(kSequenceGap));
     keys.insert(keys.end(), rest.begin(), rest.end());
     EXPECT_EQ(keys, row.keys);
   }

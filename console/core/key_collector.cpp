@@ -13,14 +13,14 @@ constexpr int kEscapeCode = 27;
 KeyCollector::KeyCollector(KeyCollectorSettings settings)
     : decoder_(std::move(settings.decoder)), queue_(settings.capacity), filter_(settings.filter) {}
 
-void KeyCollector::Arrive(std::string_view bytes, std::int64_t arrivalMs) {
-  Keep(decoder_.FeedDecoded(bytes, arrivalMs));
+void KeyCollector::Arrive(std::string_view bytes, KeyTime arrival) {
+  Keep(decoder_.FeedDecoded(bytes, arrival));
 }
 
-void KeyCollector::LetTimePass(std::int64_t nowMs) { Keep(decoder_.ExpireDecoded(nowMs)); }
+void KeyCollector::LetTimePass(KeyTime now) { Keep(decoder_.ExpireDecoded(now)); }
 
 void KeyCollector::End() {
-  if (std::optional<std::int64_t> deadline = decoder_.Deadline())
+  if (std::optional<KeyTime> deadline = decoder_.Deadline())
     Keep(decoder_.ExpireDecoded(*deadline));
   ended_ = true;
 }

@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -38,15 +37,15 @@ class KeyCollector {
  public:
   explicit KeyCollector(KeyCollectorSettings settings = {});
 
-  // Bytes that arrived at `arrivalMs`.
-  void Arrive(std::string_view bytes, std::int64_t arrivalMs);
-  // Time has come to `nowMs` with no new bytes: settles what has timed out.
-  void LetTimePass(std::int64_t nowMs);
+  // Bytes that arrived at `arrival`.
+  void Arrive(std::string_view bytes, KeyTime arrival);
+  // Time has come to `now` with no new bytes: settles what has timed out.
+  void LetTimePass(KeyTime now);
   // Nothing more will come: what the decoder holds back is settled (a lone Esc is Esc).
   void End();
 
   // When LetTimePass must next be called; nothing while no bytes wait on time.
-  std::optional<std::int64_t> Deadline() const { return decoder_.Deadline(); }
+  std::optional<KeyTime> Deadline() const { return decoder_.Deadline(); }
   bool Ended() const { return ended_; }
 
   // The oldest waiting key, or the empty key.

@@ -13,29 +13,32 @@
 namespace klaviatura {
 namespace {
 
+using namespace std::chrono_literals;
+
 KeyString Char(int code) { return Cp866Text::FromCode(code); }
 const KeyString kEsc = Char(27);
 const KeyString kUp = ExtendedKey(72);
 
 struct Chunk {
-  std::int64_t atMs = 0;
+  std::chrono::milliseconds at{0};  // since the test's start
   std::string bytes;
 };
 
 // Drives the collector as the reader thread does: it is told of every deadline that
 // passes before the next chunk, then given the chunk.
-void Deliver(KeyCollector& collector, const std::vector<Chunk>& chunks, std::int64_t untilMs) {
-  auto passTimeTo = [&collector](std::int64_t nowMs) {
-    while (std::optional<std::int64_t> deadline = collector.Deadline()) {
-      if (*deadline > nowMs) break;
+void Deliver(KeyCollector& collector, const std::vector<Chunk>& chunks,
+             std::chrono::milliseconds until) {
+  auto passTimeTo = [&collector](KeyTime now) {
+    while (std::optional<KeyTime> deadline = collector.Deadline()) {
+      if (*deadline > now) break;
       collector.LetTimePass(*deadline);
     }
   };
   for (const Chunk& chunk : chunks) {
-    passTimeTo(chunk.atMs);
-    collector.Arrive(chunk.bytes, chunk.atMs);
+    passTimeTo(KeyTime(chunk.at));
+    collector.Arrive(chunk.bytes, KeyTime(chunk.at));
   }
-  passTimeTo(untilMs);
+  passTimeTo(KeyTime(until));
 }
 
 std::vector<KeyString> TakeAll(KeyCollector& collector) {
@@ -45,13 +48,13 @@ std::vector<KeyString> TakeAll(KeyCollector& collector) {
 }
 
 // The trainer looks long after the last chunk, as after a tune.
-constexpr std::int64_t kAfterATune = 60'000;
+constexpr std::chrono::milliseconds kAfterATune = 60'000ms;
 
 struct Row {
   const char* name;
   std::vector<Chunk> chunks;
   std::vector<KeyString> keys;
-  std::int64_t takenAtMs = kAfterATune;
+  std::chrono::milliseconds takenAt = kAfterATune;
 };
 
 TEST(KeyCollector, KeysByTheirArrivalTimes) {
@@ -60,77 +63,83 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
   const std::vector<Row> rows = {
       // Esc
       {"Esc Esc 100 ms apart during a tune: the second takes the place of the first",
-       {{0, "\x1b"}, {100, "\x1b"}},
+       {{0ms, "\x1b"}, {100ms, "\x1b"}},
        {kEsc}},
-      {"Esc then a letter 100 ms apart", {{0, "\x1b"}, {100, "x"}}, {kEsc, Char('x')}},
-      {"Alt key: Esc and the letter in one write", {{0, "\x1bx"}}, {ExtendedKey(45)}},
+      {"Esc then a letter 100 ms apart", {{0ms, "\x1b"}, {100ms, "x"}}, {kEsc, Char('x')}},
+      {"Alt key: Esc and the letter in one write", {{0ms, "\x1bx"}}, {ExtendedKey(45)}},
       {"Esc and a letter split by less than the delay is Alt",
-       {{0, "\x1b"}, {20, "x"}},
+       {{0ms, "\x1b"}, {20ms, "x"}},
        {ExtendedKey(45)}},
-      {"a lone Esc is not a key before its delay", {{0, "\x1b"}}, {}, kDefaultEscapeDelayMs - 1},
-      {"a lone Esc is a key at its delay", {{0, "\x1b"}}, {kEsc}, kDefaultEscapeDelayMs},
+      {"a lone Esc is not a key before its delay", {{0ms, "\x1b"}}, {}, kDefaultEscapeDelay - 1ms},
+      {"a lone Esc is a key at its delay", {{0ms, "\x1b"}}, {kEsc}, kDefaultEscapeDelay},
       {"Alt+Esc in one write is nothing, the next Esc is Esc",
-       {{0, "\x1b\x1b"}, {200, "\x1b"}},
+       {{0ms, "\x1b\x1b"}, {200ms, "\x1b"}},
        {kEsc}},
       // split sequences
-      {"split arrow after a wrong key", {{0, "7"}, {10, "\x1b"}, {15, "[A"}}, {Char('7'), kUp}},
-      {"arrow split in three", {{0, "\x1b"}, {5, "["}, {9, "A"}}, {kUp}},
+      {"split arrow after a wrong key",
+       {{0ms, "7"}, {10ms, "\x1b"}, {15ms, "[A"}},
+       {Char('7'), kUp}},
+      {"arrow split in three", {{0ms, "\x1b"}, {5ms, "["}, {9ms, "A"}}, {kUp}},
       {"an arrow stalled past the gap is dropped",
-       {{0, "\x1b["}, {kSequenceGapMs + 1, "A"}},
+       {{0ms, "\x1b["}, {kSequenceGap + 1ms, "A"}},
        {Char('A')}},
-      {"a stalled sequence, then Esc is Esc", {{0, "\x1b[1;5"}, {500, "\x1b"}}, {kEsc}},
+      {"a stalled sequence, then Esc is Esc", {{0ms, "\x1b[1;5"}, {500ms, "\x1b"}}, {kEsc}},
       // strings
       {"stray OSC start (Alt+] then 1)",
-       {{0, "\x1b]"}, {30, "1"}, {300, "ab"}},
+       {{0ms, "\x1b]"}, {30ms, "1"}, {300ms, "ab"}},
        {Char('a'), Char('b')}},
       {"stray DCS start (Alt+Shift+P then space)",
-       {{0, "\x1bP"}, {10, " "}, {300, "q"}},
+       {{0ms, "\x1bP"}, {10ms, " "}, {300ms, "q"}},
        {Char('q')}},
       {"a key typed within the gap is swallowed, Esc later is Esc",
-       {{0, "\x1b]1"}, {30, "a"}, {130, "\x1b"}},
+       {{0ms, "\x1b]1"}, {30ms, "a"}, {130ms, "\x1b"}},
        {kEsc}},
       {"a string ends at its length cap",
-       {{0, "\x1b]" + std::string(kMaximumStringBytes, '1') + "q"}},
+       {{0ms, "\x1b]" + std::string(kMaximumStringBytes, '1') + "q"}},
        {Char('q')}},
-      {"a terminal answer in one write is swallowed", {{0, "\x1b]11;rgb:0/0/0\x07z"}}, {Char('z')}},
+      {"a terminal answer in one write is swallowed",
+       {{0ms, "\x1b]11;rgb:0/0/0\x07z"}},
+       {Char('z')}},
       // bracketed paste
       {"a paste with stalls is swallowed whole",
-       {{0, pasteStart + "abc"}, {1500, "def"}, {4000, pasteEnd}, {4100, "x"}},
+       {{0ms, pasteStart + "abc"}, {1500ms, "def"}, {4000ms, pasteEnd}, {4100ms, "x"}},
        {Char('x')}},
       {"a paste whose end marker is split by a stall",
-       {{0, pasteStart + "ab\x1b[2"}, {2000, "01~x"}},
+       {{0ms, pasteStart + "ab\x1b[2"}, {2000ms, "01~x"}},
        {Char('x')}},
       {"right after a wrong key",
-       {{0, "7"}, {3, pasteStart + "Школа"}, {1200, pasteEnd}},
+       {{0ms, "7"}, {3ms, pasteStart + "Школа"}, {1200ms, pasteEnd}},
        {Char('7')}},
       {"a paste whose end never comes is given up after a quiet gap",
-       {{0, pasteStart + "abc"}, {kPasteQuietGapMs, "x"}},
+       {{0ms, pasteStart + "abc"}, {kPasteQuietGap, "x"}},
        {Char('x')}},
       {"a paste dripping for 12 s is swallowed whole",
-       {{0, pasteStart + "a"},
-        {2900, "b"},
-        {5800, "c"},
-        {8700, "d"},
-        {11600, "e"},
-        {12000, pasteEnd + "x"}},
+       {{0ms, pasteStart + "a"},
+        {2900ms, "b"},
+        {5800ms, "c"},
+        {8700ms, "d"},
+        {11600ms, "e"},
+        {12000ms, pasteEnd + "x"}},
        {Char('x')}},
       {"a paste of 2 MiB is swallowed whole",
-       {{0, pasteStart + std::string(std::size_t{2} << 20, 'a') + "x"}, {10, pasteEnd + "y"}},
+       {{0ms, pasteStart + std::string(std::size_t{2} << 20, 'a') + "x"}, {10ms, pasteEnd + "y"}},
        {Char('y')}},
       // LF and CR LF
-      {"LF alone is Ctrl+J", {{0, "\n"}}, {Char(10)}},
-      {"CR LF in one write is one Enter", {{0, "\r\n"}}, {Char(13)}},
-      {"CR LF split across reads of one write", {{0, "\r"}, {kSameWriteMs, "\n"}}, {Char(13)}},
-      {"CR, then Ctrl+J later", {{0, "\r"}, {100, "\n"}}, {Char(13), Char(10)}},
-      {"LF LF", {{0, "\n\n"}}, {Char(10), Char(10)}},
+      {"LF alone is Ctrl+J", {{0ms, "\n"}}, {Char(10)}},
+      {"CR LF in one write is one Enter", {{0ms, "\r\n"}}, {Char(13)}},
+      {"CR LF split across reads of one write", {{0ms, "\r"}, {kSameWrite, "\n"}}, {Char(13)}},
+      {"CR, then Ctrl+J later", {{0ms, "\r"}, {100ms, "\n"}}, {Char(13), Char(10)}},
+      {"LF LF", {{0ms, "\n\n"}}, {Char(10), Char(10)}},
       // characters
-      {"a Russian letter split across reads", {{0, "\xd1"}, {3, "\x80"}}, {Char(224)}},
-      {"a character stalled past the gap is dropped", {{0, "\xd1"}, {200, "\x80q"}}, {Char('q')}},
+      {"a Russian letter split across reads", {{0ms, "\xd1"}, {3ms, "\x80"}}, {Char(224)}},
+      {"a character stalled past the gap is dropped",
+       {{0ms, "\xd1"}, {200ms, "\x80q"}},
+       {Char('q')}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     KeyCollector collector;
-    Deliver(collector, row.chunks, row.takenAtMs);
+    Deliver(collector, row.chunks, row.takenAt);
     EXPECT_EQ(TakeAll(collector), row.keys);
   }
 }
@@ -139,12 +148,12 @@ TEST(KeyCollector, AFullQueueRefusesAndCounts) {
   KeyCollectorSettings settings;
   settings.capacity = 3;
   KeyCollector collector(std::move(settings));
-  collector.Arrive("abcde", 0);
+  collector.Arrive("abcde", KeyTime(0ms));
   EXPECT_EQ(collector.TakeRefusedCount(), 2u);
   EXPECT_EQ(collector.TakeRefusedCount(), 0u);
   EXPECT_EQ(collector.Take(), Char('a'));
   // Room for one again: the next key is kept, behind the others.
-  collector.Arrive("fg", 10);
+  collector.Arrive("fg", KeyTime(10ms));
   EXPECT_EQ(collector.TakeRefusedCount(), 1u);
   EXPECT_EQ(TakeAll(collector), (std::vector{Char('b'), Char('c'), Char('f')}));
 }
@@ -158,24 +167,24 @@ TEST(KeyCollector, AnEscLeavesAFloodBehind) {
   };
   const std::vector<FloodRow> rows = {
       {"a flood, then Esc: the queue is cleared ahead of it",
-       {{0, "abcde"}, {100, "\x1b"}},
+       {{0ms, "abcde"}, {100ms, "\x1b"}},
        0,
        {kEsc}},
-      {"a flood half taken, then Esc", {{0, "abcde"}, {100, "\x1b"}}, 2, {kEsc}},
+      {"a flood half taken, then Esc", {{0ms, "abcde"}, {100ms, "\x1b"}}, 2, {kEsc}},
       {"a full queue that refused nothing: Esc clears it too",
-       {{0, "abc"}, {100, "\x1b"}},
+       {{0ms, "abc"}, {100ms, "\x1b"}},
        1,
        {kEsc}},
       {"after the flood has run out, Esc still goes first",
-       {{0, "abcde"}, {100, "x\x1b"}},
+       {{0ms, "abcde"}, {100ms, "x\x1b"}},
        3,
        {kEsc}},
       {"keys after the Esc keep their order behind it",
-       {{0, "ab"}, {100, "\x1b"}, {200, "xy"}},
+       {{0ms, "ab"}, {100ms, "\x1b"}, {200ms, "xy"}},
        0,
        {kEsc, Char('x'), Char('y')}},
       {"other keys are refused as ever",
-       {{0, "abcde"}, {100, "x"}},
+       {{0ms, "abcde"}, {100ms, "x"}},
        0,
        {Char('a'), Char('b'), Char('c')}},
   };
@@ -185,7 +194,7 @@ TEST(KeyCollector, AnEscLeavesAFloodBehind) {
     settings.capacity = 3;
     KeyCollector collector(std::move(settings));
     std::vector<Chunk> first(row.chunks.begin(), row.chunks.end() - 1);
-    Deliver(collector, first, row.chunks.back().atMs);
+    Deliver(collector, first, row.chunks.back().at);
     for (int i = 0; i < row.takenBefore; ++i) collector.Take();
     Deliver(collector, {row.chunks.back()}, kAfterATune);
     EXPECT_EQ(TakeAll(collector), row.keys);
@@ -196,7 +205,7 @@ TEST(KeyCollector, TenThousandKeysFit) {
   KeyCollector collector;
   std::string burst;
   for (int i = 0; i < 10'000; ++i) burst += i % 2 == 0 ? "я" : "\x1b[A";
-  collector.Arrive(burst, 0);
+  collector.Arrive(burst, KeyTime(0ms));
   EXPECT_EQ(collector.TakeRefusedCount(), 0u);
   std::vector<KeyString> keys = TakeAll(collector);
   ASSERT_EQ(keys.size(), 10'000u);
@@ -221,14 +230,14 @@ TEST(KeyCollector, KeysPassTheFilterBeforeTheQueue) {
   settings.capacity = 2;
   settings.filter = &filter;
   KeyCollector collector(std::move(settings));
-  collector.Arrive("q\x1bOQq", 0);
+  collector.Arrive("q\x1bOQq", KeyTime(0ms));
   EXPECT_EQ(collector.TakeRefusedCount(), 0u) << "a key held back takes no room";
   EXPECT_EQ(TakeAll(collector), (std::vector{Char(169), Char(169)}));
 }
 
 TEST(KeyCollector, TheEndSettlesALoneEsc) {
   KeyCollector collector;
-  collector.Arrive("\x1b", 0);
+  collector.Arrive("\x1b", KeyTime(0ms));
   EXPECT_FALSE(collector.Ended());
   collector.End();
   EXPECT_TRUE(collector.Ended());

@@ -13,7 +13,7 @@ namespace klaviatura {
 namespace {
 
 constexpr unsigned char kEscapeByte = 0x1B;
-constexpr int kMaximumEscapeDelayMs = 10000;
+constexpr std::chrono::milliseconds kMaximumEscapeDelay{10000};
 // No key form is longer; anything longer is an answer or garbage and is dropped whole.
 constexpr std::size_t kMaximumSequenceBytes = 32;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
@@ -30,52 +30,51 @@ std::vector<KeyString> KeysOf(const std::vector<DecodedKey>& decoded) {
 
 }  // namespace
 
-int EscapeDelayFromSetting(const char* value) {
-  if (value == nullptr || *value == '\0') return kDefaultEscapeDelayMs;
+std::chrono::milliseconds EscapeDelayFromSetting(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultEscapeDelay;
   int delay = 0;
   const char* end = value + std::strlen(value);
   auto [stop, error] = std::from_chars(value, end, delay);
   if (error != std::errc{} || stop != end || delay < 0) {
-    return error == std::errc::result_out_of_range ? kMaximumEscapeDelayMs : kDefaultEscapeDelayMs;
+    return error == std::errc::result_out_of_range ? kMaximumEscapeDelay : kDefaultEscapeDelay;
   }
-  return std::min(delay, kMaximumEscapeDelayMs);
+  return std::min(std::chrono::milliseconds(delay), kMaximumEscapeDelay);
 }
 
 KeyDecoder::KeyDecoder(KeyDecoderSettings settings)
-    : escapeDelayMs_(std::clamp(settings.escapeDelayMs, 0, kMaximumEscapeDelayMs)),
-      sequenceGapMs_(std::max(kSequenceGapMs, escapeDelayMs_)),
+    : escapeDelay_(
+          std::clamp(settings.escapeDelay, std::chrono::milliseconds::zero(), kMaximumEscapeDelay)),
+      sequenceGap_(std::max(kSequenceGap, escapeDelay_)),
       charset_(settings.charset ? std::move(settings.charset) : MakeUtf8InputCharset()) {}
 
-KeyDecoder::KeyDecoder(int escapeDelayMs)
-    : KeyDecoder(KeyDecoderSettings{escapeDelayMs, nullptr}) {}
+KeyDecoder::KeyDecoder(std::chrono::milliseconds escapeDelay)
+    : KeyDecoder(KeyDecoderSettings{escapeDelay, nullptr}) {}
 
-int KeyDecoder::LongestHoldMs() const {
-  return std::max({escapeDelayMs_, sequenceGapMs_, kPasteQuietGapMs});
+std::chrono::milliseconds KeyDecoder::LongestHold() const {
+  return std::max({escapeDelay_, sequenceGap_, kPasteQuietGap});
 }
 
-std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, std::int64_t arrivalMs) {
-  return KeysOf(FeedDecoded(bytes, arrivalMs));
+std::vector<KeyString> KeyDecoder::Feed(std::string_view bytes, KeyTime arrival) {
+  return KeysOf(FeedDecoded(bytes, arrival));
 }
 
-std::vector<KeyString> KeyDecoder::Expire(std::int64_t nowMs) {
-  return KeysOf(ExpireDecoded(nowMs));
-}
+std::vector<KeyString> KeyDecoder::Expire(KeyTime now) { return KeysOf(ExpireDecoded(now)); }
 
-std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, std::int64_t arrivalMs) {
-  keys_ = ExpireDecoded(arrivalMs);
-  byteMs_ = arrivalMs;
+std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, KeyTime arrival) {
+  keys_ = ExpireDecoded(arrival);
+  byteArrival_ = arrival;
   for (char byte : bytes) {
     while (!Step(static_cast<unsigned char>(byte))) {
     }
   }
-  if (!bytes.empty()) lastByteMs_ = arrivalMs;
+  if (!bytes.empty()) lastByteArrival_ = arrival;
   return std::move(keys_);
 }
 
-std::vector<DecodedKey> KeyDecoder::ExpireDecoded(std::int64_t nowMs) {
+std::vector<DecodedKey> KeyDecoder::ExpireDecoded(KeyTime now) {
   std::vector<DecodedKey> keys;
-  std::optional<std::int64_t> deadline = Deadline();
-  if (!deadline || nowMs < *deadline) return keys;
+  std::optional<KeyTime> deadline = Deadline();
+  if (!deadline || now < *deadline) return keys;
   // Only a lone Esc is a key, and ESC P with nothing after it Alt+Shift+P; Esc Esc is
   // Alt+Esc, which has no code, and anything else unfinished is dropped.
   if (state_ == State::kEscape) keys.push_back(Cp866Text::FromCode(27));
@@ -85,18 +84,18 @@ std::vector<DecodedKey> KeyDecoder::ExpireDecoded(std::int64_t nowMs) {
   return keys;
 }
 
-std::optional<std::int64_t> KeyDecoder::Deadline() const {
+std::optional<KeyTime> KeyDecoder::Deadline() const {
   switch (state_) {
     case State::kGround:
       return std::nullopt;
     case State::kEscape:
     case State::kEscapeEscape:
-      return lastByteMs_ + escapeDelayMs_;
+      return lastByteArrival_ + escapeDelay_;
     case State::kPaste:
       // Only its end marker ends a paste, or a silence long enough that it is lost.
-      return lastByteMs_ + kPasteQuietGapMs;
+      return lastByteArrival_ + kPasteQuietGap;
     default:
-      return lastByteMs_ + sequenceGapMs_;
+      return lastByteArrival_ + sequenceGap_;
   }
 }
 
@@ -132,19 +131,19 @@ bool KeyDecoder::Step(unsigned char byte) {
 }
 
 bool KeyDecoder::StepGround(unsigned char byte) {
-  std::optional<std::int64_t> carriageReturnMs = carriageReturnMs_;
-  carriageReturnMs_.reset();
+  std::optional<KeyTime> carriageReturnArrival = carriageReturnArrival_;
+  carriageReturnArrival_.reset();
   if (byte == 0x00) {
     Emit(NullKey());  // Ctrl+2 and Ctrl+Space
   } else if (byte == kEscapeByte) {
     state_ = State::kEscape;
   } else if (byte == 0x0D) {
     Emit(Cp866Text::FromCode(13));
-    carriageReturnMs_ = byteMs_;
+    carriageReturnArrival_ = byteArrival_;
   } else if (byte == 0x0A) {
     // A terminal in newline mode sends CR LF for Enter, in one write: that LF is part
     // of the Enter. Any other LF is Ctrl+J, the key 10.
-    bool partOfEnter = carriageReturnMs && byteMs_ - *carriageReturnMs <= kSameWriteMs;
+    bool partOfEnter = carriageReturnArrival && byteArrival_ - *carriageReturnArrival <= kSameWrite;
     if (!partOfEnter) Emit(Cp866Text::FromCode(10));
   } else if (byte == 0x7F) {
     Emit(Cp866Text::FromCode(8));  // terminals send DEL for Backspace

@@ -27,6 +27,7 @@
 //     Expire() at or after it (Feed does the same first).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,34 +36,39 @@
 #include <string_view>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "console/core/decoded_key.h"
 #include "console/core/input_charset.h"
 #include "console/core/key_string.h"
 
 namespace klaviatura {
 
-inline constexpr int kDefaultEscapeDelayMs = 50;
+// When bytes arrived, and when time has come to: the monotonic clock to the
+// millisecond, the unit a terminal's keys are timed in (ESCDELAY counts in it).
+using KeyTime = std::chrono::time_point<MonotonicClock, std::chrono::milliseconds>;
+
+inline constexpr std::chrono::milliseconds kDefaultEscapeDelay{50};
 // Within one key or answer a terminal's bytes come in one write, so they reach the
 // program in one read; a split one (a network between) comes within a few ms. A
 // sequence that stalls longer than this, or than the Esc delay if that is longer,
 // is not coming any more.
-inline constexpr int kSequenceGapMs = 50;
+inline constexpr std::chrono::milliseconds kSequenceGap{50};
 // No terminal answer the program can meet is this long.
 inline constexpr std::size_t kMaximumStringBytes = 1024;
 // A paste is swallowed however long it is and however slowly it comes, up to its end
 // marker; when nothing at all has come for this long, the end marker is taken to be
 // lost and the keyboard is given back. A paste that stalls on a slow link for a
 // couple of seconds stays swallowed.
-inline constexpr int kPasteQuietGapMs = 3000;
+inline constexpr std::chrono::milliseconds kPasteQuietGap{3000};
 // CR and LF that arrive at most this far apart came in one write.
-inline constexpr int kSameWriteMs = 1;
+inline constexpr std::chrono::milliseconds kSameWrite{1};
 
-// The Esc delay an ESCDELAY value asks for (milliseconds, as ncurses reads it); the
+// The Esc delay an ESCDELAY value asks for (in milliseconds, as ncurses reads it); the
 // default for an absent, empty or malformed value. Values are capped at 10 s.
-int EscapeDelayFromSetting(const char* value);
+std::chrono::milliseconds EscapeDelayFromSetting(const char* value);
 
 struct KeyDecoderSettings {
-  int escapeDelayMs = kDefaultEscapeDelayMs;
+  std::chrono::milliseconds escapeDelay = kDefaultEscapeDelay;
   // The terminal's character set for bytes from 0x80 up; UTF-8 when empty.
   std::unique_ptr<InputCharset> charset;
 };
@@ -70,24 +76,24 @@ struct KeyDecoderSettings {
 class KeyDecoder {
  public:
   explicit KeyDecoder(KeyDecoderSettings settings);
-  explicit KeyDecoder(int escapeDelayMs = kDefaultEscapeDelayMs);
+  explicit KeyDecoder(std::chrono::milliseconds escapeDelay = kDefaultEscapeDelay);
 
-  // Takes bytes that arrived at `arrivalMs` and gives the keys they complete.
-  std::vector<KeyString> Feed(std::string_view bytes, std::int64_t arrivalMs);
+  // Takes bytes that arrived at `arrival` and gives the keys they complete.
+  std::vector<KeyString> Feed(std::string_view bytes, KeyTime arrival);
   // Lets time pass: gives the lone Esc, or drops the unfinished sequence, whose time
-  // is up at `nowMs`.
-  std::vector<KeyString> Expire(std::int64_t nowMs);
+  // is up at `now`.
+  std::vector<KeyString> Expire(KeyTime now);
   // The same, with what the terminal said of each physical key, and the events of
   // modifier keys alone (which give no key).
-  std::vector<DecodedKey> FeedDecoded(std::string_view bytes, std::int64_t arrivalMs);
-  std::vector<DecodedKey> ExpireDecoded(std::int64_t nowMs);
+  std::vector<DecodedKey> FeedDecoded(std::string_view bytes, KeyTime arrival);
+  std::vector<DecodedKey> ExpireDecoded(KeyTime now);
   // When the bytes held back must be settled; nothing when none are waiting on time.
-  std::optional<std::int64_t> Deadline() const;
+  std::optional<KeyTime> Deadline() const;
 
-  int EscapeDelayMs() const { return escapeDelayMs_; }
-  int SequenceGapMs() const { return sequenceGapMs_; }
+  std::chrono::milliseconds EscapeDelay() const { return escapeDelay_; }
+  std::chrono::milliseconds SequenceGap() const { return sequenceGap_; }
   // The longest the decoder ever holds bytes back after the last one came.
-  int LongestHoldMs() const;
+  std::chrono::milliseconds LongestHold() const;
 
  private:
   enum class State : std::uint8_t {
@@ -120,12 +126,12 @@ class KeyDecoder {
   void Emit(const KeyString& key);
   void Emit(DecodedKey key);
 
-  int escapeDelayMs_;
-  int sequenceGapMs_;
+  std::chrono::milliseconds escapeDelay_;
+  std::chrono::milliseconds sequenceGap_;
   std::unique_ptr<InputCharset> charset_;
   State state_ = State::kGround;
-  std::int64_t byteMs_ = 0;      // arrival of the byte being handled
-  std::int64_t lastByteMs_ = 0;  // arrival of the last chunk
+  KeyTime byteArrival_{};      // arrival of the byte being handled
+  KeyTime lastByteArrival_{};  // arrival of the last chunk
   std::vector<DecodedKey> keys_;
 
   // The sequence being collected.
@@ -140,7 +146,7 @@ class KeyDecoder {
   std::size_t stringBytes_ = 0;
   std::size_t pasteEndMatched_ = 0;
   int mouseBytesLeft_ = 0;
-  std::optional<std::int64_t> carriageReturnMs_;  // when the byte before was CR
+  std::optional<KeyTime> carriageReturnArrival_;  // when the byte before was CR
 };
 
 }  // namespace klaviatura

@@ -24,30 +24,34 @@ void ExpectValid(const std::vector<KeyString>& keys) {
 
 // A gap byte as time: below 128 up to 127 ms (the Esc delay and the sequence gap), from
 // 128 up to 12.7 s (the paste's time cap).
-int WideGapMs(std::uint8_t gap) { return (gap & 0x80u) != 0 ? (gap & 0x7F) * 100 : gap; }
+std::chrono::milliseconds WideGap(std::uint8_t gap) {
+  return std::chrono::milliseconds((gap & 0x80u) != 0 ? (gap & 0x7F) * 100 : gap);
+}
 
 void EscReadsAsEscAfterAnyInput(std::string_view bytes, const std::vector<DecodePiece>& pieces,
                                 const std::vector<std::uint8_t>& gaps) {
   KeyDecoder decoder;
-  std::int64_t now = 0;
+  KeyTime now{};
   for (std::size_t i = 0; i < pieces.size() && !bytes.empty(); ++i) {
-    now += WideGapMs(gaps[i]);
+    now += WideGap(gaps[i]);
     std::size_t length = std::min(pieces[i].length, bytes.size());
     ExpectValid(decoder.Feed(bytes.substr(0, length), now));
     bytes.remove_prefix(length);
   }
   ExpectValid(decoder.Feed(bytes, now));
-  now += decoder.LongestHoldMs() + 1;
+  now += decoder.LongestHold() + std::chrono::milliseconds(1);
   ExpectValid(decoder.Expire(now));
   if (!decoder.Feed("\x1b", now).empty()) std::abort();
-  if (decoder.Expire(now + decoder.EscapeDelayMs()) != std::vector{Cp866Text::FromCode(27)})
+  if (decoder.Expire(now + decoder.EscapeDelay()) != std::vector{Cp866Text::FromCode(27)})
     std::abort();
 }
 
 void ThroughTheLayoutSwitch(std::string_view bytes, SwitchKey switchKey) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> decoded = decoder.FeedDecoded(bytes, 0);
-  for (DecodedKey& key : decoder.ExpireDecoded(decoder.LongestHoldMs() + 1)) decoded.push_back(key);
+  std::vector<DecodedKey> decoded = decoder.FeedDecoded(bytes, KeyTime{});
+  for (DecodedKey& key :
+       decoder.ExpireDecoded(KeyTime{} + decoder.LongestHold() + std::chrono::milliseconds(1)))
+    decoded.push_back(key);
   LayoutSwitch layoutSwitch(switchKey);
   for (const DecodedKey& key : decoded) {
     const std::optional<KeyString> given = layoutSwitch.Filter(key);
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<DecodePiece> pieces;
   std::vector<std::uint8_t> gaps;
   for (std::size_t i = 0; i < pieceCount && 2 * i + 2 < size; ++i) {
-    pieces.push_back({1 + data[2 * i + 1] % 16u, data[2 * i + 2] % kDefaultEscapeDelayMs});
+    pieces.push_back({1 + data[2 * i + 1] % 16u,
+                      std::chrono::milliseconds(data[2 * i + 2] % kDefaultEscapeDelay.count())});
     gaps.push_back(data[2 * i + 2]);
   }
   std::size_t skip = std::min(size, 1 + 2 * pieces.size());

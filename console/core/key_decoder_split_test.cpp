@@ -12,6 +12,8 @@
 namespace klaviatura {
 namespace {
 
+using namespace std::chrono_literals;
+
 // One stream with a sample of every family's forms, answers and a paste.
 const std::string kMixedStream =
     "ab\r\n\x7f\x03\x1b[A\x1bOB\x1b[1;5C\x1b[5;5~\x1bOP\x1b[1;2Q\x1b[15~\x1b[24;3~"
@@ -28,9 +30,9 @@ TEST(KeyDecoderSplit, EverySplitPositionGivesTheSameKeys) {
   ASSERT_GT(whole.size(), 30u);
   for (std::size_t cut = 0; cut <= kMixedStream.size(); ++cut) {
     SCOPED_TRACE(cut);
-    EXPECT_EQ(DecodeInPieces(kMixedStream, {{cut, 0}, {kMixedStream.size(), 49}}), whole);
+    EXPECT_EQ(DecodeInPieces(kMixedStream, {{cut, 0ms}, {kMixedStream.size(), 49ms}}), whole);
   }
-  std::vector<DecodePiece> bytewise(kMixedStream.size(), DecodePiece{1, 49});
+  std::vector<DecodePiece> bytewise(kMixedStream.size(), DecodePiece{1, 49ms});
   EXPECT_EQ(DecodeInPieces(kMixedStream, bytewise), whole);
 }
 
@@ -50,7 +52,8 @@ TEST(KeyDecoderSplit, RandomStreamsSplitAtRandom) {
     }
     std::vector<DecodePiece> pieces;
     for (std::size_t count = random() % 8; count > 0; --count) {
-      pieces.push_back({1 + random() % 12, static_cast<int>(random() % kDefaultEscapeDelayMs)});
+      pieces.push_back(
+          {1 + random() % 12, std::chrono::milliseconds(random() % kDefaultEscapeDelay.count())});
     }
     SCOPED_TRACE(testing::PrintToString(bytes));
     std::vector<KeyString> whole = DecodeInPieces(bytes, {});

@@ -11,6 +11,8 @@
 namespace klaviatura {
 namespace {
 
+using namespace std::chrono_literals;
+
 KeyString Char(int code) { return Cp866Text::FromCode(code); }
 KeyString Ext(int code) { return ExtendedKey(code); }
 
@@ -238,12 +240,13 @@ TEST(KeyDecoder, AnswersGarbageAndPastesAreSwallowedWhole) {
 TEST(KeyDecoder, EscapeDelaySetting) {
   struct Row {
     const char* value;
-    int delayMs;
+    std::chrono::milliseconds delay;
   };
-  for (const Row& row : {Row{nullptr, 50}, Row{"", 50}, Row{"10", 10}, Row{"0", 0}, Row{"25ms", 50},
-                         Row{"-5", 50}, Row{"20000", 10000}, Row{"99999999999999", 10000}}) {
+  for (const Row& row :
+       {Row{nullptr, 50ms}, Row{"", 50ms}, Row{"10", 10ms}, Row{"0", 0ms}, Row{"25ms", 50ms},
+        Row{"-5", 50ms}, Row{"20000", 10000ms}, Row{"99999999999999", 10000ms}}) {
     SCOPED_TRACE(row.value == nullptr ? "unset" : row.value);
-    EXPECT_EQ(EscapeDelayFromSetting(row.value), row.delayMs);
+    EXPECT_EQ(EscapeDelayFromSetting(row.value), row.delay);
   }
 }
 

@@ -37,7 +37,7 @@ void ExpectReports(const std::vector<ReportCase>& cases) {
     SCOPED_TRACE(row.name);
     KeyDecoder decoder;
     // A plain letter after each row: nothing of the report leaks into it.
-    std::vector<DecodedKey> keys = decoder.FeedDecoded(row.bytes + "z", 0);
+    std::vector<DecodedKey> keys = decoder.FeedDecoded(row.bytes + "z", KeyTime{});
     std::vector<DecodedKey> expected = row.keys;
     expected.push_back(Plain(Char(U'z')));
     EXPECT_EQ(keys, expected);

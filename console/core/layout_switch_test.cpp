@@ -15,12 +15,14 @@
 namespace klaviatura {
 namespace {
 
+using namespace std::chrono_literals;
+
 // The keys the trainer receives for the bytes, as a UTF-8-free readable string of
 // their characters (extended keys as '#').
 std::u32string Delivered(LayoutSwitch& layoutSwitch, const std::string& bytes) {
   KeyDecoder decoder;
-  std::vector<DecodedKey> decoded = decoder.FeedDecoded(bytes, 0);
-  if (std::optional<std::int64_t> deadline = decoder.Deadline()) {
+  std::vector<DecodedKey> decoded = decoder.FeedDecoded(bytes, KeyTime{});
+  if (std::optional<KeyTime> deadline = decoder.Deadline()) {
     for (DecodedKey& key : decoder.ExpireDecoded(*deadline)) decoded.push_back(key);
   }
   std::u32string delivered;
@@ -156,7 +158,7 @@ TEST(LayoutSwitch, LatinLayoutsMapByPosition) {
 TEST(LayoutSwitch, InTheKeySourceInVirtualTime) {
   struct Chunk {
     std::string bytes;
-    std::int64_t arrivalMs;
+    std::chrono::milliseconds arrival;  // since the test's start
   };
   struct Row {
     const char* name;
@@ -165,10 +167,13 @@ TEST(LayoutSwitch, InTheKeySourceInVirtualTime) {
     std::size_t heldBack;
   };
   const Row rows[] = {
-      {"F9 split across two reads", {{"\x1b[2", 0}, {"0~", 5}, {"ghbdtn", 9}}, U"привет", 1},
-      {"F9 cut off by a long gap is no switch", {{"\x1b[2", 0}, {"0~q", 500}}, U"0~q", 0},
-      {"a lone Esc in the Russian state", {{"\x1b[20~", 0}, {"\x1b", 10}, {"q", 200}}, U"\x1bй", 1},
-      {"Cyrillic between switches", {{"\x1b[20~мир", 0}, {"\x1b[20~мир", 30}}, U"мирмир", 2},
+      {"F9 split across two reads", {{"\x1b[2", 0ms}, {"0~", 5ms}, {"ghbdtn", 9ms}}, U"привет", 1},
+      {"F9 cut off by a long gap is no switch", {{"\x1b[2", 0ms}, {"0~q", 500ms}}, U"0~q", 0},
+      {"a lone Esc in the Russian state",
+       {{"\x1b[20~", 0ms}, {"\x1b", 10ms}, {"q", 200ms}},
+       U"\x1bй",
+       1},
+      {"Cyrillic between switches", {{"\x1b[20~мир", 0ms}, {"\x1b[20~мир", 30ms}}, U"мирмир", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -177,11 +182,11 @@ TEST(LayoutSwitch, InTheKeySourceInVirtualTime) {
     settings.filter = &layoutSwitch;
     KeyCollector collector(std::move(settings));
     for (const Chunk& chunk : row.chunks) {
-      if (std::optional<std::int64_t> deadline = collector.Deadline();
-          deadline && *deadline <= chunk.arrivalMs) {
+      if (std::optional<KeyTime> deadline = collector.Deadline();
+          deadline && *deadline <= KeyTime(chunk.arrival)) {
         collector.LetTimePass(*deadline);
       }
-      collector.Arrive(chunk.bytes, chunk.arrivalMs);
+      collector.Arrive(chunk.bytes, KeyTime(chunk.arrival));
     }
     collector.End();
     std::u32string queued;

@@ -24,27 +24,26 @@ std::string StartQueries(StartQuestions questions) {
   return queries;
 }
 
-void StartReplies::AddAt(char byte, std::int64_t arrivalMs) {
+void StartReplies::AddAt(char byte, ArrivalTime arrival) {
   if (complete_ || (pending_.empty() && byte != kEscape)) {
-    Keep(byte, arrivalMs);
+    Keep(byte, arrival);
     return;
   }
   pending_ += byte;
-  pendingArrivals_.push_back(arrivalMs);
+  pendingArrivals_.push_back(arrival);
   if (Judge()) return;
   // Not an answer: the first byte goes to the keyboard, the rest is looked at again.
   const std::string rest = pending_.substr(1);
-  const std::vector<std::int64_t> restArrivals(pendingArrivals_.begin() + 1,
-                                               pendingArrivals_.end());
+  const std::vector<ArrivalTime> restArrivals(pendingArrivals_.begin() + 1, pendingArrivals_.end());
   Keep(pending_[0], pendingArrivals_[0]);
   ClearPending();
   for (std::size_t at = 0; at < rest.size(); ++at) AddAt(rest[at], restArrivals[at]);
 }
 
-void StartReplies::Keep(char byte, std::int64_t arrivalMs) {
+void StartReplies::Keep(char byte, ArrivalTime arrival) {
   other_ += byte;
-  if (otherArrivals_.empty() || otherArrivals_.back().arrivalMs != arrivalMs)
-    otherArrivals_.push_back({{}, arrivalMs});
+  if (otherArrivals_.empty() || otherArrivals_.back().arrival != arrival)
+    otherArrivals_.push_back({{}, arrival});
   otherArrivals_.back().bytes += byte;
 }
 

@@ -13,11 +13,14 @@
 // it arrived, so that the keyboard judges a lone Esc as if it had read it itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/monotonic_time.h"
 
 namespace klaviatura {
 
@@ -33,22 +36,25 @@ std::string StartQueries(StartQuestions questions);
 // The queries without the layout: what the program has always asked.
 inline constexpr std::string_view kStartQueries = "\x1b[?1036$p\x1b[c";
 
-// Bytes that arrived together, at `arrivalMs` on the monotonic clock.
+// When bytes arrived, on the program's clock, to the millisecond (the keys' time).
+using ArrivalTime = std::chrono::time_point<MonotonicClock, std::chrono::milliseconds>;
+
+// Bytes that arrived together.
 struct TimedBytes {
   std::string bytes;
-  std::int64_t arrivalMs = 0;
+  ArrivalTime arrival{};
   bool operator==(const TimedBytes&) const = default;
 };
 
 class StartReplies {
  public:
-  // Bytes that arrived at `arrivalMs`.
-  void Arrive(std::string_view bytes, std::int64_t arrivalMs) {
-    arrivalMs_ = arrivalMs;
+  // Bytes that arrived at `arrival`.
+  void Arrive(std::string_view bytes, ArrivalTime arrival) {
+    arrival_ = arrival;
     Add(bytes);
   }
   // Bytes that arrived with the last ones.
-  void Add(char byte) { AddAt(byte, arrivalMs_); }
+  void Add(char byte) { AddAt(byte, arrival_); }
   void Add(std::string_view bytes) {
     for (char byte : bytes) Add(byte);
   }
@@ -74,17 +80,17 @@ class StartReplies {
   const std::vector<TimedBytes>& OtherArrivals() const { return otherArrivals_; }
 
  private:
-  void AddAt(char byte, std::int64_t arrivalMs);
+  void AddAt(char byte, ArrivalTime arrival);
   // A byte for the keyboard.
-  void Keep(char byte, std::int64_t arrivalMs);
+  void Keep(char byte, ArrivalTime arrival);
   // Whether `pending_` may still grow into an answer; finishes one that is whole.
   bool Judge();
   void Finish();
   void ClearPending();
 
-  std::int64_t arrivalMs_ = 0;
-  std::string pending_;                        // a possible answer, not yet whole
-  std::vector<std::int64_t> pendingArrivals_;  // of each byte of pending_
+  ArrivalTime arrival_{};
+  std::string pending_;                       // a possible answer, not yet whole
+  std::vector<ArrivalTime> pendingArrivals_;  // of each byte of pending_
   std::string other_;
   std::vector<TimedBytes> otherArrivals_;
   std::optional<int> metaSendsEscape_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace klaviatura {
@@ -94,6 +97,11 @@ TEST(StartReplies, TheKeyboardProtocolsFlagsBeforeTheAttributes) {
   }
 }
 
+// Bytes that arrived `ms` milliseconds into the clock.
+TimedBytes At(std::string bytes, int ms) {
+  return {std::move(bytes), ArrivalTime{std::chrono::milliseconds(ms)}};
+}
+
 // Keys keep the time they arrived, also a byte held back as the possible start of an
 // answer: an Esc typed alone and a key a while later stay two keys, not Alt with it.
 TEST(StartReplies, KeysKeepTheirArrival) {
@@ -104,22 +112,22 @@ TEST(StartReplies, KeysKeepTheirArrival) {
     std::vector<TimedBytes> kept;
   };
   const Case cases[] = {
-      {"an Esc, then a key", {{"\x1b", 10}, {"x", 110}}, false, {{"\x1b", 10}, {"x", 110}}},
-      {"Esc and a key together", {{"\x1bx", 10}}, false, {{"\x1bx", 10}}},
+      {"an Esc, then a key", {At("\x1b", 10), At("x", 110)}, false, {At("\x1b", 10), At("x", 110)}},
+      {"Esc and a key together", {At("\x1bx", 10)}, false, {At("\x1bx", 10)}},
       {"keys around the answers",
-       {{"a\x1b[?1036;2", 10}, {"$y", 11}, {"b\x1b[?64c", 30}, {"z", 40}},
+       {At("a\x1b[?1036;2", 10), At("$y", 11), At("b\x1b[?64c", 30), At("z", 40)},
        false,
-       {{"a", 10}, {"b", 30}, {"z", 40}}},
-      {"an Esc held until the wait is over", {{"k\x1b", 10}}, true, {{"k\x1b", 10}}},
+       {At("a", 10), At("b", 30), At("z", 40)}},
+      {"an Esc held until the wait is over", {At("k\x1b", 10)}, true, {At("k\x1b", 10)}},
       {"an Esc, then a sequence that is no answer",
-       {{"\x1b", 10}, {"\x1b[A", 50}},
+       {At("\x1b", 10), At("\x1b[A", 50)},
        false,
-       {{"\x1b", 10}, {"\x1b[A", 50}}},
+       {At("\x1b", 10), At("\x1b[A", 50)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartReplies replies;
-    for (const TimedBytes& arrival : c.arrivals) replies.Arrive(arrival.bytes, arrival.arrivalMs);
+    for (const TimedBytes& arrival : c.arrivals) replies.Arrive(arrival.bytes, arrival.arrival);
     if (c.giveUp) replies.GiveUp();
     EXPECT_EQ(replies.OtherArrivals(), c.kept);
   }

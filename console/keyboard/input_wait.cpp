@@ -5,11 +5,13 @@
 
 #include <cerrno>
 
+#include "base/system_time.h"
+
 namespace klaviatura {
 
-InputWait WaitForInput(int fd, int timeoutMs) {
+InputWait WaitForInput(int fd, std::optional<std::chrono::milliseconds> timeout) {
   pollfd entry{fd, POLLIN, 0};
-  int result = poll(&entry, 1, timeoutMs);
+  int result = poll(&entry, 1, PollMilliseconds(timeout));
   if (result < 0) return errno == EINTR ? InputWait::kInterrupted : InputWait::kReady;
   if (result == 0) return InputWait::kTimedOut;
   // POLLHUP, POLLERR and POLLNVAL are reported as ready too: the read then tells the end.

@@ -4,7 +4,9 @@
 // read will not block, and only then is it read.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace klaviatura {
@@ -15,9 +17,9 @@ enum class InputWait : unsigned char {
   kInterrupted,  // a signal came (a terminal resize, a stop and continue)
 };
 
-// Waits at most `timeoutMs` (0: only looks; -1: without a time-out) for `fd` to be
+// Waits at most `timeout` (zero: only looks; none: without a time-out) for `fd` to be
 // readable.
-InputWait WaitForInput(int fd, int timeoutMs);
+InputWait WaitForInput(int fd, std::optional<std::chrono::milliseconds> timeout);
 
 enum class InputRead : unsigned char {
   kBytes,    // at least one byte was appended

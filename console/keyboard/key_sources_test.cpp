@@ -50,7 +50,7 @@ class Pipe {
 
 KeyCollectorSettings WithEscapeDelay(int escapeDelayMs) {
   KeyCollectorSettings settings;
-  settings.decoder.escapeDelayMs = escapeDelayMs;
+  settings.decoder.escapeDelay = std::chrono::milliseconds(escapeDelayMs);
   return settings;
 }
 

@@ -8,7 +8,6 @@ namespace klaviatura {
 namespace {
 
 constexpr std::size_t kReadSize = 4096;
-constexpr int kWaitWithoutTimeOut = -1;
 
 }  // namespace
 
@@ -21,7 +20,7 @@ KeyString RedirectedKeySource::NextKey() {
     if (ended_) throw InputExhausted{};
     bytes_.clear();
     next_ = 0;
-    if (WaitForInput(fd_, kWaitWithoutTimeOut) != InputWait::kReady) return {};
+    if (WaitForInput(fd_, std::nullopt) != InputWait::kReady) return {};
     InputRead outcome = ReadInput(fd_, bytes_, kReadSize);
     if (outcome == InputRead::kEnded) {
       ended_ = true;

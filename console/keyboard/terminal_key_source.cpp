@@ -6,14 +6,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "console/keyboard/key_wait_wake.h"
 
 namespace klaviatura {
@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kReadSize = 4096;
 
-std::int64_t NowMs() { return MonotonicNanoseconds() / 1'000'000; }
+KeyTime Now() { return std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now()); }
 
 // -1 when none can be had: then the source does without the reader thread.
 int MakeEventFd() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
@@ -84,7 +84,7 @@ sigset_t FaultSignals() {
 
 KeyCollectorSettings TerminalKeySource::SettingsFromEnvironment() {
   KeyCollectorSettings settings;
-  settings.decoder.escapeDelayMs = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
+  settings.decoder.escapeDelay = EscapeDelayFromSetting(std::getenv("ESCDELAY"));
   return settings;
 }
 
@@ -190,17 +190,15 @@ void TerminalKeySource::Notify() {
 }
 
 TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
-  int timeoutMs = -1;
+  std::optional<std::chrono::milliseconds> timeout;
   {
     std::lock_guard lock(mutex_);
     if (collector_.Ended()) return Pumped::kOver;
-    if (std::optional<std::int64_t> deadline = collector_.Deadline()) {
-      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*deadline - NowMs(), 0, INT_MAX));
-    }
+    if (std::optional<KeyTime> deadline = collector_.Deadline()) timeout = *deadline - Now();
   }
   std::array<pollfd, 2> ready = {pollfd{fd_, POLLIN, 0}, pollfd{wakeFd, POLLIN, 0}};
-  const int result = poll(ready.data(), ready.size(), timeoutMs);
-  const std::int64_t nowMs = NowMs();
+  const int result = poll(ready.data(), ready.size(), PollMilliseconds(timeout));
+  const KeyTime now = Now();
   if (result < 0 && errno == EINTR) return Pumped::kInterrupted;
   if (result > 0 && ready[1].revents != 0) {
     ClearEventFd(wakeFd);
@@ -212,14 +210,14 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
   // gone, and a read would wait with the lock held.
   if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
-    collector_.LetTimePass(nowMs);
+    collector_.LetTimePass(now);
     return Pumped::kInput;
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
   const int readError = errno;
   if (count > 0) {
-    collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), nowMs);
+    collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), now);
     return Pumped::kInput;
   }
   if (count < 0 && (readError == EINTR || readError == EAGAIN)) return Pumped::kInput;
@@ -239,9 +237,9 @@ TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
   }
 }
 
-void TerminalKeySource::TakeEarlyInput(std::string_view bytes, std::int64_t arrivalMs) {
+void TerminalKeySource::TakeEarlyInput(std::string_view bytes, KeyTime arrival) {
   std::lock_guard lock(mutex_);
-  collector_.Arrive(bytes, arrivalMs);
+  collector_.Arrive(bytes, arrival);
 }
 
 KeyString TerminalKeySource::TakeKey(bool& ended) {

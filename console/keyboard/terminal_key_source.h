@@ -74,8 +74,8 @@ class TerminalKeySource final : public KeySource {
 
   // Bytes read from the terminal before the source took over (keys typed while the
   // program asked the terminal something), taken as if the source had read them at
-  // `arrivalMs` (the monotonic clock's milliseconds; not later than now).
-  void TakeEarlyInput(std::string_view bytes, std::int64_t arrivalMs);
+  // `arrival` (not later than now).
+  void TakeEarlyInput(std::string_view bytes, KeyTime arrival);
 
   // What answers a key refused by the full queue (the display's bell).
   void SetRefusalBell(std::function<void()> bell) { refusalBell_ = std::move(bell); }

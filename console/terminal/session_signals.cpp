@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 
 #include "console/keyboard/key_wait_wake.h"
 #include "console/terminal/session_state.h"
@@ -55,7 +56,7 @@ constexpr std::array<int, kHandledCount> AllHandledSignals() {
 }
 constexpr std::array kAllSignals = AllHandledSignals();
 
-constexpr int kRestorePatience = 250;     // milliseconds
+constexpr std::chrono::milliseconds kRestorePatience{250};
 constexpr char kCancelSequence = '\x18';  // CAN: ends an escape sequence cut short
 
 struct sigaction previousActions[kAllSignals.size()];
@@ -161,14 +162,14 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-bool WriteRestore(int fd, const ByteString& restore, bool cut, int patienceMs) {
+bool WriteRestore(int fd, const ByteString& restore, bool cut, std::chrono::milliseconds patience) {
   char bytes[sizeof restore.bytes + 1];
   std::size_t size = 0;
   if (cut) bytes[size++] = kCancelSequence;
   for (std::size_t at = 0; at < restore.size; ++at) bytes[size++] = restore.bytes[at];
   // First behind what is already on its way: a terminal that reads, however slowly
   // (a network between), takes the last screen and then the restore.
-  if (WriteAll(fd, bytes, size, {patienceMs / 2, nullptr})) return true;
+  if (WriteAll(fd, bytes, size, {patience / 2, nullptr})) return true;
   // No room: the terminal has stopped reading, or its output is stopped. What waits
   // for it is a screen it will never need; discard it and restart the output, so
   // that the restore is the first thing the terminal reads when it reads again. The
@@ -177,7 +178,7 @@ bool WriteRestore(int fd, const ByteString& restore, bool cut, int patienceMs) {
   tcflow(fd, TCOON);
   bytes[0] = kCancelSequence;
   for (std::size_t at = 0; at < restore.size; ++at) bytes[at + 1] = restore.bytes[at];
-  return WriteAll(fd, bytes, restore.size + 1, {patienceMs - patienceMs / 2, nullptr});
+  return WriteAll(fd, bytes, restore.size + 1, {patience - patience / 2, nullptr});
 }
 
 void RestoreFromSignal() {

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 
@@ -51,8 +52,8 @@ SessionState& State();
 
 // Async-signal-safe: writes `restore` (after CAN when `cut`: a sequence was cut off);
 // a terminal with no room for it has its pending output discarded and its output
-// restarted first. Waits at most `patienceMs`; whether all went out.
-bool WriteRestore(int fd, const ByteString& restore, bool cut, int patienceMs);
+// restarted first. Waits at most `patience`; whether all went out.
+bool WriteRestore(int fd, const ByteString& restore, bool cut, std::chrono::milliseconds patience);
 
 // Async-signal-safe: the restore bytes and the saved termios, once.
 void RestoreFromSignal();

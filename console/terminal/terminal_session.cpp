@@ -9,12 +9,13 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "console/core/start_replies.h"
 #include "console/terminal/session_state.h"
 
@@ -35,7 +36,7 @@ using session_detail::ByteString;
 using session_detail::State;
 
 // How long the normal end waits for a terminal that has stopped reading.
-constexpr int kRestorePatience = 1000;  // milliseconds
+constexpr std::chrono::milliseconds kRestorePatience{1000};
 // How long the start waits for the terminal's answers. Every terminal answers the
 // device attributes, and only one that answers nothing costs this. Measured, the
 // whole exchange asked by a program the terminal has just started: xterm 0.1-0.2 ms,
@@ -109,30 +110,33 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
   const int waitMs = StartAnswerWait();
   if (waitMs == 0) return;  // asked not to ask: nothing is known of the terminal
   const std::string queries = StartQueries(questions);
-  if (!WriteAll(outputFd_, queries.data(), queries.size(), {waitMs, nullptr})) return;
-  answerDeadline_ = MonotonicNanoseconds() + std::int64_t{waitMs} * 1'000'000;
+  if (!WriteAll(outputFd_, queries.data(), queries.size(),
+                {std::chrono::milliseconds(waitMs), nullptr}))
+    return;
+  answerDeadline_ = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
 }
 
 void TerminalSession::ReadStartAnswers() {
   if (!answerDeadline_) return;
-  const std::int64_t deadline = *answerDeadline_;
+  const MonotonicTime deadline = *answerDeadline_;
   answerDeadline_.reset();
   // Raw mode is on, so every byte that comes is read as it comes: the answers, and
   // any key typed meanwhile (kept, in order, for the keyboard). The terminal answers
   // in one write or a few; each read takes all that is there.
   const int inputFd = outputFd_;
   while (!replies_.Complete()) {
-    const std::int64_t left = deadline - MonotonicNanoseconds();
-    if (left <= 0) break;
+    const std::chrono::nanoseconds left = deadline - MonotonicClock::now();
+    if (left <= std::chrono::nanoseconds::zero()) break;
     pollfd ready{inputFd, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left / 1'000'000) + 1);
+    const int polled =
+        poll(&ready, 1, PollMilliseconds(std::chrono::ceil<std::chrono::milliseconds>(left)));
     if (polled < 0 && errno != EINTR) break;
     if (polled <= 0) continue;
     char bytes[512];
     const ssize_t count = read(inputFd, bytes, sizeof bytes);
     if (count > 0) {
       replies_.Arrive(std::string_view(bytes, static_cast<std::size_t>(count)),
-                      MonotonicNanoseconds() / 1'000'000);
+                      std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now()));
     } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
       break;
     }
@@ -249,7 +253,7 @@ void TerminalSession::Write(std::string_view bytes) {
   // restores and ends the program at once, whatever the terminal does.
   session_detail::SessionState& state = State();
   state.writeCut = 1;
-  WriteAll(outputFd_, bytes.data(), bytes.size(), {-1, &held.Previous()});
+  WriteAll(outputFd_, bytes.data(), bytes.size(), {std::nullopt, &held.Previous()});
   state.writeCut = 0;
 }
 

@@ -144,7 +144,7 @@ class TerminalSession {
   std::optional<TerminalPosition> cursorPlace_;  // none until the screen is drawn
   bool metaSendsEscapeWasSet_ = false;
   StartReplies replies_;
-  std::optional<std::int64_t> answerDeadline_;  // monotonic ns, while answers may come
+  std::optional<MonotonicTime> answerDeadline_;  // while answers may come
   std::vector<TimedBytes> earlyInput_;
   std::string extraEnter_;
   std::string extraLeave_;

@@ -1,28 +1,19 @@
 #include "console/terminal/write_all.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+
+#include "base/monotonic_time.h"
+#include "base/system_time.h"
 
 namespace klaviatura {
 
-namespace {
-
-// clock_gettime is async-signal-safe; the shared monotonic reader need not be.
-std::int64_t NowMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-}  // namespace
-
 bool WriteAll(int fd, const char* bytes, std::size_t size, WritePatience patience) {
-  const std::int64_t deadline =
-      patience.milliseconds < 0 ? 0 : NowMilliseconds() + patience.milliseconds;
+  // The clock's reader is async-signal-safe, as this function must be.
+  const MonotonicTime deadline =
+      patience.limit ? MonotonicClock::now() + *patience.limit : MonotonicTime{};
   while (size > 0) {
     const ssize_t written = write(fd, bytes, size);
     if (written >= 0) {
@@ -34,11 +25,10 @@ bool WriteAll(int fd, const char* bytes, std::size_t size, WritePatience patienc
     if (errno != EAGAIN) return false;
     timespec wait{};
     timespec* timeout = nullptr;
-    if (patience.milliseconds >= 0) {
-      const std::int64_t left = deadline - NowMilliseconds();
-      if (left <= 0) return false;
-      wait.tv_sec = static_cast<time_t>(left / 1000);
-      wait.tv_nsec = static_cast<long>(left % 1000) * 1000000;
+    if (patience.limit) {
+      const std::chrono::nanoseconds left = deadline - MonotonicClock::now();
+      if (left <= std::chrono::nanoseconds::zero()) return false;
+      wait = TimespecOf(left);
       timeout = &wait;
     }
     pollfd room{fd, POLLOUT, 0};

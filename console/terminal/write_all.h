@@ -9,13 +9,15 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 
 namespace klaviatura {
 
 struct WritePatience {
-  int milliseconds = -1;               // negative: wait for room as long as it takes
-  const sigset_t* waitMask = nullptr;  // null: the caller's mask
+  std::optional<std::chrono::milliseconds> limit;  // none: wait for room as long as it takes
+  const sigset_t* waitMask = nullptr;              // null: the caller's mask
 };
 
 // Whether every byte went out.

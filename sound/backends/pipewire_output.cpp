@@ -11,6 +11,14 @@
 // for cycles of one period (its node latency), and it takes part in the graph only
 // while it plays: made inactive, and again inactive while paused, so an idle stream
 // costs the server nothing.
+//
+// What the stream holds ahead of what is heard is its ring and the cycle the graph
+// plays, which the data thread took from the ring at the cycle's start: its room is
+// the buffer less both. A running stream of two periods thus keeps one in the ring
+// (a cycle takes the whole of it, and the audio thread has the cycle to write the
+// next), where a stream that starts, with no cycle of its own played yet, takes a
+// whole buffer. The room comes in steps, a cycle's at a time, each signalled on the
+// stream's eventfd.
 #include <dlfcn.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -110,6 +118,7 @@ class PipeWireOutput final : public AudioDevice {
   int Status(DeviceStatus& status) override;
   int WakeDescriptors(pollfd* descriptors, int capacity) override;
   void TakeWake(pollfd* descriptors, int count) override;
+  bool SignalsEachRoom() const override { return true; }
 
  private:
   static void OnStateChanged(void* self, pw_stream_state old, pw_stream_state state,
@@ -121,6 +130,13 @@ class PipeWireOutput final : public AudioDevice {
   int Health() const;
   // Makes the stream take part in the graph or leave it.
   void SetActive(bool active);
+  // What the ring takes, `written` frames having been written.
+  std::int64_t Room(std::int64_t written) const {
+    // The data thread notes what it plays before it moves `read_`: a cycle seen
+    // half-way counts its frames twice, which only makes the room smaller.
+    const std::int64_t read = read_.load(std::memory_order_acquire);
+    return bufferFrames_ - (written - read) - playing_.load(std::memory_order_relaxed);
+  }
   // Where the stream was heard at the latest cycle, published by the data thread.
   void Publish(std::int64_t nanoseconds, std::int64_t heard);
   bool Published(std::int64_t& nanoseconds, std::int64_t& heard);
@@ -139,6 +155,9 @@ class PipeWireOutput final : public AudioDevice {
   std::vector<std::int16_t> ring_;
   std::atomic<std::int64_t> written_{0};
   std::atomic<std::int64_t> read_{0};
+  // What the graph plays of the ring in the latest cycle: the frames the data thread
+  // took then; none while the stream takes no part in the graph.
+  std::atomic<std::int64_t> playing_{0};
   // Whether the data thread takes the ring's samples (set once the ring is full,
   // cleared by the data thread when it ran dry).
   std::atomic<bool> started_{false};
@@ -215,6 +234,7 @@ void PipeWireOutput::OnProcess(void* self) {
                                static_cast<std::int64_t>(time.buffered);
     output.Publish(time.now, read - ahead);
   }
+  output.playing_.store(taken, std::memory_order_relaxed);
   output.read_.store(read + taken, std::memory_order_release);
   data.chunk->offset = 0;
   data.chunk->stride = kBytesPerFrame;
@@ -255,6 +275,7 @@ int PipeWireOutput::Connect() {
   ring_.assign(static_cast<std::size_t>(layout_.bufferFrames), 0);
   written_.store(0);
   read_.store(0);
+  playing_.store(0);
   started_.store(false);
   underflow_.store(false);
   failed_.store(false);
@@ -331,7 +352,12 @@ int PipeWireOutput::Health() const {
 void PipeWireOutput::SetActive(bool active) {
   if (active == active_) return;
   // A cycle from before is no account of the stream from now on.
-  if (active) activatedAt_ = MonotonicNanoseconds();
+  // An inactive stream plays none of its ring: the graph takes it again from its next
+  // cycle on.
+  if (active) {
+    activatedAt_ = MonotonicNanoseconds();
+    playing_.store(0);
+  }
   pw_->pw_thread_loop_lock(loop_);
   pw_->pw_stream_set_active(stream_, active);
   pw_->pw_thread_loop_unlock(loop_);
@@ -342,7 +368,7 @@ std::int64_t PipeWireOutput::Available() {
   if (underflow_.exchange(false, std::memory_order_acquire)) underrun_ = true;
   const int health = Health();
   if (health < 0) return health;
-  return bufferFrames_ - (written_.load() - read_.load(std::memory_order_acquire));
+  return Room(written_.load());
 }
 
 std::int64_t PipeWireOutput::Write(const std::int16_t* samples, std::int64_t frames) {
@@ -404,7 +430,7 @@ int PipeWireOutput::Status(DeviceStatus& status) {
     status.nanoseconds = MonotonicNanoseconds();
     status.delayFrames = written - read;
   }
-  status.availableFrames = bufferFrames_ - (written - read);
+  status.availableFrames = Room(written);
   status.running = started_.load() && !paused_;
   return 0;
 }

@@ -68,6 +68,12 @@ class AudioDevice {
   // Takes what the polled descriptors said, once a wait on them ended (a plugin's
   // descriptors stay ready until asked).
   virtual void TakeWake(pollfd* /*descriptors*/, int /*count*/) {}
+  // Whether the room comes only in steps that the descriptors signal, each as the
+  // device takes a cycle's worth at once (a stream written from its library's process
+  // callback), rather than growing at the sample rate: the engine then waits for the
+  // signal whenever the stream has no room for a period, not for a time reckoned from
+  // the sample rate, which would wake it at a phase of its own against the cycles.
+  virtual bool SignalsEachRoom() const { return false; }
 };
 
 // Makes the device's calls that may block (Open, Close) one at a time, away from the

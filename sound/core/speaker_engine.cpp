@@ -429,11 +429,16 @@ std::int64_t SpeakerEngine::PeriodNanoseconds() const {
 // still had no room (a sound server's plugin counts its room in steps, as the server
 // asks for more), it waits for the device to say it has room, at most a period. The
 // device is asked only then: through a plugin it says "ready" far more often than
-// once a period.
+// once a period. A device that signals each step of its room is waited for at once
+// while it has none, the time then only a bound, a period beyond the reckoned one.
 std::int64_t SpeakerEngine::NextWake(std::int64_t now) {
   awaitingRoom_ = roomDue_ != 0 && now >= roomDue_;
   if (awaitingRoom_) return now + PeriodNanoseconds();
   roomDue_ = pacer_.WakeTime(now, deviceRoom_, device_.PeriodFrames());
+  if (device_.SignalsEachRoom() && deviceRoom_ < device_.PeriodFrames()) {
+    awaitingRoom_ = true;
+    return roomDue_ + PeriodNanoseconds();
+  }
   return roomDue_;
 }
 

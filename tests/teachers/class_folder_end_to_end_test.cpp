@@ -91,7 +91,7 @@ void ExpectFirstExercise(const SessionRecord& record) {
   EXPECT_EQ(first.rightKeys, 2);
   EXPECT_EQ(first.errors, (std::array<int, kErrorKindCount>{0, 0, 0, 1}));
   EXPECT_EQ(first.restarts, 0);
-  EXPECT_GT(first.nanoseconds, 0);
+  EXPECT_GT(first.duration, std::chrono::nanoseconds::zero());
 }
 
 TEST(ClassFolderEndToEnd, EveryBadPathIsRefusedBeforeTheTitle) {
@@ -436,9 +436,9 @@ std::string ResultsText(const std::string& pupil) {
   SessionRecord record;
   record.identity = {pupil, "ivanov", "pc07", "урок5.txt"};
   record.start = {{2026, 12, 22, 10, 15, 3}, 180};
-  record.durationNanoseconds = 60'000'000'000;
+  record.duration = std::chrono::nanoseconds(60'000'000'000);
   record.end = {ProgramEnd::Farewell, 0};
-  record.exercises = {{"ab", true, 6'000'000'000, 2, {0, 0, 0, 1}, 0}};
+  record.exercises = {{"ab", true, std::chrono::nanoseconds(6'000'000'000), 2, {0, 0, 0, 1}, 0}};
   return FormatResults(record).With(ResultsEndText(record.end));
 }
 

@@ -105,6 +105,13 @@ TerminalKeySource::~TerminalKeySource() {
 void TerminalKeySource::StartReader() {
   readerTried_ = true;
   if (wakeFd_ < 0 || stopFd_ < 0) return;  // nothing to wake the program thread with
+  // The reader begins parked: the program thread starts it at its first wait for a
+  // key or just before its first other wait, and keeps the reading until ProgramBusy.
+  {
+    std::lock_guard lock(mutex_);
+    programReads_ = true;
+    ++turn_;
+  }
   sigset_t every;
   sigfillset(&every);
   sigset_t previous;

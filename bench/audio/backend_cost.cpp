@@ -19,7 +19,8 @@
 // else the one the program would choose.
 //
 // Threads' figures come from /proc/PID/task/*: schedstat (time on a processor) and
-// voluntary_ctxt_switches (each one a sleep that ended, so a wake-up).
+// voluntary_ctxt_switches (each one a sleep that ended, so a wake-up). The program's
+// idle figures leave out the thread that measures them.
 #include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>

@@ -25,7 +25,11 @@ void KeyCollector::End() {
   ended_ = true;
 }
 
-KeyString KeyCollector::Take() { return queue_.Pop(); }
+KeyString KeyCollector::Take() {
+  KeyString key = queue_.Pop();
+  if (key == Cp866Text::FromCode(kEscapeCode)) escapeWaiting_ = false;
+  return key;
+}
 
 std::size_t KeyCollector::TakeRefusedCount() { return std::exchange(refused_, 0); }
 
@@ -45,6 +49,7 @@ void KeyCollector::Keep(const std::vector<DecodedKey>& keys) {
     // them would be judged with its hint and tune first), it takes their place.
     if (*key == Cp866Text::FromCode(kEscapeCode)) {
       queue_.Clear();
+      escapeWaiting_ = true;
     }
     if (!queue_.Push(*key)) ++refused_;
   }

@@ -51,6 +51,8 @@ class KeyCollector {
   // The oldest waiting key, or the empty key.
   KeyString Take();
   std::size_t Waiting() const { return queue_.Size(); }
+  // Whether an Esc waits (it is then the oldest key: it cleared those before it).
+  bool EscapeWaiting() const { return escapeWaiting_; }
   // How many keys the full queue refused since the last call.
   std::size_t TakeRefusedCount();
   // How many decoded events the filter held back since the last call: the filter
@@ -66,6 +68,7 @@ class KeyCollector {
   std::size_t refused_ = 0;
   std::size_t heldBack_ = 0;
   bool ended_ = false;
+  bool escapeWaiting_ = false;
 };
 
 }  // namespace klaviatura

@@ -47,6 +47,16 @@ std::vector<KeyString> TakeAll(KeyCollector& collector) {
   return keys;
 }
 
+// A paste start, then `drop` every `every` up to `until`, then `last`.
+std::vector<Chunk> Drip(const std::string& start, const std::string& drop,
+                        std::chrono::milliseconds every, std::chrono::milliseconds until,
+                        const std::string& last) {
+  std::vector<Chunk> chunks = {{0ms, start}};
+  for (std::chrono::milliseconds at = every; at < until; at += every) chunks.push_back({at, drop});
+  if (!last.empty()) chunks.push_back({until, last});
+  return chunks;
+}
+
 // The trainer looks long after the last chunk, as after a tune.
 constexpr std::chrono::milliseconds kAfterATune = 60'000ms;
 
@@ -113,13 +123,38 @@ TEST(KeyCollector, KeysByTheirArrivalTimes) {
       {"a paste whose end never comes is given up after a quiet gap",
        {{0ms, pasteStart + "abc"}, {kPasteQuietGap, "x"}},
        {Char('x')}},
-      {"a paste dripping for 12 s is swallowed whole",
-       {{0ms, pasteStart + "a"},
-        {2900ms, "b"},
-        {5800ms, "c"},
-        {8700ms, "d"},
-        {11600ms, "e"},
-        {12000ms, pasteEnd + "x"}},
+      {"after the quiet gap a read of more than one key is still the paste",
+       {{0ms, pasteStart + "abc"}, {kPasteQuietGap + 200ms, "defgh"}, {3000ms, pasteEnd + "x"}},
+       {Char('x')}},
+      {"after the quiet gap a key alone is typed, and so are the next",
+       {{0ms, pasteStart + "abc"}, {kPasteQuietGap + 100ms, "x"}, {kPasteQuietGap + 300ms, "yz"}},
+       {Char('x'), Char('y'), Char('z')}},
+      {"a paste dripping one letter at a time for 12 s is swallowed whole",
+       Drip(pasteStart, "a", 900ms, 12'000ms, pasteEnd + "x"),
+       {Char('x')}},
+      // a paste whose end marker is lost, then the pupil's keys
+      {"an Esc alone after a pause ends it and is Esc",
+       {{0ms, pasteStart + "abc"}, {kPasteKeyPause, "\x1b"}, {kPasteKeyPause + 100ms, "x"}},
+       {kEsc, Char('x')}},
+      {"Esc pressed every 900 ms: the first ends it",
+       Drip(pasteStart + std::string(400, 'a'), "\x1b", 900ms, 5000ms, ""),
+       {kEsc}},
+      {"a cursor key alone after a pause ends it",
+       {{0ms, pasteStart + "abc"}, {300ms, "\x1b[A"}},
+       {kUp}},
+      {"a Ctrl key alone after a pause ends it",
+       {{0ms, pasteStart + "abc"}, {300ms, "\x03"}},
+       {Char(3)}},
+      {"a letter alone after a pause stays in the paste",
+       {{0ms, pasteStart + "abc"}, {500ms, "d"}, {900ms, "\r"}, {1400ms, pasteEnd + "x"}},
+       {Char('x')}},
+      {"an Esc with more in its read stays in the paste",
+       {{0ms, pasteStart + "a"}, {300ms, "\x1b[1mb"}, {600ms, pasteEnd + "x"}},
+       {Char('x')}},
+      {"an Esc with no pause before it stays in the paste",
+       {{0ms, pasteStart + "abc"},
+        {kPasteKeyPause - 1ms, "\x1b"},
+        {kPasteKeyPause + 100ms, "[201~x"}},
        {Char('x')}},
       {"a paste of 2 MiB is swallowed whole",
        {{0ms, pasteStart + std::string(std::size_t{2} << 20, 'a') + "x"}, {10ms, pasteEnd + "y"}},

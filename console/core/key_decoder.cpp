@@ -63,11 +63,16 @@ std::vector<KeyString> KeyDecoder::Expire(KeyTime now) { return KeysOf(ExpireDec
 std::vector<DecodedKey> KeyDecoder::FeedDecoded(std::string_view bytes, KeyTime arrival) {
   keys_ = ExpireDecoded(arrival);
   byteArrival_ = arrival;
-  for (char byte : bytes) {
-    while (!Step(static_cast<unsigned char>(byte))) {
+  if (state_ != State::kPaste || !KeyEndsPaste(bytes, arrival)) {
+    for (char byte : bytes) {
+      while (!Step(static_cast<unsigned char>(byte))) {
+      }
     }
   }
-  if (!bytes.empty()) lastByteArrival_ = arrival;
+  if (!bytes.empty()) {
+    lastByteArrival_ = arrival;
+    pasteLapsed_ = false;
+  }
   return std::move(keys_);
 }
 
@@ -75,6 +80,11 @@ std::vector<DecodedKey> KeyDecoder::ExpireDecoded(KeyTime now) {
   std::vector<DecodedKey> keys;
   std::optional<KeyTime> deadline = Deadline();
   if (!deadline || now < *deadline) return keys;
+  if (state_ == State::kPaste) {
+    // The end marker may be lost; the next read tells (KeyEndsPaste).
+    pasteLapsed_ = true;
+    return keys;
+  }
   // Only a lone Esc is a key, and ESC P with nothing after it Alt+Shift+P; Esc Esc is
   // Alt+Esc, which has no code, and anything else unfinished is dropped.
   if (state_ == State::kEscape) keys.push_back(Cp866Text::FromCode(27));
@@ -92,7 +102,8 @@ std::optional<KeyTime> KeyDecoder::Deadline() const {
     case State::kEscapeEscape:
       return lastByteArrival_ + escapeDelay_;
     case State::kPaste:
-      // Only its end marker ends a paste, or a silence long enough that it is lost.
+      // Only its end marker ends a paste, or a silence long enough that it may be lost.
+      if (pasteLapsed_) return std::nullopt;
       return lastByteArrival_ + kPasteQuietGap;
     default:
       return lastByteArrival_ + sequenceGap_;
@@ -266,6 +277,41 @@ bool KeyDecoder::StepPaste(unsigned char byte) {
   return true;
 }
 
+bool KeyDecoder::KeyEndsPaste(std::string_view bytes, KeyTime arrival) {
+  if (bytes.empty() || bytes.size() > kMaximumSequenceBytes ||
+      arrival - lastByteArrival_ < kPasteKeyPause) {
+    return false;
+  }
+  const std::size_t before = keys_.size();
+  const std::optional<KeyTime> carriageReturnArrival = carriageReturnArrival_;
+  const std::size_t pasteEndMatched = pasteEndMatched_;
+  state_ = State::kGround;
+  for (char byte : bytes) {
+    while (!Step(static_cast<unsigned char>(byte))) {
+    }
+  }
+  // A lone Esc waits for the Esc delay as any other does.
+  const bool loneEscape = state_ == State::kEscape && bytes.size() == 1;
+  bool oneKey = false;
+  bool notText = false;
+  if (state_ == State::kGround && keys_.size() == before + 1) {
+    oneKey = true;
+    const KeyString& key = keys_.back().key;
+    const int code = key.Empty() ? -1 : key.FirstCode();
+    notText = code == 0 || code == 27 ||
+              (code > 0 && code < 0x20 && code != '\t' && code != '\r' && code != '\n');
+  }
+  // After the quiet gap any key alone in its read is the pupil's; a read of more is the
+  // paste going on after a stall (a terminal writes what is left of it at once).
+  if (loneEscape || notText || (pasteLapsed_ && oneKey)) return true;
+  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(before), keys_.end());
+  charset_->Reset();
+  carriageReturnArrival_ = carriageReturnArrival;
+  pasteEndMatched_ = pasteEndMatched;
+  state_ = State::kPaste;
+  return false;
+}
+
 bool KeyDecoder::StepSequence(unsigned char byte) {
   if (byte == kEscapeByte || byte < 0x20 || byte > 0x7E) {
     // A sequence cut short: drop it and take the byte afresh.
@@ -318,6 +364,7 @@ void KeyDecoder::FinishSequence(char finalByte) {
     case SequenceMeaning::Kind::kPasteStart:
       state_ = State::kPaste;
       pasteEndMatched_ = 0;
+      pasteLapsed_ = false;
       break;
     case SequenceMeaning::Kind::kMouseReport:
       state_ = State::kMouseReport;

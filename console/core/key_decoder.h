@@ -19,8 +19,12 @@
 //     leaves inside one key or answer; decoding resumes with the next byte. A string
 //     is also dropped at a length cap, so no input keeps the decoder deaf for longer.
 //   - A bracketed paste is swallowed whole, however long and however slowly it comes,
-//     up to its end marker; when its bytes stop for the paste's quiet gap, decoding
-//     resumes. No part of a paste ever becomes a key.
+//     up to its end marker. No part of a paste ever becomes a key. A paste whose end
+//     marker is lost gives the keyboard back once its bytes have stopped for the
+//     paste's quiet gap: the next read that is a single key is the pupil's (a read of
+//     more is the rest of the paste after a stall, still swallowed); or at once when,
+//     after a shorter pause, one read brings a single key that no pasted text holds
+//     (Esc, a function or cursor key, an Alt or Ctrl key). Either key counts as typed.
 //   - LF alone is the key 10 (Ctrl+J); LF that comes with the CR before it (a
 //     terminal in newline mode sends CR LF for Enter) is part of that one Enter.
 //   - Deadline() says until when the decoder holds bytes back; the caller calls
@@ -56,10 +60,18 @@ inline constexpr std::chrono::milliseconds kSequenceGap{50};
 // No terminal answer the program can meet is this long.
 inline constexpr std::size_t kMaximumStringBytes = 1024;
 // A paste is swallowed however long it is and however slowly it comes, up to its end
-// marker; when nothing at all has come for this long, the end marker is taken to be
-// lost and the keyboard is given back. A paste that stalls on a slow link for a
-// couple of seconds stays swallowed.
-inline constexpr std::chrono::milliseconds kPasteQuietGap{3000};
+// marker; when nothing at all has come for this long, the end marker may be lost: a
+// key alone in the next read is the pupil's. A terminal writes a paste as fast as the
+// program reads it, in writes of many bytes (it pauses only while the pseudo-terminal
+// is full, or a slow link stalls, and then the next read is a full one); a key alone
+// after a second's silence is a person's.
+inline constexpr std::chrono::milliseconds kPasteQuietGap{1000};
+// A read that is a single key pasted text never holds (Esc, a function key, an Alt or
+// Ctrl key), after at least this pause in a paste whose end marker has not come, is
+// the pupil's key: it ends the swallowing. Each of a person's keys comes in a read of
+// its own, and a pupil pressing Esc again and again after a broken paste would
+// otherwise keep restarting the quiet gap.
+inline constexpr std::chrono::milliseconds kPasteKeyPause{200};
 // CR and LF that arrive at most this far apart came in one write.
 inline constexpr std::chrono::milliseconds kSameWrite{1};
 
@@ -120,6 +132,9 @@ class KeyDecoder {
   bool StepStringStart(unsigned char byte);
   bool StepString(unsigned char byte);
   bool StepPaste(unsigned char byte);
+  // In a paste, `bytes` after a pause: true when they are a single key no pasted text
+  // holds, decoded into keys_ (the paste is over); otherwise nothing changes.
+  bool KeyEndsPaste(std::string_view bytes, KeyTime arrival);
   void StartCharacter(unsigned char byte, bool afterEscape);
   void StartSequence(State state, bool afterEscape);
   void FinishSequence(char finalByte);
@@ -145,6 +160,9 @@ class KeyDecoder {
   char stringIntroducer_ = 0;
   std::size_t stringBytes_ = 0;
   std::size_t pasteEndMatched_ = 0;
+  // In a paste, its bytes stopped for the quiet gap: the next read says whether the
+  // paste goes on or the pupil types.
+  bool pasteLapsed_ = false;
   int mouseBytesLeft_ = 0;
   std::optional<KeyTime> carriageReturnArrival_;  // when the byte before was CR
 };

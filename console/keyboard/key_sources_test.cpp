@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/core/key_filter.h"
 #include "console/core/pc_key_codes.h"
 #include "console/keyboard/key_wait_wake.h"
 #include "console/keyboard/redirected_key_source.h"
@@ -228,6 +231,86 @@ TEST(TerminalKeySource, WhileTheProgramIsBusyKeysAreStampedAsTheyCome) {
   pipe.Write("x");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(TakeKeys(source, 2), (std::vector{Char(27), Char('x')}));
+}
+
+// Passes every key on and counts the Escs, so that a test can wait until the reader
+// has collected one (it runs on the reader's thread, under the collector's lock).
+class EscapeCounter final : public KeyFilter {
+ public:
+  std::optional<KeyString> Filter(const DecodedKey& key) override {
+    if (key.key == Char(27)) escapes_.fetch_add(1);
+    if (key.key.Empty()) return std::nullopt;
+    return key.key;
+  }
+  bool AwaitEscapes(int count) const {
+    for (int looks = 0; escapes_.load() < count && looks < 10000; ++looks) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return escapes_.load() >= count;
+  }
+
+ private:
+  std::atomic<int> escapes_ = 0;
+};
+
+// Busy, the program has the reader read; `counter` sees what it collects.
+KeyCollectorSettings Counted(EscapeCounter& counter, int escapeDelayMs) {
+  KeyCollectorSettings settings = WithEscapeDelay(escapeDelayMs);
+  settings.filter = &counter;
+  return settings;
+}
+
+// An Esc the reader collected while the program was busy may end the program: what is
+// typed after it stays in the descriptor, and once the program stops reading (its
+// farewell), whoever reads next (the shell) gets it.
+TEST(TerminalKeySource, AfterACollectedEscTheReaderLeavesTheRestUnread) {
+  Pipe pipe;
+  EscapeCounter counter;
+  TerminalKeySource source(pipe.ReadEnd(), Counted(counter, 0));
+  pipe.Write("a");
+  EXPECT_EQ(TakeKeys(source, 1), std::vector{Char('a')});
+  source.ProgramBusy();
+  pipe.Write("\x1b");
+  ASSERT_TRUE(counter.AwaitEscapes(1));
+  pipe.Write("hello");
+  // The time the reader would take to read them, were it reading.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(source.NextKey(), Char(27));
+  source.StopReading();
+  ASSERT_EQ(fcntl(pipe.ReadEnd(), F_SETFL, O_NONBLOCK), 0);
+  std::string left(5, '\0');
+  ASSERT_EQ(read(pipe.ReadEnd(), left.data(), left.size()), 5) << "the reader took them";
+  EXPECT_EQ(left, "hello");
+}
+
+// Esc, Esc and a letter typed during a tune, each after the Esc delay: the reader
+// leaves the second Esc and the letter unread while the first waits, but they are
+// decoded with the times they came, Esc and the letter, not Alt with the letter,
+// whether the program thread reads them in its next wait or the reader goes on with
+// them (the program is busy again: the continue menu's beep).
+TEST(TerminalKeySource, KeysLeftUnreadAfterAnEscKeepTheirMeaning) {
+  enum class GoesOn : std::uint8_t { kWaitsForAKey, kBusyAgain };
+  for (const GoesOn goesOn : {GoesOn::kWaitsForAKey, GoesOn::kBusyAgain}) {
+    SCOPED_TRACE(goesOn == GoesOn::kWaitsForAKey ? "waits for a key" : "busy again");
+    Pipe pipe;
+    EscapeCounter counter;
+    TerminalKeySource source(pipe.ReadEnd(), Counted(counter, 30));
+    pipe.Write("a");
+    EXPECT_EQ(TakeKeys(source, 1), std::vector{Char('a')});
+    source.ProgramBusy();
+    pipe.Write("\x1b");
+    ASSERT_TRUE(counter.AwaitEscapes(1));
+    pipe.Write("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // part of what is typed
+    pipe.Write("xz");
+    pipe.CloseWriteEnd();  // then the end: a key too few is a failure, not a wait
+    EXPECT_EQ(source.NextKey(), Char(27));
+    if (goesOn == GoesOn::kBusyAgain) {
+      source.ProgramBusy();
+      EXPECT_TRUE(counter.AwaitEscapes(2)) << "the reader did not go on with them";
+    }
+    EXPECT_EQ(TakeKeys(source, 3), (std::vector{Char(27), Char('x'), Char('z')}));
+  }
 }
 
 TEST(TerminalKeySource, ReadsARawPty) {

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,10 @@ namespace klaviatura {
 namespace {
 
 constexpr std::size_t kReadSize = 4096;
+// While an Esc waits to be taken, how often the reader asks how many bytes wait in
+// the terminal once some have come (a poll would say "readable" at once, again and
+// again): the arrival times it notes are this exact.
+constexpr std::chrono::milliseconds kWatchInterval{5};
 
 KeyTime Now() { return std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now()); }
 
@@ -144,12 +149,20 @@ void TerminalKeySource::StopReading() {
 }
 
 void TerminalKeySource::ProgramBusy() {
-  if (!readerRunning_ || !programReads_) return;
+  if (!readerRunning_) return;
+  bool release = false;
   {
     std::lock_guard lock(mutex_);
+    // An Esc the program thread read in its wait and has not taken yet (a signal ended
+    // the wait first) holds the reader as one it collected itself would.
+    const bool escapeWaiting = collector_.EscapeWaiting();
+    release = escapeHeld_ && !escapeWaiting;
+    if (!programReads_ && !release) return;
     programReads_ = false;
+    escapeHeld_ = escapeWaiting;
   }
   turnChanged_.notify_one();
+  if (release) SignalEventFd(stopFd_);  // the reader watches the terminal: it reads again
 }
 
 void TerminalKeySource::ReaderLoop() {
@@ -158,11 +171,17 @@ void TerminalKeySource::ReaderLoop() {
   try {
     for (;;) {
       std::uint64_t turn = 0;
+      bool held = false;
       {
         std::unique_lock lock(mutex_);
         turnChanged_.wait(lock, [this] { return !programReads_ || stopping_; });
         if (stopping_) return;
         turn = turn_;
+        held = escapeHeld_;
+      }
+      if (held) {
+        WatchWhileHeld(turn);
+        continue;
       }
       const Pumped pumped = Pump(stopFd_, &turn);
       if (pumped == Pumped::kWoken) continue;  // parked, or told to stop: see above
@@ -196,6 +215,36 @@ void TerminalKeySource::Notify() {
   pthread_kill(owner_, kWakeSignal);
 }
 
+void TerminalKeySource::WatchWhileHeld(std::uint64_t turn) {
+  // Whether the terminal has said it has input: from then on it is asked at intervals.
+  bool seen = false;
+  for (;;) {
+    std::optional<std::chrono::milliseconds> timeout;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
+      if (std::optional<KeyTime> deadline = collector_.Deadline()) timeout = *deadline - Now();
+      if (seen && (!timeout || *timeout > kWatchInterval)) timeout = kWatchInterval;
+    }
+    std::array<pollfd, 2> ready = {pollfd{stopFd_, POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
+    const int result = poll(ready.data(), seen ? 1 : 2, PollMilliseconds(timeout));
+    const KeyTime now = Now();
+    if (result > 0 && ready[0].revents != 0) {
+      ClearEventFd(stopFd_);
+      return;  // the Esc was taken, the reading changes hands, or the end
+    }
+    // Readable, hung up or failed alike: the bytes are counted, not read, from now on.
+    if (result != 0) seen = true;
+    std::lock_guard lock(mutex_);
+    if (stopping_ || programReads_ || turn_ != turn || !escapeHeld_) return;
+    int waiting = 0;
+    if (ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      stamps_.Saw(static_cast<std::size_t>(waiting), now);
+    }
+    collector_.LetTimePass(now);
+  }
+}
+
 TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_t* readerTurn) {
   std::optional<std::chrono::milliseconds> timeout;
   {
@@ -212,20 +261,38 @@ TerminalKeySource::Pumped TerminalKeySource::Pump(int wakeFd, const std::uint64_
     return Pumped::kWoken;
   }
   std::lock_guard lock(mutex_);
+  // An Esc may end the program: what is typed after one the reader collected stays in
+  // the terminal until the program thread has taken it and goes on. Decided under the
+  // lock the Esc came under, so that the program thread cannot take it in between.
+  const auto collected = [this, readerTurn] {
+    if (readerTurn != nullptr && collector_.EscapeWaiting()) escapeHeld_ = true;
+    return Pumped::kInput;
+  };
   // The reader reads only in the turn it polled in: once the program thread has taken
   // the reading over (even if it has handed it back since), what the poll saw may be
   // gone, and a read would wait with the lock held.
   if (readerTurn != nullptr && (programReads_ || turn_ != *readerTurn)) return Pumped::kWoken;
   if (result == 0) {
     collector_.LetTimePass(now);
-    return Pumped::kInput;
+    return collected();
+  }
+  if (readerTurn != nullptr) {
+    // An Esc whose delay is up is settled before more is read: if it is one, the
+    // bytes after it stay in the terminal (see the hold above).
+    if (std::optional<KeyTime> deadline = collector_.Deadline(); deadline && *deadline <= now) {
+      collector_.LetTimePass(now);
+      if (collector_.EscapeWaiting()) return collected();
+    }
   }
   std::array<char, kReadSize> bytes;
   const ssize_t count = result > 0 ? read(fd_, bytes.data(), bytes.size()) : -1;
   const int readError = errno;
   if (count > 0) {
-    collector_.Arrive(std::string_view(bytes.data(), static_cast<std::size_t>(count)), now);
-    return Pumped::kInput;
+    // Bytes that waited while an Esc did arrived at the times noted then.
+    stamps_.Split(
+        std::string_view(bytes.data(), static_cast<std::size_t>(count)), now,
+        [this](std::string_view piece, KeyTime arrival) { collector_.Arrive(piece, arrival); });
+    return collected();
   }
   if (count < 0 && (readError == EINTR || readError == EAGAIN)) return Pumped::kInput;
   // The end of input, a hung-up terminal or an unreadable descriptor.
@@ -280,6 +347,7 @@ KeyString TerminalKeySource::NextKey() {
       {
         std::lock_guard lock(mutex_);
         programReads_ = true;
+        escapeHeld_ = false;
         ++turn_;
       }
       SignalEventFd(stopFd_);

@@ -19,6 +19,17 @@
 //     stamped when it is read. The wait has no time-out (a lone Esc is settled on
 //     time): an idle trainer never wakes. A signal ends the wait early with the empty
 //     key (EINTR, or WakeKeyWait from the handler).
+//   - Once the reader has collected an Esc, it reads no more until the program thread
+//     has taken that Esc and says what comes next: an Esc may end the program, and
+//     what is typed after the one that does belongs to the shell. Meanwhile it only
+//     watches the terminal: it asks how many bytes wait each time more come, and
+//     notes when each batch arrived (ArrivalStamps), to within a few milliseconds.
+//     ProgramBusy after the Esc was taken lets the reader go on (the Esc did not end
+//     the program: the continue menu beeps); NextKey reads for itself as always;
+//     either reads the waiting bytes and decodes them batch by batch with their
+//     arrival times, so Esc, Esc, a typed during a tune keep their meaning. StopReading
+//     (the farewell) ends the reader with the later keys never read. Only bytes that
+//     came in the same read as the Esc, or within its Esc delay, are read with it.
 //   - A key the filter holds back (the layout switch's key) wakes the program thread's
 //     wait too, with the empty key, so the Console presents what it changed; and it
 //     sends SIGURG to the program thread (the thread that built the source), which
@@ -47,6 +58,7 @@
 #include <functional>
 #include <mutex>
 
+#include "console/core/arrival_stamps.h"
 #include "console/core/key_collector.h"
 #include "console/core/key_source.h"
 
@@ -95,6 +107,9 @@ class TerminalKeySource final : public KeySource {
   // it read under: when the program thread has taken the reading over since, it reads
   // nothing and is kWoken.
   Pumped Pump(int wakeFd, const std::uint64_t* readerTurn = nullptr);
+  // The reader's wait while an Esc it collected waits to be taken: notes the arrival
+  // of what is typed meanwhile, reads nothing; returns when it is woken.
+  void WatchWhileHeld(std::uint64_t turn);
   // The program thread's wait while the reader is parked: until a key, the end, a key
   // the filter held back, a wake or a signal.
   Pumped ReadForKey();
@@ -115,6 +130,11 @@ class TerminalKeySource final : public KeySource {
   // counts a new turn each time; the reader waits on turnChanged_ while it is set.
   bool programReads_ = false;
   bool stopping_ = false;
+  // Under mutex_: the reader collected an Esc and waits until it has been taken and
+  // the program thread hands the reading back (ProgramBusy) or takes it (NextKey).
+  bool escapeHeld_ = false;
+  // Under mutex_: when the bytes that waited unread during the hold arrived.
+  ArrivalStamps stamps_;
   std::uint64_t turn_ = 0;
   std::condition_variable turnChanged_;
   std::exception_ptr readerFailure_;  // what ended the reader, for the program thread

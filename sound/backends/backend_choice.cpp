@@ -47,6 +47,28 @@ SocketAnswer TryPipeWire() {
   return TrySocket(remote.front() == '/' ? remote : folder + "/" + remote);
 }
 
+SocketAnswer TryPulseAudio() {
+  std::string server = Environment("PULSE_SERVER");
+  if (!server.empty()) {
+    // The first of the servers named, without the machine it is meant for.
+    server = server.substr(0, server.find_first_of(" \t"));
+    if (server.front() == '{') {
+      const std::size_t closed = server.find('}');
+      server = closed == std::string::npos ? std::string() : server.substr(closed + 1);
+    }
+    if (server.rfind("unix:", 0) == 0) return TrySocket(server.substr(5));
+    if (!server.empty() && server.front() == '/') return TrySocket(server);
+    if (!server.empty()) return SocketAnswer::Accepted;
+  }
+  std::string folder = Environment("PULSE_RUNTIME_PATH");
+  if (folder.empty()) {
+    folder = Environment("XDG_RUNTIME_DIR");
+    if (folder.empty()) return SocketAnswer::Absent;
+    folder += "/pulse";
+  }
+  return TrySocket(folder + "/native");
+}
+
 }  // namespace
 
 BackendChoice ChooseBackend(const SoundSetting& setting) {
@@ -58,6 +80,7 @@ BackendChoice ChooseBackend(const SoundSetting& setting) {
   if (setting.alsaDevice == "null") return {SoundBackend::None, alsaDevice};
   if (!setting.alsaDevice.empty()) return {SoundBackend::Alsa, alsaDevice};
   if (setting.pipeWire == SocketAnswer::Accepted) return {SoundBackend::PipeWire, alsaDevice};
+  if (setting.pulse == SocketAnswer::Accepted) return {SoundBackend::Pulse, alsaDevice};
   return {SoundBackend::Alsa, alsaDevice};
 }
 
@@ -65,11 +88,13 @@ SoundSetting SessionSoundSetting() {
   SoundSetting setting;
   setting.forced = Environment("KLAVIATURA_SOUND");
   setting.alsaDevice = Environment("AUDIODEV");
-  // The socket is tried only when the choice depends on it.
+  // Each socket is tried only when the choice depends on it.
   SoundSetting withServer = setting;
   withServer.pipeWire = SocketAnswer::Accepted;
   if (ChooseBackend(withServer) == ChooseBackend(setting)) return setting;
   setting.pipeWire = TryPipeWire();
+  if (setting.pipeWire == SocketAnswer::Accepted) return setting;
+  setting.pulse = TryPulseAudio();
   return setting;
 }
 

@@ -1,6 +1,6 @@
 // Which sound backend the speaker uses, chosen once at start. The choice itself is a
 // pure function of what the session offers; SessionSoundSetting looks at the
-// session (its environment and PipeWire's socket) without loading any sound
+// session (its environment and the servers' sockets) without loading any sound
 // library.
 //
 // The rules, first match wins:
@@ -9,13 +9,11 @@
 // - AUDIODEV=null: no sound at all, and no sound library loaded.
 // - AUDIODEV set to anything else: that ALSA device.
 // - PipeWire, when its socket takes a connection.
-// - ALSA's "default" otherwise, also where a PulseAudio server answers: "default" is
-//   then ALSA's pulse plugin, which keeps its stream between tunes, and after a
-//   restart, a suspend or a freeze of the server the next tunes come as long after
-//   their first tick as before it. The program's own PulseAudio stream is made anew
-//   for every tune after a pause, and the server starts a new stream either at once
-//   or at its sink's next block: its delay from one tune to the next differs by up
-//   to 11 ms, so it is taken only when KLAVIATURA_SOUND=pulse asks for it.
+// - PulseAudio (a stream of the program's own), when its server's socket takes one:
+//   the one PULSE_SERVER names, or "native" in PULSE_RUNTIME_PATH or else in
+//   XDG_RUNTIME_DIR/pulse. A PULSE_SERVER that names no local socket (a server on
+//   another machine) is left to the library to reach.
+// - ALSA's "default" otherwise.
 #pragma once
 
 #include <string>
@@ -32,6 +30,7 @@ struct SoundSetting {
   std::string forced;
   std::string alsaDevice;
   SocketAnswer pipeWire = SocketAnswer::Absent;
+  SocketAnswer pulse = SocketAnswer::Absent;
 };
 
 struct BackendChoice {

@@ -18,30 +18,48 @@ constexpr auto kAbsent = SocketAnswer::Absent;
 constexpr auto kRefused = SocketAnswer::Refused;
 constexpr auto kAccepted = SocketAnswer::Accepted;
 
-TEST(BackendChoice, PipeWireThenAlsaUnlessForcedOrNamed) {
+TEST(BackendChoice, PipeWireThenPulseAudioThenAlsaUnlessForcedOrNamed) {
   struct Row {
     const char* what;
     SoundSetting setting;
     BackendChoice expected;
   };
   const Row rows[] = {
-      {"nothing there", {"", "", kAbsent}, {SoundBackend::Alsa, "default"}},
-      {"PipeWire", {"", "", kAccepted}, {SoundBackend::PipeWire, "default"}},
-      // Also where a PulseAudio server answers: ALSA's pulse plugin, not a stream of
-      // the program's own.
-      {"a stale PipeWire socket", {"", "", kRefused}, {SoundBackend::Alsa, "default"}},
-      {"AUDIODEV names a device", {"", "hw:1", kAccepted}, {SoundBackend::Alsa, "hw:1"}},
-      {"AUDIODEV=default", {"", "default", kAccepted}, {SoundBackend::Alsa, "default"}},
-      {"AUDIODEV=null", {"", "null", kAccepted}, {SoundBackend::None, "null"}},
-      {"forced pulse", {"pulse", "", kAccepted}, {SoundBackend::Pulse, "default"}},
-      {"forced pulse, no PipeWire", {"pulse", "", kAbsent}, {SoundBackend::Pulse, "default"}},
-      {"forced pipewire", {"pipewire", "", kAbsent}, {SoundBackend::PipeWire, "default"}},
-      {"forced alsa", {"alsa", "", kAccepted}, {SoundBackend::Alsa, "default"}},
-      {"forced alsa on a named device", {"alsa", "null", kAccepted}, {SoundBackend::Alsa, "null"}},
-      {"forced none", {"none", "", kAccepted}, {SoundBackend::None, "default"}},
-      {"forced over AUDIODEV", {"pipewire", "hw:0", kAbsent}, {SoundBackend::PipeWire, "hw:0"}},
-      {"an unknown value is ignored", {"oss", "", kAbsent}, {SoundBackend::Alsa, "default"}},
-      {"the value is exact", {"Pulse", "", kAccepted}, {SoundBackend::PipeWire, "default"}},
+      {"nothing there", {"", "", kAbsent, kAbsent}, {SoundBackend::Alsa, "default"}},
+      {"PipeWire", {"", "", kAccepted, kAbsent}, {SoundBackend::PipeWire, "default"}},
+      {"PipeWire and its pulse server",
+       {"", "", kAccepted, kAccepted},
+       {SoundBackend::PipeWire, "default"}},
+      {"PulseAudio", {"", "", kAbsent, kAccepted}, {SoundBackend::Pulse, "default"}},
+      {"a stale PipeWire socket", {"", "", kRefused, kAbsent}, {SoundBackend::Alsa, "default"}},
+      {"a stale PipeWire socket, PulseAudio",
+       {"", "", kRefused, kAccepted},
+       {SoundBackend::Pulse, "default"}},
+      {"a stale PulseAudio socket", {"", "", kAbsent, kRefused}, {SoundBackend::Alsa, "default"}},
+      {"AUDIODEV names a device", {"", "hw:1", kAccepted, kAccepted}, {SoundBackend::Alsa, "hw:1"}},
+      {"AUDIODEV=default", {"", "default", kAccepted, kAccepted}, {SoundBackend::Alsa, "default"}},
+      {"AUDIODEV=null", {"", "null", kAccepted, kAccepted}, {SoundBackend::None, "null"}},
+      {"forced pulse", {"pulse", "", kAccepted, kAbsent}, {SoundBackend::Pulse, "default"}},
+      {"forced pulse, no server",
+       {"pulse", "", kAbsent, kAbsent},
+       {SoundBackend::Pulse, "default"}},
+      {"forced pipewire",
+       {"pipewire", "", kAbsent, kAccepted},
+       {SoundBackend::PipeWire, "default"}},
+      {"forced alsa", {"alsa", "", kAccepted, kAccepted}, {SoundBackend::Alsa, "default"}},
+      {"forced alsa on a named device",
+       {"alsa", "null", kAccepted, kAccepted},
+       {SoundBackend::Alsa, "null"}},
+      {"forced none", {"none", "", kAccepted, kAccepted}, {SoundBackend::None, "default"}},
+      {"forced over AUDIODEV",
+       {"pipewire", "hw:0", kAbsent, kAbsent},
+       {SoundBackend::PipeWire, "hw:0"}},
+      {"an unknown value is ignored",
+       {"oss", "", kAbsent, kAbsent},
+       {SoundBackend::Alsa, "default"}},
+      {"the value is exact",
+       {"Pulse", "", kAccepted, kAbsent},
+       {SoundBackend::PipeWire, "default"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -88,24 +106,47 @@ class SessionFolder {
 };
 
 // What the session offers, as SessionSoundSetting finds it in a runtime folder.
-TEST(BackendChoice, SessionSettingTriesPipeWiresSocketOnlyWhenItMatters) {
+TEST(BackendChoice, SessionSettingTriesEachSocketOnlyWhenItMatters) {
   struct Row {
     const char* what;
     int pipeWire;  // 0 absent, 1 stale, 2 listening
     int pulse;
     const char* forced;
     const char* audiodev;
+    // PULSE_SERVER, or PULSE_RUNTIME_PATH when it begins with '+' (the rest of it
+    // in the session's folder); "@" stands for the session's folder.
+    const char* pulseServer;
     SocketAnswer pipeWireAnswer;
+    SocketAnswer pulseAnswer;
     SoundBackend chosen;
   };
   const Row rows[] = {
-      {"no sockets", 0, 0, nullptr, nullptr, kAbsent, SoundBackend::Alsa},
-      {"PipeWire listening", 2, 2, nullptr, nullptr, kAccepted, SoundBackend::PipeWire},
-      {"PipeWire stale, pulse listening", 1, 2, nullptr, nullptr, kRefused, SoundBackend::Alsa},
-      {"PulseAudio listening", 0, 2, nullptr, nullptr, kAbsent, SoundBackend::Alsa},
-      {"PulseAudio listening, forced pulse", 0, 2, "pulse", nullptr, kAbsent, SoundBackend::Pulse},
-      {"forced: nothing tried", 2, 2, "alsa", nullptr, kAbsent, SoundBackend::Alsa},
-      {"AUDIODEV: nothing tried", 2, 2, nullptr, "hw:0", kAbsent, SoundBackend::Alsa},
+      {"no sockets", 0, 0, nullptr, nullptr, nullptr, kAbsent, kAbsent, SoundBackend::Alsa},
+      {"PipeWire listening", 2, 2, nullptr, nullptr, nullptr, kAccepted, kAbsent,
+       SoundBackend::PipeWire},
+      {"PipeWire stale, pulse listening", 1, 2, nullptr, nullptr, nullptr, kRefused, kAccepted,
+       SoundBackend::Pulse},
+      {"PulseAudio listening", 0, 2, nullptr, nullptr, nullptr, kAbsent, kAccepted,
+       SoundBackend::Pulse},
+      {"PulseAudio stale", 0, 1, nullptr, nullptr, nullptr, kAbsent, kRefused, SoundBackend::Alsa},
+      {"PULSE_SERVER names the socket", 0, 2, nullptr, nullptr, "unix:@/pulse/native", kAbsent,
+       kAccepted, SoundBackend::Pulse},
+      {"PULSE_SERVER names a path", 0, 2, nullptr, nullptr, "@/pulse/native", kAbsent, kAccepted,
+       SoundBackend::Pulse},
+      {"PULSE_SERVER names a socket that is not there", 0, 2, nullptr, nullptr,
+       "unix:@/pulse/other", kAbsent, kAbsent, SoundBackend::Alsa},
+      {"PULSE_SERVER names a server elsewhere", 0, 0, nullptr, nullptr, "tcp:sound.example:4713",
+       kAbsent, kAccepted, SoundBackend::Pulse},
+      {"PULSE_RUNTIME_PATH", 0, 2, nullptr, nullptr, "+pulse", kAbsent, kAccepted,
+       SoundBackend::Pulse},
+      {"PULSE_RUNTIME_PATH elsewhere", 0, 2, nullptr, nullptr, "+other", kAbsent, kAbsent,
+       SoundBackend::Alsa},
+      {"PulseAudio listening, forced pulse", 0, 2, "pulse", nullptr, nullptr, kAbsent, kAbsent,
+       SoundBackend::Pulse},
+      {"forced: nothing tried", 2, 2, "alsa", nullptr, nullptr, kAbsent, kAbsent,
+       SoundBackend::Alsa},
+      {"AUDIODEV: nothing tried", 2, 2, nullptr, "hw:0", nullptr, kAbsent, kAbsent,
+       SoundBackend::Alsa},
   };
   const char* names[] = {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE",
                          "PULSE_SERVER",    "PULSE_RUNTIME_PATH",   "KLAVIATURA_SOUND",
@@ -123,8 +164,20 @@ TEST(BackendChoice, SessionSettingTriesPipeWiresSocketOnlyWhenItMatters) {
     setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
     if (row.forced != nullptr) setenv("KLAVIATURA_SOUND", row.forced, 1);
     if (row.audiodev != nullptr) setenv("AUDIODEV", row.audiodev, 1);
+    if (row.pulseServer != nullptr) {
+      std::string value = row.pulseServer;
+      if (const std::size_t at = value.find('@'); at != std::string::npos) {
+        value.replace(at, 1, folder.Path());
+      }
+      if (value.front() == '+') {
+        setenv("PULSE_RUNTIME_PATH", (folder.Path() + "/" + value.substr(1)).c_str(), 1);
+      } else {
+        setenv("PULSE_SERVER", value.c_str(), 1);
+      }
+    }
     const SoundSetting setting = SessionSoundSetting();
     EXPECT_EQ(setting.pipeWire, row.pipeWireAnswer);
+    EXPECT_EQ(setting.pulse, row.pulseAnswer);
     EXPECT_EQ(ChooseBackend(setting).backend, row.chosen);
     EXPECT_EQ(setting.forced, row.forced == nullptr ? "" : row.forced);
     EXPECT_EQ(setting.alsaDevice, row.audiodev == nullptr ? "" : row.audiodev);

@@ -15,6 +15,14 @@
 // waking at the stream's short latency, hundreds of times a second); the connection
 // to the server stays, and the next resume makes a new stream without waiting for
 // it: it takes samples once the server has readied it.
+//
+// The server plays a new stream's first sample as soon as its buffer is full, where
+// a running stream's next sample is heard only once what it holds has been played:
+// a tune begun on a new stream would sound earlier than one begun on a stream that
+// runs, by most of a buffer and by however long the audio thread took to write its
+// first samples. So a new stream begins with silence sized to bring its first
+// sound to the usual delay: the delay the running stream had after each write (by
+// the server's own timing), counted from the resume or from the open.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
@@ -24,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -117,6 +126,27 @@ constexpr std::int64_t kSlowOpen = 200'000'000;
 constexpr std::int64_t kCatchUpWindow = 1'000'000'000;
 // Silence is written in pieces of at most this many frames.
 constexpr std::int64_t kLeadPiece = 480;
+// The usual delay is the median of the running stream's last kDelays delays after
+// its writes, taken only once the stream has run for a while past its start
+// (kSettledFrames beyond its lead: its first buffers, and the library's first
+// interpolations of its timing).
+constexpr std::size_t kDelays = 64;
+constexpr std::int64_t kSettledFrames = 4800;
+// Measured: a new stream's first samples are heard about a millisecond before the
+// library's account of its timing says, and a tune's first tick comes about a
+// millisecond after the resume its beginning asked for. A resumed stream's lead is
+// that much longer.
+constexpr std::int64_t kResumeEarly = 96;
+// Measured: the first stream of a new connection, its sink idle since the server
+// was lost, is heard about 9 ms after its first samples were written, where a stream
+// made on a resume is heard at once.
+constexpr std::int64_t kOpenStart = 432;
+// The audio thread may have rendered a period of silence for a resumed stream before
+// the tune's first entry came, and would have the tune sound a period late: up to
+// this much of the engine's silence ahead of a resumed stream's first sound is taken
+// and dropped, the lead standing in for it. A tune that begins with a longer rest
+// keeps it whole.
+constexpr std::int64_t kMostHeldSilence = 240;
 
 class PulseOutput final : public AudioDevice {
  public:
@@ -171,6 +201,11 @@ class PulseOutput final : public AudioDevice {
   bool Ready() const;
   // Under the lock: the frames the server asked for and the stream still takes.
   std::int64_t Room() const;
+  // Under the lock: sizes the silence ahead of a resumed stream's first samples, with
+  // `held` frames of the engine's silence that it took and goes on to write after all.
+  void SizeLead(std::int64_t held);
+  // Under the lock, after a write: keeps the stream's delay among the last ones.
+  void TakeDelay();
   void Unref(pa_operation* operation) const {
     if (operation != nullptr) pa_->pa_operation_unref(operation);
   }
@@ -192,6 +227,19 @@ class PulseOutput final : public AudioDevice {
   std::int64_t lastTimingRequest_ = 0;
   // Silence still to go ahead of the first samples of a new stream.
   std::int64_t leadFrames_ = 0;
+  // Whether the lead of a stream made on a resume is still to be sized, at its first
+  // write, and when that resume was.
+  bool leadToSize_ = false;
+  std::int64_t resumedAt_ = 0;
+  // How much later than a resumed one this stream starts to be heard, in frames.
+  std::int64_t leadStartFrames_ = 0;
+  // Where the stream's samples of the engine's begin, and the usual delay (0 while
+  // unknown), both in frames.
+  std::int64_t firstSampleFrame_ = -1;
+  // The engine's silence taken and dropped ahead of a resumed stream's first sound.
+  std::int64_t heldSilence_ = 0;
+  std::array<std::int64_t, kDelays> delays_{};
+  std::size_t delaysTaken_ = 0;
   // When an open that waited long for the server came back, or 0.
   std::int64_t slowOpenEnded_ = 0;
 };
@@ -227,7 +275,15 @@ int PulseOutput::Open(ConfigReload) {
   const int result = Connect();
   const std::int64_t ended = MonotonicNanoseconds();
   if (ended - began > kSlowOpen) slowOpenEnded_ = ended;
-  leadFrames_ = afterSlowOpen || ended - began > kSlowOpen ? kOpenLead : 0;
+  const bool slow = afterSlowOpen || ended - began > kSlowOpen;
+  leadFrames_ = slow ? kOpenLead : 0;
+  // An open that came back at once is made for a tune about to sound (after the
+  // server was lost, the device is opened again only when one is wanted): its stream
+  // begins at the usual delay as a resumed one does, less the later start of a
+  // stream on a new connection.
+  leadToSize_ = !slow;
+  resumedAt_ = began;
+  leadStartFrames_ = kOpenStart;
   if (result < 0) Close();
   return result;
 }
@@ -268,6 +324,9 @@ bool PulseOutput::MakeStream() {
   stream_ = pa_->pa_stream_new(context_, "tunes", &spec, nullptr);
   if (stream_ == nullptr) return false;
   writtenFrames_ = 0;
+  firstSampleFrame_ = -1;
+  leadToSize_ = false;
+  heldSilence_ = 0;
   underflow_.store(false);
   underrun_ = false;
   lastTimingRequest_ = 0;
@@ -353,6 +412,22 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
   if (!Ready()) return -EAGAIN;
   std::int64_t room = Room();
   if (room < 0) return room;
+  // What the engine hands over of a resumed stream before its lead is sized.
+  std::int64_t consumed = 0;
+  if (leadToSize_) {
+    std::int64_t zeros = 0;
+    while (zeros < frames && samples[zeros] == 0) ++zeros;
+    if (heldSilence_ + zeros <= kMostHeldSilence) {
+      heldSilence_ += zeros;
+      consumed = zeros;
+      samples += zeros;
+      frames -= zeros;
+      if (frames == 0) return consumed;
+      SizeLead(0);
+    } else {
+      SizeLead(heldSilence_);
+    }
+  }
   static const std::vector<std::int16_t> silence(static_cast<std::size_t>(kLeadPiece), 0);
   while (leadFrames_ > 0 && room > 0) {
     const std::int64_t piece = std::min({leadFrames_, room, kLeadPiece});
@@ -365,14 +440,42 @@ std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames
     room -= piece;
     leadFrames_ -= piece;
   }
-  if (room == 0 || leadFrames_ > 0) return -EAGAIN;
+  if (room == 0 || leadFrames_ > 0) return consumed > 0 ? consumed : -EAGAIN;
+  if (firstSampleFrame_ < 0) firstSampleFrame_ = writtenFrames_;
   const std::int64_t taken = std::min(room, frames);
   if (pa_->pa_stream_write(stream_, samples, static_cast<std::size_t>(taken * kBytesPerFrame),
                            nullptr, 0, PA_SEEK_RELATIVE) < 0) {
     return -EIO;
   }
   writtenFrames_ += taken;
-  return taken;
+  TakeDelay();
+  return consumed + taken;
+}
+
+void PulseOutput::SizeLead(std::int64_t held) {
+  leadToSize_ = false;
+  const std::size_t count = std::min(delaysTaken_, kDelays);
+  if (count == 0) {
+    leadFrames_ += held;
+    return;
+  }
+  std::array<std::int64_t, kDelays> delays = delays_;
+  const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(count / 2);
+  std::nth_element(delays.begin(), middle, delays.begin() + static_cast<std::ptrdiff_t>(count));
+  const std::int64_t since = (MonotonicNanoseconds() - resumedAt_) * kSampleRate / 1'000'000'000;
+  const std::int64_t least = leadStartFrames_ == 0 ? kResumeLead : 0;
+  leadFrames_ =
+      std::clamp(*middle + kResumeEarly - leadStartFrames_ - since, least, bufferFrames_) + held;
+}
+
+void PulseOutput::TakeDelay() {
+  if (writtenFrames_ - firstSampleFrame_ < kSettledFrames) return;
+  pa_usec_t heardMicroseconds = 0;
+  if (pa_->pa_stream_get_time(stream_, &heardMicroseconds) < 0) return;
+  const std::int64_t heard = static_cast<std::int64_t>(heardMicroseconds) * kSampleRate / 1'000'000;
+  const std::int64_t delay = writtenFrames_ - heard;
+  if (delay <= 0 || delay > 2 * bufferFrames_) return;
+  delays_[delaysTaken_++ % kDelays] = delay;
 }
 
 // The server itself waits for a full buffer again after the stream ran dry.
@@ -399,6 +502,9 @@ int PulseOutput::Resume() {
   if (health < 0) return health;
   if (stream_ == nullptr && !MakeStream()) return -EIO;
   leadFrames_ = kResumeLead;
+  leadToSize_ = true;
+  resumedAt_ = MonotonicNanoseconds();
+  leadStartFrames_ = 0;
   return 0;
 }
 

@@ -24,9 +24,9 @@ struct ServerStreamLayout {
   int periodFrames = 240;
 };
 
-// PulseAudio: 20 ms asked (the server keeps part of it as the sink's own latency),
+// PulseAudio: 15 ms asked (the server keeps part of it as the sink's own latency),
 // written 5 ms at a time.
-inline constexpr ServerStreamLayout kPulseStreamLayout{960, 240};
+inline constexpr ServerStreamLayout kPulseStreamLayout{720, 240};
 // PipeWire: graph cycles of 256 frames (the node latency is the period) and a ring
 // of two of them.
 inline constexpr ServerStreamLayout kPipeWireStreamLayout{512, 256};

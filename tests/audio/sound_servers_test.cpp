@@ -539,22 +539,18 @@ TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Alsa);
 }
 
-// Not held on the program's own PulseAudio stream, which is why the program takes
-// ALSA's pulse plugin on PulseAudio unless told otherwise: that stream is made anew
-// for each tune after a pause, and the server starts it either at once or at its
-// sink's next block, so from one tune to the next its delay scatters over about 10 ms
-// (3-15 ms measured; through ALSA's pulse plugin 9.6-14.5 ms with eight of these
-// tests at once), more than the 5 ms these allow; they fail about one run in two.
-// Run them with --gtest_also_run_disabled_tests.
-TEST(ServerBackends, DISABLED_APulseAudioRestartedInATuneThenTheUsualDelay) {
+// The same on a PulseAudio stream of the program's own, which is made anew for each
+// tune after a pause: the silence ahead of its first samples brings the tune to the
+// delay a running stream has.
+TEST(ServerBackends, APulseAudioRestartedInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Restart, SoundBackend::Pulse);
 }
 
-TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
+TEST(ServerBackends, APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Suspend, SoundBackend::Pulse);
 }
 
-TEST(ServerBackends, DISABLED_APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
+TEST(ServerBackends, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Pulse);
 }
 

@@ -32,6 +32,7 @@ constexpr std::string_view kModeQuery = "\x1b[?1036$p";
 constexpr std::string_view kAnswers = "\x1b[?1036;2$y\x1b[?64;1;2c";
 const std::string kPasteStart = "\x1b[200~";
 const std::string kPasteEnd = "\x1b[201~";
+constexpr std::string_view kKeyReader = "key reader";  // the key reader thread's name
 
 bool ShowsAnywhere(const TerminalEmulator& screen, std::string_view text) {
   for (int row = 1; row <= 25; ++row) {
@@ -48,6 +49,18 @@ std::unique_ptr<PtyProcess> Start(std::vector<std::string> environment, bool ans
                                   std::vector<std::string> arguments = {ProgramPath()}) {
   return std::make_unique<PtyProcess>(
       PtyOptions{std::move(arguments), {}, std::move(environment), answers});
+}
+
+// Reads the program's output until `done()` holds, looking every 2 ms even while the
+// program writes nothing (for what its screen does not show).
+template <typename Predicate>
+bool LookUntil(PtyProcess& process, Predicate done) {
+  const auto giveUp = SteadyClock::now() + Milliseconds{10'000};
+  while (!done()) {
+    if (SteadyClock::now() >= giveUp) return false;
+    process.ReadOnce(Milliseconds{2});
+  }
+  return true;
 }
 
 bool ShowsTitle(PtyProcess& process) { return Shows(process.Screen(), 20, kPausePrompt); }
@@ -253,6 +266,28 @@ TEST(KeysAndEnds, APasteNeverBecomesKeys) {
   }
 }
 
+// A paste whose end marker never comes, then the pupil pressing Esc once a second: the
+// first Esc is the pupil's, and it leaves (each Esc taken into the paste would keep it
+// going for ever).
+TEST(KeysAndEnds, AnEscPressedAfterABrokenPasteLeaves) {
+  auto process = StartTrainer();
+  ASSERT_TRUE(EnterFirstExercise(*process));
+  ASSERT_TRUE(process->Write(kPasteStart + std::string(400, 'a')));
+  int escapes = 0;
+  // The wait for the farewell before each press is the pupil's second.
+  while (escapes < 20) {
+    if (process->ReadUntil([&] { return ShowsAnywhere(process->Screen(), kFarewell); },
+                           Milliseconds{1000})) {
+      break;
+    }
+    ASSERT_TRUE(process->Write("\x1b"));
+    ++escapes;
+  }
+  EXPECT_TRUE(ShowsAnywhere(process->Screen(), kFarewell)) << process->Screen().ScreenText();
+  EXPECT_EQ(escapes, 1);
+  EXPECT_TRUE(ExitedWithZero(process->WaitForExit(Milliseconds{30'000})));
+}
+
 // Keys typed once the farewell is on the screen are not the program's: the shell that
 // started it reads them.
 TEST(KeysAndEnds, KeysTypedDuringTheFarewellReachTheShell) {
@@ -275,6 +310,44 @@ TEST(KeysAndEnds, KeysTypedDuringTheFarewellReachTheShell) {
   EXPECT_TRUE(process->ReadUntil([&] {
     return process->Output().find("shell got [hello world]") != std::string::npos;
   })) << process->Screen().ScreenText();
+}
+
+// The Esc that ends the program, typed while the intro tune plays, and letters typed
+// 0.1, 0.2 and 0.3 s after it, while the tune still sounds, before the farewell: the
+// letters are not the program's, the shell reads them. (With no Esc delay the Esc is
+// a key as soon as it is read; the key reader's count of bytes read says when.)
+TEST(KeysAndEnds, KeysTypedRightAfterTheEndingEscReachTheShell) {
+  const std::string script = std::string(ProgramPath()) +
+                             "; IFS= read -r line; printf 'shell got [%s]\\n' \"$line\"; sleep 5";
+  for (const int afterMs : {100, 200, 300}) {
+    SCOPED_TRACE(std::to_string(afterMs) + " ms after the Esc");
+    auto process =
+        std::make_unique<PtyProcess>(PtyOptions{{"/bin/sh", "-c", script}, {}, {"ESCDELAY=0"}});
+    ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); }));
+    ASSERT_TRUE(LookUntil(*process, [&] { return process->BytesReadByThread(kKeyReader); }));
+    const long long before = process->BytesReadByThread(kKeyReader).value_or(0);
+    ASSERT_TRUE(process->Write(" "));
+    ASSERT_TRUE(process->ReadUntil([&] { return !ShowsTitle(*process); }));
+    ASSERT_TRUE(process->Write("\x1b"));
+    ASSERT_TRUE(LookUntil(*process, [&] {
+      return process->BytesReadByThread(kKeyReader).value_or(0) > before;
+    })) << "the key reader never read the Esc";
+    std::this_thread::sleep_for(Milliseconds{afterMs});  // part of what is typed
+    ASSERT_TRUE(process->Write("hello"));
+    ASSERT_TRUE(process->ReadUntil([&] { return ShowsAnywhere(process->Screen(), kFarewell); },
+                                   Milliseconds{30'000}))
+        << process->Screen().ScreenText();
+    ASSERT_TRUE(
+        process->ReadUntil([&] { return process->Output().find("\x1b[?25h") != std::string::npos; },
+                           Milliseconds{30'000}));
+    ASSERT_TRUE(process->ReadUntil([&] {
+      return SameTerminalSettings(process->InitialTerminalSettings(), process->TerminalSettings());
+    }));
+    ASSERT_TRUE(process->Write(" world\r"));
+    EXPECT_TRUE(process->ReadUntil([&] {
+      return process->Output().find("shell got [hello world]") != std::string::npos;
+    })) << process->Screen().ScreenText();
+  }
 }
 
 // Shift, Ctrl and Alt with F3 as xterm sends them are keys: five of them are five

@@ -1,5 +1,6 @@
 #include "tests/pty/pty_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -106,6 +107,12 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   std::vector<std::string> environment = {
       "TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
       "KLAVIATURA_SYSTEM_SETTINGS=/nonexistent/klaviatura.conf"};
+  // The settings of a sanitizer the tests run under reach the program too (where its
+  // reports go, for one).
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
   // A variable given in the options takes the place of the clean environment's own.
   for (const std::string& entry : options.environment) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -220,6 +227,35 @@ void PtyProcess::Signal(int signal) { kill(pid_, signal); }
 void PtyProcess::StopOutput() { tcflow(slave_, TCOOFF); }
 
 void PtyProcess::ResumeOutput() { tcflow(slave_, TCOON); }
+
+std::optional<long long> PtyProcess::BytesReadByThread(std::string_view name) const {
+  // The program itself, or the programs a shell runs in its place (its children).
+  std::vector<std::string> processes = {std::to_string(pid_)};
+  std::istringstream children(ReadWholeFile("/proc/" + std::to_string(pid_) + "/task/" +
+                                            std::to_string(pid_) + "/children"));
+  for (std::string child; children >> child;) processes.push_back(child);
+  for (const std::string& process : processes) {
+    const std::string tasks = "/proc/" + process + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr) continue;
+    std::optional<long long> bytes;
+    while (const dirent* entry = readdir(folder)) {
+      const std::string task = tasks + "/" + entry->d_name;
+      std::string comm = ReadWholeFile(task + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm != name) continue;
+      std::istringstream io(ReadWholeFile(task + "/io"));
+      std::string field;
+      long long value = 0;
+      while (io >> field >> value) {
+        if (field == "rchar:") bytes = value;
+      }
+    }
+    closedir(folder);
+    if (bytes) return bytes;
+  }
+  return std::nullopt;
+}
 
 long PtyProcess::MainThreadSystemCall() const {
   const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";

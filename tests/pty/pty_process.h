@@ -96,6 +96,10 @@ class PtyProcess {
   // The number of the system call the program's main thread waits in (from /proc),
   // -1 while it runs or when it cannot be read.
   long MainThreadSystemCall() const;
+  // How many bytes the program's thread called `name` has read so far (its rchar, as
+  // /proc counts it), looked for in the program and in the programs it started (as a
+  // shell running it does); nothing while there is no such thread.
+  std::optional<long long> BytesReadByThread(std::string_view name) const;
 
  private:
   void Consume(const char* bytes, std::size_t count);

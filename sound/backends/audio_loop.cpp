@@ -6,23 +6,19 @@
 #include <array>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 
 namespace klaviatura {
 namespace {
-
-timespec PollTimeout(std::int64_t nanoseconds) {
-  return {static_cast<time_t>(nanoseconds / 1'000'000'000),
-          static_cast<long>(nanoseconds % 1'000'000'000)};
-}
 
 void HandleEvents(SpeakerEventQueue& queue, SpeakerEngine& engine, AudioLoopWaiter& waiter) {
   if (queue.TakeLoss()) engine.EventsLost();
   SpeakerEvent event;
   while (queue.Pop(event)) {
-    const std::int64_t now = waiter.Now();
+    const MonotonicTime now = waiter.Now();
     switch (event.kind) {
       case SpeakerEvent::Kind::BeginRun:
-        engine.BeginRun(event.tick, event.nanoseconds, now);
+        engine.BeginRun(event.tick, MonotonicTimeOf(event.nanoseconds), now);
         break;
       case SpeakerEvent::Kind::Sound:
         engine.Sound(event.tick, event.durationTicks, event.hz, now);
@@ -36,9 +32,9 @@ void HandleEvents(SpeakerEventQueue& queue, SpeakerEngine& engine, AudioLoopWait
 
 }  // namespace
 
-std::int64_t PollingWaiter::Now() { return MonotonicNanoseconds(); }
+MonotonicTime PollingWaiter::Now() { return MonotonicClock::now(); }
 
-bool PollingWaiter::Sleep(std::int64_t wake, AudioDevice* device) {
+bool PollingWaiter::Sleep(MonotonicTime wake, AudioDevice* device) {
   std::array<pollfd, 8> descriptors{};
   descriptors[0] = {queue_.WakeDescriptor(), POLLIN, 0};
   int count = 1;
@@ -50,7 +46,7 @@ bool PollingWaiter::Sleep(std::int64_t wake, AudioDevice* device) {
   timespec timeout{};
   timespec* limit = nullptr;
   if (wake != SpeakerEngine::kNever) {
-    timeout = PollTimeout(std::max<std::int64_t>(wake - MonotonicNanoseconds(), 0));
+    timeout = TimespecOf(std::max(wake - Now(), Nanoseconds(0)));
     limit = &timeout;
   }
   if (ppoll(descriptors.data(), static_cast<nfds_t>(count), limit, nullptr) <= 0) return false;
@@ -73,7 +69,7 @@ void RunAudioLoop(const AudioLoop& loop) {
       HandleEvents(loop.queue, engine, loop.waiter);
       if (stopping && !engine.Ending()) engine.End(loop.waiter.Now());
     }
-    const std::int64_t wake = engine.Step(loop.waiter.Now());
+    const MonotonicTime wake = engine.Step(loop.waiter.Now());
     if (loop.stepped) loop.stepped(engine);
     if (engine.Ended()) return;
     woken = loop.waiter.Sleep(wake, engine.AwaitingRoom() ? &loop.device : nullptr);

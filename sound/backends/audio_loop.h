@@ -17,6 +17,7 @@
 #include "sound/backends/speaker_event_queue.h"
 #include "sound/core/audio_device.h"
 #include "sound/core/speaker_engine.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
@@ -24,19 +25,19 @@ class AudioLoopWaiter {
  public:
   virtual ~AudioLoopWaiter() = default;
   // The present, on the clock the events' times are on.
-  virtual std::int64_t Now() = 0;
+  virtual MonotonicTime Now() = 0;
   // Sleeps until `wake` (for ever with SpeakerEngine::kNever), an event's arrival in
   // the queue, or, when `device` is given, the device's wake; returns whether the
   // queue woke it.
-  virtual bool Sleep(std::int64_t wake, AudioDevice* device) = 0;
+  virtual bool Sleep(MonotonicTime wake, AudioDevice* device) = 0;
 };
 
 // The program's waiter: the monotonic clock and ppoll.
 class PollingWaiter final : public AudioLoopWaiter {
  public:
   explicit PollingWaiter(const SpeakerEventQueue& queue) : queue_(queue) {}
-  std::int64_t Now() override;
-  bool Sleep(std::int64_t wake, AudioDevice* device) override;
+  MonotonicTime Now() override;
+  bool Sleep(MonotonicTime wake, AudioDevice* device) override;
 
  private:
   const SpeakerEventQueue& queue_;

@@ -51,7 +51,7 @@ void Play(const std::shared_ptr<AudioSpeaker::Shared>& owner) {
   // The worker's threads wake this one when a call comes back; they keep the queue
   // alive for as long as they may.
   ThreadDeviceWorker worker(device, [owner] { owner->queue.Wake(); });
-  SpeakerEngine engine(*device, worker, shared.options.volume, MonotonicNanoseconds());
+  SpeakerEngine engine(*device, worker, shared.options.volume, MonotonicClock::now());
   PollingWaiter waiter(shared.queue);
   RunAudioLoop({shared.queue, engine, *device, waiter, shared.stopping,
                 [&shared, &device](const SpeakerEngine& stepped) {
@@ -119,7 +119,7 @@ AudioSpeaker::~AudioSpeaker() {
   const std::int64_t exitWait =
       std::chrono::duration_cast<std::chrono::nanoseconds>(kExitWait).count();
   const std::int64_t until =
-      std::max(now + exitWait, lastEntryEnd_ + SpeakerEngine::kEndGrace + exitWait);
+      std::max(now + exitWait, lastEntryEnd_ + SpeakerEngine::kEndGrace.count() + exitWait);
   std::unique_lock lock(shared_->mutex);
   shared_->finishedSignal.wait_for(lock, std::chrono::nanoseconds(until - now),
                                    [this] { return shared_->finished; });

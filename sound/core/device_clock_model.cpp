@@ -19,26 +19,24 @@ void DeviceClockModel::Reset() {
   partsPerMillion_ = 0.0;
 }
 
-bool DeviceClockModel::Observe(std::int64_t nanoseconds, std::int64_t writtenFrames,
-                               std::int64_t delayFrames) {
-  if (delayFrames <= 0 || delayFrames > writtenFrames) return false;
-  const std::int64_t heard = writtenFrames - delayFrames;
+bool DeviceClockModel::Observe(MonotonicTime time, Frames written, Frames delay) {
+  if (delay <= Frames(0) || delay > written) return false;
+  const Frames heard = written - delay;
   if (!points_.Empty()) {
     const Point& last = points_.Back();
-    if (nanoseconds <= last.nanoseconds) return false;
+    if (time <= last.time) return false;
     if (heard > points_.Front().heard) moving_ = true;
   }
   if (points_.Full()) points_.Pop();
-  points_.Push({nanoseconds, heard, delayFrames});
-  while (points_.Size() > 2 && nanoseconds - points_.Front().nanoseconds > kLongestFitNanoseconds)
-    points_.Pop();
+  points_.Push({time, heard, delay});
+  while (points_.Size() > 2 && time - points_.Front().time > kLongestFit) points_.Pop();
   Fit();
   return true;
 }
 
 void DeviceClockModel::Fit() {
-  const std::int64_t span = points_.Back().nanoseconds - points_.Front().nanoseconds;
-  if (span < kShortestFitNanoseconds) {
+  const std::int64_t span = (points_.Back().time - points_.Front().time).count();
+  if (span < kShortestFit.count()) {
     partsPerMillion_ = 0.0;
     return;
   }
@@ -49,9 +47,9 @@ void DeviceClockModel::Fit() {
   const double count = static_cast<double>(points_.Size());
   for (std::size_t i = 0; i < points_.Size(); ++i) {
     const double t =
-        static_cast<double>(points_.At(i).nanoseconds - origin.nanoseconds) / kNanosecondsPerSecond;
-    const double h = static_cast<double>(points_.At(i).heard - origin.heard);
-    const double d = static_cast<double>(points_.At(i).delay - origin.delay);
+        static_cast<double>((points_.At(i).time - origin.time).count()) / kNanosecondsPerSecond;
+    const double h = static_cast<double>((points_.At(i).heard - origin.heard).Count());
+    const double d = static_cast<double>((points_.At(i).delay - origin.delay).Count());
     sumT += t;
     sumH += h;
     sumD += d;
@@ -67,7 +65,7 @@ void DeviceClockModel::Fit() {
   // stream go); the heard sample moves with it, and its slope is no clock rate.
   const double delayChange = (count * sumTD - sumT * sumD) / denominator *
                              static_cast<double>(span) / kNanosecondsPerSecond;
-  if (std::fabs(delayChange) > static_cast<double>(kSteadyDelayFrames)) {
+  if (std::fabs(delayChange) > static_cast<double>(kSteadyDelay.Count())) {
     partsPerMillion_ = 0.0;
     return;
   }
@@ -76,31 +74,31 @@ void DeviceClockModel::Fit() {
   partsPerMillion_ = std::fabs(partsPerMillion) <= kMostPartsPerMillion ? partsPerMillion : 0.0;
 }
 
-std::int64_t DeviceClockModel::HeardAt(std::int64_t nanoseconds) const {
+Frames DeviceClockModel::HeardAt(MonotonicTime time) const {
   const double framesPerNanosecond =
       static_cast<double>(kSampleRate) * (1.0 + partsPerMillion_ * 1e-6) / kNanosecondsPerSecond;
-  // Each of the latest points says where the stream is at `nanoseconds`; the median
+  // Each of the latest points says where the stream is at `time`; the median
   // of what they say.
   std::array<double, kMedianPoints> said{};
   const std::size_t count = std::min(kMedianPoints, points_.Size());
   for (std::size_t i = 0; i < count; ++i) {
     const Point& point = points_.At(points_.Size() - count + i);
-    said[i] = static_cast<double>(point.heard) +
-              static_cast<double>(nanoseconds - point.nanoseconds) * framesPerNanosecond;
+    said[i] = static_cast<double>(point.heard.Count()) +
+              static_cast<double>((time - point.time).count()) * framesPerNanosecond;
   }
   std::nth_element(said.begin(), said.begin() + static_cast<std::ptrdiff_t>(count / 2),
                    said.begin() + static_cast<std::ptrdiff_t>(count));
-  return static_cast<std::int64_t>(std::llround(said[count / 2]));
+  return Frames(static_cast<std::int64_t>(std::llround(said[count / 2])));
 }
 
 }  // namespace klaviatura
 
 namespace klaviatura {
 
-std::int64_t DeviceClockModel::TypicalDelay() const {
-  std::array<std::int64_t, kMedianPoints> delays{};
+Frames DeviceClockModel::TypicalDelay() const {
+  std::array<Frames, kMedianPoints> delays{};
   const std::size_t count = std::min(kMedianPoints, points_.Size());
-  if (count == 0) return 0;
+  if (count == 0) return Frames(0);
   for (std::size_t i = 0; i < count; ++i) delays[i] = points_.At(points_.Size() - count + i).delay;
   std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(count / 2),
                    delays.begin() + static_cast<std::ptrdiff_t>(count));

@@ -20,22 +20,23 @@
 #include <cstdint>
 
 #include "base/fixed_ring.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
 class DeviceClockModel {
  public:
   // The most the fitted delay may change over the fit for its rate to count.
-  static constexpr std::int64_t kSteadyDelayFrames = 48;
+  static constexpr Frames kSteadyDelay{48};
   // The shortest span of observations whose fit gives a rate. A delay that moves by
-  // kSteadyDelayFrames over the span fakes a rate of that much per span: over 3 s
+  // kSteadyDelay over the span fakes a rate of that much per span: over 3 s
   // that is 330 ppm, more than any sound card's clock is off, and enough to move a
   // note by 2 ms within five seconds; over 10 s it is 100 ppm. A true drift of 100
   // ppm adds up to 2 ms only after 20 s, so waiting for 10 s of statuses loses
   // nothing of it.
-  static constexpr std::int64_t kShortestFitNanoseconds = 10'000'000'000;
+  static constexpr Nanoseconds kShortestFit = std::chrono::seconds(10);
   // The longest span a fit looks back over.
-  static constexpr std::int64_t kLongestFitNanoseconds = 30'000'000'000;
+  static constexpr Nanoseconds kLongestFit = std::chrono::seconds(30);
   // The most a device's clock is taken to be off, in parts per million (sound cards
   // keep within 100, a sound server's null sink was seen at 180). A fit beyond it
   // measured something other than a clock, and gives no rate.
@@ -44,27 +45,27 @@ class DeviceClockModel {
   // The stream started anew (opened, resumed, recovered): what was seen no longer holds.
   void Reset();
 
-  // At `nanoseconds`, with `writtenFrames` written in all, the device said
-  // `delayFrames` were not yet heard. Returns whether the observation counts.
-  bool Observe(std::int64_t nanoseconds, std::int64_t writtenFrames, std::int64_t delayFrames);
+  // At `time`, with `written` frames written in all, the device said `delay` of them
+  // were not yet heard. Returns whether the observation counts.
+  bool Observe(MonotonicTime time, Frames written, Frames delay);
 
   bool Moving() const { return moving_; }
   // Whether the stream moves and enough observations are held for the median: more
   // of them then change little, and a few a second keep the model up to date.
   bool Settled() const { return moving_ && points_.Size() >= kMedianPoints; }
-  // The sample heard at `nanoseconds`; only when Moving().
-  std::int64_t HeardAt(std::int64_t nanoseconds) const;
+  // The frame heard at `time`; only when Moving().
+  Frames HeardAt(MonotonicTime time) const;
   // The delay the device usually reports, the median of the latest observations.
-  std::int64_t TypicalDelay() const;
+  Frames TypicalDelay() const;
   // How much faster than 48 kHz of the monotonic clock the device plays, in parts per
   // million; 0 until a fit is possible.
   double RatePartsPerMillion() const { return partsPerMillion_; }
 
  private:
   struct Point {
-    std::int64_t nanoseconds;
-    std::int64_t heard;
-    std::int64_t delay;
+    MonotonicTime time;
+    Frames heard;
+    Frames delay;
   };
   static constexpr std::size_t kMedianPoints = 15;
 

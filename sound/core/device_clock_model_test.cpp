@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sound/core/speaker_engine.h"
+#include "sound/core/stream_feeder.h"
 
 namespace klaviatura {
 namespace {
@@ -47,7 +47,7 @@ TEST(DeviceClockModel, CountsOnlyTruePositionsAndFitsTheRate) {
       const auto written = static_cast<std::int64_t>(heard) + latency;
       const bool heldBack = i < row.zeroDelays;
       const std::int64_t delay = heldBack ? 0 : latency + jitter;
-      EXPECT_EQ(model.Observe(now, written, delay), !heldBack);
+      EXPECT_EQ(model.Observe(MonotonicTimeOf(now), Frames(written), Frames(delay)), !heldBack);
       if (i == row.zeroDelays) {
         EXPECT_FALSE(model.Moving());
       }
@@ -55,9 +55,10 @@ TEST(DeviceClockModel, CountsOnlyTruePositionsAndFitsTheRate) {
     EXPECT_TRUE(model.Moving());
     const std::int64_t at = 20000 * kMillisecond;
     const double heard = static_cast<double>(at) * 48e-6 * (1.0 + row.partsPerMillion * 1e-6);
-    EXPECT_NEAR(static_cast<double>(model.HeardAt(at)), heard, row.heardTolerance);
+    EXPECT_NEAR(static_cast<double>(model.HeardAt(MonotonicTimeOf(at)).Count()), heard,
+                row.heardTolerance);
     EXPECT_NEAR(model.RatePartsPerMillion(), row.partsPerMillion, row.rateTolerance);
-    EXPECT_NEAR(static_cast<double>(model.TypicalDelay()), static_cast<double>(latency),
+    EXPECT_NEAR(static_cast<double>(model.TypicalDelay().Count()), static_cast<double>(latency),
                 static_cast<double>(row.jitter));
   }
 }
@@ -93,12 +94,12 @@ TEST(DeviceClockModel, ADelayThatMovesFakesNoClockRate) {
       // Kept full: what is written stays the latency ahead of what is heard.
       const auto written = static_cast<std::int64_t>(seconds * 48000.0) + latency;
       const auto delay = latency + static_cast<std::int64_t>(std::lround(row.delay(seconds)));
-      model.Observe(now, written, delay);
+      model.Observe(MonotonicTimeOf(now), Frames(written), Frames(delay));
       // With the stream held back for a second or two before the first status.
       const double movedBy =
           std::fabs(model.RatePartsPerMillion()) * 1e-6 * 48000.0 * (seconds + 2.0);
       ASSERT_LE(std::fabs(model.RatePartsPerMillion()), 100.0) << "at " << seconds << " s";
-      ASSERT_LE(movedBy, static_cast<double>(SpeakerEngine::kDriftDeadband))
+      ASSERT_LE(movedBy, static_cast<double>(StreamFeeder::kDriftDeadband.Count()))
           << "at " << seconds << " s: " << model.RatePartsPerMillion() << " ppm";
     }
   }
@@ -106,9 +107,11 @@ TEST(DeviceClockModel, ADelayThatMovesFakesNoClockRate) {
 
 TEST(DeviceClockModel, APointerThatDoesNotMoveIsNotAStreamThatPlays) {
   DeviceClockModel model;
-  for (int i = 0; i < 50; ++i) model.Observe(i * 10 * kMillisecond, 720, 700);
+  for (int i = 0; i < 50; ++i) {
+    model.Observe(MonotonicTimeOf(i * 10 * kMillisecond), Frames(720), Frames(700));
+  }
   EXPECT_FALSE(model.Moving());
-  model.Observe(500 * kMillisecond, 1200, 700);
+  model.Observe(MonotonicTimeOf(500 * kMillisecond), Frames(1200), Frames(700));
   EXPECT_TRUE(model.Moving());
   model.Reset();
   EXPECT_FALSE(model.Moving());

@@ -6,8 +6,8 @@
 
 namespace klaviatura {
 
-RunScheduler::RunScheduler(std::int64_t firstSample, double amplitude)
-    : amplitude_(amplitude), renderer_(firstSample, amplitude) {}
+RunScheduler::RunScheduler(Frames firstSample, double amplitude)
+    : amplitude_(amplitude), renderer_(firstSample.Count(), amplitude) {}
 
 void RunScheduler::BeginRun(Tick firstTick) {
   if (Continuing()) return;
@@ -17,15 +17,15 @@ void RunScheduler::BeginRun(Tick firstTick) {
   appliedAdjustment_ = 0;
 }
 
-void RunScheduler::Anchor(std::int64_t anchorSample) {
+void RunScheduler::Anchor(Frames anchorSample) {
   if (anchored_) return;
   anchored_ = true;
   // Entries skipped before the run was anchored are gone already.
   if (!entries_.Empty()) anchorTick_ = entries_.Front().start;
-  anchorSample_ = anchorSample;
+  anchorSample_ = anchorSample.Count();
 }
 
-void RunScheduler::BeginRun(Tick firstTick, std::int64_t anchorSample) {
+void RunScheduler::BeginRun(Tick firstTick, Frames anchorSample) {
   BeginRun(firstTick);
   Anchor(anchorSample);
 }
@@ -48,23 +48,23 @@ const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
   return nullptr;
 }
 
-std::int64_t RunScheduler::FirstWaitingSample() const {
+Frames RunScheduler::FirstWaitingSample() const {
   std::int64_t skipped = 0;
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     const Entry& entry = entries_.At(i);
     if (entry.skipped) {
       skipped += LengthOf(entry);
     } else if (!entry.placed) {
-      return PositionOf(entry.start).whole - skipped;
+      return Frames(PositionOf(entry.start).whole - skipped);
     }
   }
-  return renderer_.NextSample();
+  return Frames(renderer_.NextSample());
 }
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
   if (durationTicks <= 0) return true;
   if (entries_.Full()) return false;
-  entries_.Push({startTick, startTick + durationTicks, hz, false});
+  entries_.Push({startTick, startTick + durationTicks, hz, false, false, tune_});
   return true;
 }
 
@@ -82,25 +82,41 @@ void RunScheduler::Cut(Tick tick) {
   if (anchored_) renderer_.Cut(PositionOf(tick));
 }
 
-void RunScheduler::AdjustAnchor(std::int64_t samples) { pendingAdjustment_ += samples; }
+void RunScheduler::AdjustAnchor(Frames samples) { pendingAdjustment_ += samples.Count(); }
 
-std::int64_t RunScheduler::SkipWaiting(std::int64_t samples) {
+Frames RunScheduler::SkipWaiting(Frames samples) {
   std::int64_t skipped = 0;
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     Entry& entry = entries_.At(i);
     if (entry.placed || entry.skipped) continue;
-    if (skipped >= samples) break;
+    if (skipped >= samples.Count()) break;
     entry.skipped = true;
     skipped += LengthOf(entry);
   }
   // Nothing of an unanchored run has a place yet: what is skipped simply goes.
   while (!anchored_ && !entries_.Empty() && entries_.Front().skipped) entries_.Pop();
-  return skipped;
+  return Frames(skipped);
 }
 
 void RunScheduler::Clear() {
   entries_.Clear();
   pendingAdjustment_ = 0;
+  renderer_.Cut(renderer_.Horizon());
+}
+
+void RunScheduler::KeepWaiting() {
+  // Entries are placed, and skipped, oldest first, and a tune's entries follow one
+  // another: those that go are at the front.
+  if (anchored_ && !entries_.Empty()) {
+    const std::uint32_t sounding = entries_.Front().tune;
+    while (!entries_.Empty() && (entries_.Front().placed || entries_.Front().skipped ||
+                                 entries_.Front().tune == sounding)) {
+      entries_.Pop();
+    }
+  }
+  anchored_ = false;
+  pendingAdjustment_ = 0;
+  appliedAdjustment_ = 0;
   renderer_.Cut(renderer_.Horizon());
 }
 
@@ -125,7 +141,7 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
         // silence keeps at least half its length so that two notes never run
         // together; whatever does not fit waits for the next silent entry.
         const std::int64_t length = PositionOf(entry.end).whole - start.whole;
-        const std::int64_t most = std::min(kMostAdjustmentPerSilence, length / 2);
+        const std::int64_t most = std::min(kMostAdjustmentPerSilence.Count(), length / 2);
         const std::int64_t taken = std::clamp(pendingAdjustment_, -most, most);
         anchorSample_ += taken;
         pendingAdjustment_ -= taken;

@@ -24,6 +24,7 @@
 
 #include "base/fixed_ring.h"
 #include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tick_clock.h"
 #include "sound/core/tone_renderer.h"
 
@@ -32,9 +33,9 @@ namespace klaviatura {
 class RunScheduler {
  public:
   // Half a millisecond: the most a silence is lengthened or shortened by drift.
-  static constexpr std::int64_t kMostAdjustmentPerSilence = kSampleRate / 2000;
+  static constexpr Frames kMostAdjustmentPerSilence{kSampleRate / 2000};
 
-  explicit RunScheduler(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
+  explicit RunScheduler(Frames firstSample = Frames(0), double amplitude = kToneAmplitude);
 
   // A run begins, not yet anchored, unless entries of the run before still wait
   // (Continuing()): then the run goes on on that run's timeline, anchored or not.
@@ -42,9 +43,9 @@ class RunScheduler {
   // An unanchored run is placed: its first waiting entry (the run's first tick, if
   // none waits yet) begins at sample `anchorSample`; what lands before
   // EarliestAnchor() begins there instead.
-  void Anchor(std::int64_t anchorSample);
+  void Anchor(Frames anchorSample);
   // BeginRun, then Anchor unless the run continues the timeline.
-  void BeginRun(Tick firstTick, std::int64_t anchorSample);
+  void BeginRun(Tick firstTick, Frames anchorSample);
   bool Anchored() const { return anchored_; }
   // Whether entries of the present run still wait to be placed.
   bool Continuing() const { return !entries_.Empty(); }
@@ -53,35 +54,44 @@ class RunScheduler {
   Tick FirstWaitingTick() const { return FirstWaiting()->start; }
   // The sample that entry will begin on, once the skipped entries before it are gone;
   // only when Anchored().
-  std::int64_t FirstWaitingSample() const;
+  Frames FirstWaitingSample() const;
   // Returns false when the entry could not be kept (the ring is full).
   bool Sound(Tick startTick, Tick durationTicks, std::uint16_t hz);
   void Cut(Tick tick);
 
-  void AdjustAnchor(std::int64_t samples);
+  void AdjustAnchor(Frames samples);
   // A timeline hopelessly behind: waiting entries that have not begun to sound are
   // skipped whole, oldest first, as few as come to at least `samples`; what follows
   // them moves up by their length, and each entry kept keeps its own. Returns the
   // samples skipped.
-  std::int64_t SkipWaiting(std::int64_t samples);
+  Frames SkipWaiting(Frames samples);
   // Everything waiting is dropped and the output falls silent from the horizon on:
   // the device was lost.
   void Clear();
+  // The entries that follow belong to a tune of their own: one the program played
+  // behind the one before, on the same run.
+  void BeginTune() { ++tune_; }
+  // The device was lost: what was placed goes with it, and so does the rest of the
+  // tune the output was in (the one sounding); the output falls silent from the
+  // horizon on. The tunes behind it stay, in ticks, as an unanchored run's entries,
+  // to be placed whole on the next device's timeline; so does everything of a run
+  // not yet anchored, of which nothing has sounded.
+  void KeepWaiting();
   // A new device: the timeline starts again at sample 0, silent. Entries of an
   // unanchored run go on waiting; an anchored timeline's are dropped with it.
   void Restart();
 
   void Render(std::span<std::int16_t> out);
 
-  std::int64_t NextSample() const { return renderer_.NextSample(); }
+  Frames NextSample() const { return Frames(renderer_.NextSample()); }
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
-  std::int64_t EarliestAnchor() const { return renderer_.Horizon().whole; }
+  Frames EarliestAnchor() const { return Frames(renderer_.Horizon().whole); }
   Tick AnchorTick() const { return anchorTick_; }
-  std::int64_t AnchorSample() const { return anchorSample_; }
+  Frames AnchorSample() const { return Frames(anchorSample_); }
   // Samples taken up by AdjustAnchor so far in this timeline.
-  std::int64_t AppliedAdjustment() const { return appliedAdjustment_; }
-  std::int64_t PendingAdjustment() const { return pendingAdjustment_; }
+  Frames AppliedAdjustment() const { return Frames(appliedAdjustment_); }
+  Frames PendingAdjustment() const { return Frames(pendingAdjustment_); }
   // Nothing waits and the output has settled.
   bool Idle() const { return entries_.Empty() && renderer_.AtRest(); }
 
@@ -94,6 +104,7 @@ class RunScheduler {
     std::uint16_t hz = 0;
     bool placed = false;
     bool skipped = false;
+    std::uint32_t tune = 0;
   };
 
   const Entry* FirstWaiting() const;
@@ -113,6 +124,7 @@ class RunScheduler {
   std::int64_t anchorSample_ = 0;
   std::int64_t pendingAdjustment_ = 0;
   std::int64_t appliedAdjustment_ = 0;
+  std::uint32_t tune_ = 0;
 
   FixedRing<Entry, kEntryCapacity> entries_;
 };

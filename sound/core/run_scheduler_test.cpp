@@ -50,7 +50,7 @@ TEST(RunScheduler, EntriesFallOnTheSamplesOfTheirTicks) {
   for (const std::size_t block : {4096u, 1u, 7u, 64u}) {
     SCOPED_TRACE("blocks of " + std::to_string(block));
     RunScheduler scheduler;
-    scheduler.BeginRun(1, 500);
+    scheduler.BeginRun(1, Frames(500));
     for (const Entry& entry : IntroEntries(1))
       scheduler.Sound(entry.start, entry.duration, entry.hz);
     const auto samples = Render(scheduler, kLength, block);
@@ -81,8 +81,8 @@ TEST(RunScheduler, ALongRunEndsExactlyWhereTheArithmeticSays) {
       static_cast<long double>(noteTick + 300 - 7) * 98304000.0L / 1193182.0L + 123;
   const auto firstSample = static_cast<std::int64_t>(exactStart) - 2000;
 
-  RunScheduler scheduler(firstSample);
-  scheduler.BeginRun(7, 123);
+  RunScheduler scheduler{Frames(firstSample)};
+  scheduler.BeginRun(7, Frames(123));
   for (Tick i = 0; i < kSilences; ++i) scheduler.Sound(7 + i * kLongest, kLongest, 0);
   scheduler.Sound(noteTick, 300, 440);
   const auto samples = Render(scheduler, 30000, 4096);
@@ -110,10 +110,10 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunScheduler scheduler;
-    scheduler.BeginRun(1, 2000);
+    scheduler.BeginRun(1, Frames(2000));
     for (const Entry& entry : IntroEntries(1))
       scheduler.Sound(entry.start, entry.duration, entry.hz);
-    scheduler.AdjustAnchor(row.adjustment);
+    scheduler.AdjustAnchor(Frames(row.adjustment));
     const auto tones = FindTones(Render(scheduler, 60000, 333), kToneAmplitude, 200);
     const auto entries = IntroEntries(1);
     ASSERT_EQ(tones.size(), 6u);
@@ -132,7 +132,7 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
 TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   // Cut inside the third note: silence from the cut on, nothing after it.
   RunScheduler cut;
-  cut.BeginRun(1, 1000);
+  cut.BeginRun(1, Frames(1000));
   for (const Entry& entry : IntroEntries(1)) cut.Sound(entry.start, entry.duration, entry.hz);
   std::vector<std::int16_t> before(3000);
   cut.Render(before);
@@ -149,12 +149,12 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   // of the first is dropped or moved, and the second begins the ticks after it that
   // the player said, whatever anchor it was offered.
   RunScheduler timeline;
-  timeline.BeginRun(1, 1000);
+  timeline.BeginRun(1, Frames(1000));
   for (const Entry& entry : IntroEntries(1)) timeline.Sound(entry.start, entry.duration, entry.hz);
   before.assign(9000, 0);
   timeline.Render(before);
   ASSERT_TRUE(timeline.Continuing());
-  timeline.BeginRun(700, 1200);
+  timeline.BeginRun(700, Frames(1200));
   for (const Entry& entry : IntroEntries(700))
     timeline.Sound(entry.start, entry.duration, entry.hz);
   tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, 400);

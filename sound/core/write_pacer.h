@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "sound/core/stream_time.h"
+
 namespace klaviatura {
 
 class WritePacer {
@@ -28,34 +30,33 @@ class WritePacer {
   // One part in this many of real time may be written beyond it.
   static constexpr std::int64_t kDriftAllowance = 1000;
 
-  explicit WritePacer(std::int64_t bufferFrames = 0) : bufferFrames_(bufferFrames) {}
+  explicit WritePacer(Frames buffer = Frames(0)) : buffer_(buffer) {}
 
-  // The stream starts (or goes on after a pause or an underrun) at `nanoseconds`,
-  // holding `queuedFrames` that have not been played yet.
-  void Start(std::int64_t nanoseconds, std::int64_t queuedFrames);
-  // `frames` were written at `nanoseconds`.
-  void Wrote(std::int64_t frames, std::int64_t nanoseconds);
+  // The stream starts (or goes on after a pause or an underrun) at `time`, holding
+  // `queued` frames that have not been played yet.
+  void Start(MonotonicTime time, Frames queued);
+  // `frames` were written at `time`.
+  void Wrote(Frames frames, MonotonicTime time);
 
-  // Frames the clock allows to be written at `nanoseconds`; never negative.
-  std::int64_t Room(std::int64_t nanoseconds) const;
-  // The first instant at which `chunkFrames` may be written, when the device said at
-  // `nanoseconds` that it had room for `deviceRoomFrames`: no earlier than
-  // `nanoseconds`, and `nanoseconds` itself when the chunk fits at once.
-  std::int64_t WakeTime(std::int64_t nanoseconds, std::int64_t deviceRoomFrames,
-                        std::int64_t chunkFrames) const;
+  // Frames the clock allows to be written at `time`; never negative.
+  Frames Room(MonotonicTime time) const;
+  // The first instant at which `chunk` may be written, when the device said at `time`
+  // that it had room for `deviceRoom`: no earlier than `time`, and `time` itself when
+  // the chunk fits at once.
+  MonotonicTime WakeTime(MonotonicTime time, Frames deviceRoom, Frames chunk) const;
 
  private:
-  // Frames that real time has played from the start to `nanoseconds`.
-  std::int64_t ElapsedFrames(std::int64_t nanoseconds) const;
+  // Frames that real time has played from the start to `time`.
+  Frames Elapsed(MonotonicTime time) const;
   // The first instant at which real time has played `frames` since the start.
-  std::int64_t TimeOfElapsed(std::int64_t frames) const;
-  static std::int64_t Allowed(std::int64_t elapsedFrames);
+  MonotonicTime TimeOfElapsed(Frames frames) const;
+  static Frames Allowed(Frames elapsed);
 
-  std::int64_t bufferFrames_;
-  std::int64_t startNanoseconds_ = 0;
+  Frames buffer_;
+  MonotonicTime start_;
   // Frames written since the start, counting those queued at the start; never
   // below what real time has played (a stream that ran dry owes nothing).
-  std::int64_t writtenFrames_ = 0;
+  Frames written_;
 };
 
 }  // namespace klaviatura

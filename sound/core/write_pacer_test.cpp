@@ -6,27 +6,27 @@
 #include <cmath>
 #include <string>
 
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 namespace {
 
-constexpr std::int64_t kBuffer = 720;
-constexpr std::int64_t kChunk = 360;
+constexpr Frames kBuffer(720);
+constexpr Frames kChunk(360);
 constexpr std::int64_t kSecond = 1'000'000'000;
 
-std::int64_t FramesIn(std::int64_t nanoseconds, double speed) {
-  return static_cast<std::int64_t>(
-      std::floor(static_cast<double>(nanoseconds) * speed * kSampleRate / kSecond));
+Frames PlayedIn(std::int64_t nanoseconds, double speed) {
+  return Frames(static_cast<std::int64_t>(
+      std::floor(static_cast<double>(nanoseconds) * speed * kSampleRate / kSecond)));
 }
 
 struct Outcome {
   std::int64_t wakeUps = 0;
-  std::int64_t written = 0;
+  Frames written;
   // Most frames written beyond what real time had played.
-  std::int64_t mostAhead = 0;
+  Frames mostAhead;
   // Fewest frames a real device held at a wake-up (below zero: it ran dry).
-  std::int64_t leastQueued = kBuffer;
+  Frames leastQueued = kBuffer;
 };
 
 // The audio thread's loop in virtual time: it wakes when WakeTime says, writes every
@@ -35,26 +35,27 @@ struct Outcome {
 // rate and has room for what it has played.
 Outcome Simulate(bool neverBlocks, double speed, std::int64_t seconds) {
   WritePacer pacer(kBuffer);
-  pacer.Start(0, 0);
+  pacer.Start(MonotonicTimeOf(0), Frames(0));
   Outcome outcome;
-  std::int64_t now = 0;
-  while (now < seconds * kSecond) {
+  MonotonicTime now = MonotonicTimeOf(0);
+  while (NanosecondsOf(now) < seconds * kSecond) {
     const auto deviceRoom = [&] {
       if (neverBlocks) return kBuffer;
-      const std::int64_t queued = outcome.written - FramesIn(now, speed);
+      const Frames queued = outcome.written - PlayedIn(NanosecondsOf(now), speed);
       // Before the first fill the stream is empty by rights.
       if (outcome.wakeUps > 0) outcome.leastQueued = std::min(outcome.leastQueued, queued);
-      return kBuffer - std::max<std::int64_t>(queued, 0);
+      return kBuffer - std::max(queued, Frames(0));
     };
-    std::int64_t room = deviceRoom();
+    Frames room = deviceRoom();
     // Bounded, so that a pacer that allows too much fails the test instead of hanging it.
     for (int writes = 0; writes < 8 && std::min(room, pacer.Room(now)) >= kChunk; ++writes) {
       pacer.Wrote(kChunk, now);
       outcome.written += kChunk;
       room -= kChunk;
     }
-    outcome.mostAhead = std::max(outcome.mostAhead, outcome.written - FramesIn(now, 1.0));
-    const std::int64_t wake = pacer.WakeTime(now, room, kChunk);
+    outcome.mostAhead =
+        std::max(outcome.mostAhead, outcome.written - PlayedIn(NanosecondsOf(now), 1.0));
+    const MonotonicTime wake = pacer.WakeTime(now, room, kChunk);
     // A wake-up at once would be a thread that spins.
     EXPECT_GT(wake, now);
     if (wake <= now) break;
@@ -83,14 +84,16 @@ TEST(WritePacer, WakesOncePerChunkAndKeepsToRealTime) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome outcome = Simulate(row.neverBlocks, row.speed, kSeconds);
-    const double chunks = static_cast<double>(kSeconds * kSampleRate) * row.speed / kChunk;
+    const double chunks = static_cast<double>(kSeconds * kSampleRate) * row.speed /
+                          static_cast<double>(kChunk.Count());
     // A slow card's room comes a little after the time its nominal rate gives:
     // then a second, short sleep.
     EXPECT_GE(static_cast<double>(outcome.wakeUps), chunks * 0.99);
     EXPECT_LE(static_cast<double>(outcome.wakeUps), chunks * 1.25);
-    EXPECT_LE(outcome.mostAhead, kBuffer + kSeconds * kSampleRate / WritePacer::kDriftAllowance);
+    EXPECT_LE(outcome.mostAhead,
+              kBuffer + Frames(kSeconds * kSampleRate / WritePacer::kDriftAllowance));
     if (!row.neverBlocks) {
-      EXPECT_GE(outcome.leastQueued, kBuffer - kChunk - 1);
+      EXPECT_GE(outcome.leastQueued, kBuffer - kChunk - Frames(1));
     }
   }
 }
@@ -98,23 +101,23 @@ TEST(WritePacer, WakesOncePerChunkAndKeepsToRealTime) {
 // Where a chunk fits: at once, when the device has played enough, or when real time
 // has caught up with what was written.
 TEST(WritePacer, WakeTimeWaitsForTheLaterOfDeviceAndClock) {
-  const std::int64_t chunkTime = kChunk * kSecond / kSampleRate;  // 7.5 ms exactly
+  const Nanoseconds chunkTime(kChunk.Count() * kSecond / kSampleRate);  // 7.5 ms exactly
   struct Row {
     const char* name;
-    std::int64_t queuedAtStart;
-    std::int64_t deviceRoom;
-    std::int64_t expectedWait;
+    Frames queuedAtStart;
+    Frames deviceRoom;
+    Nanoseconds expectedWait;
   };
   const Row rows[] = {
-      {"room on both sides", 0, kBuffer, 0},
-      {"the device is short by half a chunk", 0, kChunk / 2, chunkTime / 2},
+      {"room on both sides", Frames(0), kBuffer, Nanoseconds(0)},
+      {"the device is short by half a chunk", Frames(0), kChunk / 2, chunkTime / 2},
       {"a full stream that the device says is empty", kBuffer, kBuffer, chunkTime},
-      {"the device is shorter than the clock", kBuffer - kChunk / 2, 0, chunkTime},
+      {"the device is shorter than the clock", kBuffer - kChunk / 2, Frames(0), chunkTime},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WritePacer pacer(kBuffer);
-    const std::int64_t start = 5 * kSecond;
+    const MonotonicTime start = MonotonicTimeOf(5 * kSecond);
     pacer.Start(start, row.queuedAtStart);
     EXPECT_EQ(pacer.WakeTime(start, row.deviceRoom, kChunk) - start, row.expectedWait);
   }
@@ -124,11 +127,12 @@ TEST(WritePacer, WakeTimeWaitsForTheLaterOfDeviceAndClock) {
 // filled to its buffer again, and no further: real time owes it nothing.
 TEST(WritePacer, AStreamThatFellBehindGetsOneBufferNotABurst) {
   WritePacer pacer(kBuffer);
-  pacer.Start(0, 0);
-  pacer.Wrote(kBuffer, 0);
-  EXPECT_EQ(pacer.Room(0), 0);
-  const std::int64_t late = kSecond;
-  const std::int64_t allowance = kSampleRate / WritePacer::kDriftAllowance;
+  const MonotonicTime start = MonotonicTimeOf(0);
+  pacer.Start(start, Frames(0));
+  pacer.Wrote(kBuffer, start);
+  EXPECT_EQ(pacer.Room(start), Frames(0));
+  const MonotonicTime late = MonotonicTimeOf(kSecond);
+  const Frames allowance(kSampleRate / WritePacer::kDriftAllowance);
   EXPECT_EQ(pacer.Room(late), kBuffer + allowance);
   pacer.Wrote(kBuffer, late);
   EXPECT_EQ(pacer.Room(late), allowance);

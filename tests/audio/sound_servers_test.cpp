@@ -178,19 +178,25 @@ void FreshPulseAudioDelaysTheFirstTunesWithoutSqueezingThem(SoundBackend backend
 // ahead, or half a second later), the farewell right behind it (ESC typed ahead), and
 // the program ends as soon as the farewell's call returns. Both tunes are heard
 // whole, the farewell to its last note, and the end waits for that no longer than
-// the engine's grace past the farewell's last tick.
-void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend backend) {
+// the engine's grace past the farewell's last tick. The program starts at once
+// after the server or a while later, so that the server's next two-second mark
+// falls at different points of the title screen and the intro.
+struct FreshStart {
+  const char* name;
+  std::chrono::milliseconds programAfter;
+  std::chrono::milliseconds spaceAfter;
+};
+
+void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
+    SoundBackend backend, const std::vector<FreshStart>& starts) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  struct Case {
-    const char* name;
-    std::chrono::milliseconds spaceAfter;
-  };
-  for (const Case& start : {Case{"SPACE typed ahead", 0ms}, Case{"SPACE after 0.5 s", 500ms}}) {
+  for (const FreshStart& start : starts) {
     SCOPED_TRACE(start.name);
     ExpectNoMismatches([&start, backend](Judgement& judgement) {
       PrivatePulseServer server;
       ASSERT_TRUE(server.Start(KeeperStream::None));
       const std::int64_t serverStarted = MonotonicNanoseconds();
+      std::this_thread::sleep_for(start.programAfter);
       // The recorder's stream is held back as the speaker's is: it is started beside
       // the program, not before it, or the hold would be over before the program came.
       bool recording = false;
@@ -264,19 +270,31 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend b
       const double farewellHeardEnd = heardAt(tones.back().end);
       std::printf(
           "%s: the program started %.0f ms after the server, the intro %.0f ms after that; "
-          "intro heard %.1f ms after its first tick; the end came %.0f ms after the farewell's "
-          "call returned, the farewell's last note heard %.1f ms after its last tick\n",
+          "intro heard %.1f ms after its first tick (%.0f ms after the server started); the "
+          "end came %.0f ms after the farewell's call returned, the farewell's last note heard "
+          "%.1f ms after its last tick\n",
           start.name, static_cast<double>(programStarted - serverStarted) / 1e6,
           static_cast<double>(introTick - programStarted) / 1e6,
           (introHeard - static_cast<double>(introTick)) / 1e6,
+          (introHeard - static_cast<double>(serverStarted)) / 1e6,
           static_cast<double>(ended - farewellReturned) / 1e6,
           (farewellHeardEnd - static_cast<double>(lastEntryEnd)) / 1e6);
+      // The stream was started with the program: when SPACE comes after the server's
+      // first two-second mark, the hold is over and the intro sounds at the usual
+      // latency (a stream started with the intro would be held to the next mark).
+      if (start.programAfter + start.spaceAfter > 2200ms &&
+          introHeard - static_cast<double>(introTick) > 250e6) {
+        judgement.mismatches.push_back(
+            "the intro came " +
+            std::to_string((introHeard - static_cast<double>(introTick)) / 1e6) +
+            " ms late after the server's hold was over");
+      }
       // The end waited for the farewell to be heard, and no longer than the grace
       // past its last tick (with room for the close and a loaded machine).
       if (static_cast<double>(ended) < farewellHeardEnd - 50e6) {
         judgement.mismatches.push_back("the program ended before its farewell was heard");
       }
-      if (ended - lastEntryEnd > SpeakerEngine::kEndGrace + 500'000'000) {
+      if (ended - lastEntryEnd > SpeakerEngine::kEndGrace.count() + 500'000'000) {
         judgement.mismatches.push_back("the end came " +
                                        std::to_string((ended - lastEntryEnd) / 1'000'000) +
                                        " ms after the farewell's last tick");
@@ -286,12 +304,18 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend b
 }
 
 TEST(SoundServers, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd) {
-  AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend::Alsa);
+  AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
+      SoundBackend::Alsa, {{"started with the server, SPACE typed ahead", 0ms, 0ms},
+                           {"started with the server, SPACE after 0.5 s", 0ms, 500ms},
+                           {"started 1.3 s after the server, SPACE after 0.5 s", 1300ms, 500ms},
+                           {"started 1.3 s after the server, SPACE after 1 s", 1300ms, 1000ms}});
 }
 
 // The same on a PulseAudio stream of the program's own.
 TEST(ServerBackends, AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd) {
-  AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(SoundBackend::Pulse);
+  AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
+      SoundBackend::Pulse, {{"started with the server, SPACE typed ahead", 0ms, 0ms},
+                            {"started with the server, SPACE after 0.5 s", 0ms, 500ms}});
 }
 
 // A server frozen when the program starts holds its first open for longer than the

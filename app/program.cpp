@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <source_location>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/built_in_layout.h"
 #include "app/exercise_file.h"
@@ -58,27 +61,100 @@ std::unique_ptr<Speaker> MakeSpeaker(const TickClock& clock, Volume volume) {
   }
 }
 
+// The speaker the tunes are played on, put in once the first screen is out. The real
+// one starts threads and loads the sound library; that waits until the key reader's
+// thread exists, since a thread created while a library loads waits for the load.
+// What is played before it is there is kept and handed to it, in order: every note
+// is placed by its tick, so it sounds as if the speaker had been there all along.
+class LateSpeaker final : public Speaker {
+ public:
+  void Put(std::unique_ptr<Speaker> speaker) {
+    speaker_ = std::move(speaker);
+    for (const Call& call : early_) {
+      if (call.kind == Call::Kind::kBeginRun) speaker_->BeginRun(call.tick);
+      if (call.kind == Call::Kind::kSound) speaker_->Sound(call.tick, call.duration, call.hz);
+      if (call.kind == Call::Kind::kCut) speaker_->Cut(call.tick);
+    }
+    early_.clear();
+  }
+  void BeginRun(Tick firstTick) override {
+    if (speaker_) {
+      speaker_->BeginRun(firstTick);
+    } else {
+      early_.push_back({Call::Kind::kBeginRun, firstTick, 0, 0});
+    }
+  }
+  void Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) override {
+    if (speaker_) {
+      speaker_->Sound(startTick, durationTicks, hz);
+    } else {
+      early_.push_back({Call::Kind::kSound, startTick, durationTicks, hz});
+    }
+  }
+  void Cut(Tick tick) override {
+    if (speaker_) {
+      speaker_->Cut(tick);
+    } else {
+      early_.push_back({Call::Kind::kCut, tick, 0, 0});
+    }
+  }
+
+ private:
+  struct Call {
+    enum class Kind : std::uint8_t { kBeginRun, kSound, kCut };
+    Kind kind;
+    Tick tick;
+    Tick duration;
+    std::uint16_t hz;
+  };
+  std::unique_ptr<Speaker> speaker_;
+  std::vector<Call> early_;
+};
+
+// The keyboard, read only once `before` has run (the first screen is out by then: the
+// Console presents before it asks for a key).
+class KeysAfter final : public KeySource {
+ public:
+  KeysAfter(KeySource& keys, std::function<void()> before)
+      : keys_(keys), before_(std::move(before)) {}
+  KeyString NextKey() override {
+    if (before_) std::exchange(before_, nullptr)();
+    return keys_.NextKey();
+  }
+  void StopReading() override { keys_.StopReading(); }
+
+ private:
+  KeySource& keys_;
+  std::function<void()> before_;
+};
+
 // Everything the trainer runs on, built in the order each part needs the others.
 // The audio device is opened by the speaker's own thread, so nothing here waits for
 // it: the title screen comes up at once, with or without sound. Standard error is
 // kept off the screen from before the audio thread starts until after it has ended.
+// The first screen waits for no thread and for no answer of the terminal: those come
+// once it is out (AfterFirstScreen), before the first key is read and before the
+// first wait of the clock.
 struct Machine {
   QuietStandardError quietStandardError;
   TerminalSession& session;
   MonotonicTickClock monotonicClock;
   PresentingClock clock{monotonicClock};
-  std::unique_ptr<Speaker> speaker;
-  TunePlayer player{clock, *speaker};
+  LateSpeaker speaker;
+  TunePlayer player{clock, speaker};
+  Volume soundVolume;  // the speaker's, put in once the key reader runs
   TerminalDisplay display{session};
   std::optional<BuiltInLayout> layout;
   TerminalKeySource* terminalKeySource = nullptr;
   std::unique_ptr<KeySource> keyboard;
-  std::unique_ptr<KeySource> keys;  // the keyboard, after any keys read at start
+  std::optional<KeysAfter> keys;  // the keyboard, once the first screen is out
   std::optional<Console> console;
+  bool answersTaken = false;
+  bool afterFirstScreen = false;
 
   Machine(TerminalSession& terminal, Volume volume,
           const std::optional<LayoutSwitchRequest>& layoutSwitch)
-      : session(terminal), speaker(MakeSpeaker(clock, volume)) {
+      : session(terminal), soundVolume(volume) {
     if (layoutSwitch) layout.emplace(layoutSwitch->key);
     if (session.StandardInputIsTerminal()) {
       // A keyboard that does not speak UTF-8 sends the locale's character set.
@@ -100,13 +176,14 @@ struct Machine {
     } else {
       keyboard = std::make_unique<RedirectedKeySource>(session.InputFd());
     }
-    if (!keys) keys = std::move(keyboard);
+    keys.emplace(*keyboard, [this] { AfterFirstScreen(); });
     console.emplace(display, *keys, player);
     // A hint written just before a tune must be readable while the tune plays.
     // While the tune plays, the key reader reads the keys (and stamps them as they
     // come); while the trainer waits for a key it reads them itself.
     clock.SetBeforeWait([this] {
       console->Present();
+      AfterFirstScreen();
       if (terminalKeySource != nullptr) terminalKeySource->ProgramBusy();
     });
     // A resize or a continue after a stop, while a tune plays: redraw at once rather
@@ -121,6 +198,27 @@ struct Machine {
   ~Machine() { session.SetKeyWaitWake(-1); }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+
+  // The terminal's answers to the start questions, with the keys typed meanwhile, which
+  // go to the keyboard first. Once.
+  void TakeAnswers() {
+    if (answersTaken) return;
+    answersTaken = true;
+    session.TakeStartAnswers();
+    if (terminalKeySource == nullptr) return;
+    for (const TimedBytes& early : session.TakeEarlyInput())
+      terminalKeySource->TakeEarlyInput(early.bytes, early.arrival);
+  }
+
+  // The answers, then the keyboard's reader (without it the program cannot go on: no
+  // thread is "Out of memory"), then the speaker. Once.
+  void AfterFirstScreen() {
+    if (afterFirstScreen) return;
+    afterFirstScreen = true;
+    TakeAnswers();
+    if (terminalKeySource != nullptr) terminalKeySource->StartReading();
+    speaker.Put(MakeSpeaker(clock, soundVolume));
+  }
 };
 
 // Memory the program must be able to have at start, beyond what the loader mapped. Not
@@ -271,17 +369,19 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
   }
 
   // One round trip asks the terminal all there is to ask; keys typed meanwhile go to
-  // the keyboard first, decoded as every later key.
+  // the keyboard first, decoded as every later key. The built-in layout's switch key
+  // and indicator, shown with the title, depend on the answers: with it they are
+  // waited for before the title; without it they are read once the title is out.
   const bool layoutAsks = machine->layout && machine->terminalKeySource != nullptr;
-  machine->session.Start(StartQuestions{layoutAsks, layoutAsks});
-  if (machine->terminalKeySource != nullptr)
-    machine->terminalKeySource->TakeEarlyInput(machine->session.TakeEarlyInput());
-  if (machine->layout)
+  machine->session.Start(
+      StartQuestions{layoutAsks, layoutAsks},
+      machine->layout ? StartAnswers::kAtOnce : StartAnswers::kAfterTheFirstScreen);
+  if (machine->layout) {
+    machine->TakeAnswers();
     machine->layout->Start(machine->session, machine->display, machine->terminalKeySource);
+  }
   ProgramEnd end = ProgramEnd::Farewell;
   failure = Attempt([&] {
-    // The keyboard's reader before the title: without it the program cannot go on.
-    if (machine->terminalKeySource != nullptr) machine->terminalKeySource->StartReading();
     try {
       body(*machine->console, machine->player);
     } catch (const InputExhausted&) {
@@ -290,6 +390,9 @@ int RunProgramWith(const ProgramBody& body, const ProgramSetup& setup) {
     }
   });
   if (failure) {
+    // No answer may be taken for the report's key, and nothing more is started.
+    machine->TakeAnswers();
+    machine->afterFirstScreen = true;
     machine->keys->StopReading();  // the report waits for a key of its own
     ReportFatalError(*failure, &*machine->console, machine->session);
     end = ProgramEnd::FatalError;

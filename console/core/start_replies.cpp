@@ -24,27 +24,37 @@ std::string StartQueries(StartQuestions questions) {
   return queries;
 }
 
-void StartReplies::Add(char byte) {
-  if (complete_) {
-    other_ += byte;
-    return;
-  }
-  if (pending_.empty() && byte != kEscape) {
-    other_ += byte;
+void StartReplies::AddAt(char byte, ArrivalTime arrival) {
+  if (complete_ || (pending_.empty() && byte != kEscape)) {
+    Keep(byte, arrival);
     return;
   }
   pending_ += byte;
+  pendingArrivals_.push_back(arrival);
   if (Judge()) return;
   // Not an answer: the first byte goes to the keyboard, the rest is looked at again.
   const std::string rest = pending_.substr(1);
-  other_ += pending_[0];
+  const std::vector<ArrivalTime> restArrivals(pendingArrivals_.begin() + 1, pendingArrivals_.end());
+  Keep(pending_[0], pendingArrivals_[0]);
+  ClearPending();
+  for (std::size_t at = 0; at < rest.size(); ++at) AddAt(rest[at], restArrivals[at]);
+}
+
+void StartReplies::Keep(char byte, ArrivalTime arrival) {
+  other_ += byte;
+  if (otherArrivals_.empty() || otherArrivals_.back().arrival != arrival)
+    otherArrivals_.push_back({{}, arrival});
+  otherArrivals_.back().bytes += byte;
+}
+
+void StartReplies::ClearPending() {
   pending_.clear();
-  for (char next : rest) Add(next);
+  pendingArrivals_.clear();
 }
 
 void StartReplies::GiveUp() {
-  other_ += pending_;
-  pending_.clear();
+  for (std::size_t at = 0; at < pending_.size(); ++at) Keep(pending_[at], pendingArrivals_[at]);
+  ClearPending();
 }
 
 bool StartReplies::Judge() {
@@ -59,7 +69,7 @@ bool StartReplies::Judge() {
     if (text[size - 2] == kEscape) {
       if (last != '\\') return false;
       version_ = std::string(text.substr(kVersionStart.size(), size - kVersionStart.size() - 2));
-      pending_.clear();
+      ClearPending();
       return true;
     }
     return last == kEscape || (static_cast<unsigned char>(last) >= 0x20 && last != '\x7f');
@@ -96,7 +106,7 @@ void StartReplies::Finish() {
     if (state.size() == 1 && state[0] >= '0' && state[0] <= '4') metaSendsEscape_ = state[0] - '0';
   }
   // Another mode's answer is nothing to the session.
-  pending_.clear();
+  ClearPending();
 }
 
 }  // namespace klaviatura

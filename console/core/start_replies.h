@@ -9,12 +9,18 @@
 //   - last, the primary device attributes ("CSI c", answered "CSI ? ... c"), which
 //     every terminal answers and so marks the end of the answers.
 // Fed the bytes as they are read, in chunks of any size; any byte that is no part of
-// an answer (a key typed just then) is kept for the keyboard, in order.
+// an answer (a key typed just then) is kept for the keyboard, in order, with the time
+// it arrived, so that the keyboard judges a lone Esc as if it had read it itself.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/monotonic_time.h"
 
 namespace klaviatura {
 
@@ -30,9 +36,25 @@ std::string StartQueries(StartQuestions questions);
 // The queries without the layout: what the program has always asked.
 inline constexpr std::string_view kStartQueries = "\x1b[?1036$p\x1b[c";
 
+// When bytes arrived, on the program's clock, to the millisecond (the keys' time).
+using ArrivalTime = std::chrono::time_point<MonotonicClock, std::chrono::milliseconds>;
+
+// Bytes that arrived together.
+struct TimedBytes {
+  std::string bytes;
+  ArrivalTime arrival{};
+  bool operator==(const TimedBytes&) const = default;
+};
+
 class StartReplies {
  public:
-  void Add(char byte);
+  // Bytes that arrived at `arrival`.
+  void Arrive(std::string_view bytes, ArrivalTime arrival) {
+    arrival_ = arrival;
+    Add(bytes);
+  }
+  // Bytes that arrived with the last ones.
+  void Add(char byte) { AddAt(byte, arrival_); }
   void Add(std::string_view bytes) {
     for (char byte : bytes) Add(byte);
   }
@@ -54,14 +76,23 @@ class StartReplies {
   const std::optional<std::string>& SecondaryAttributes() const { return secondary_; }
   // Bytes that were no part of an answer, in the order they came.
   const std::string& OtherBytes() const { return other_; }
+  // The same, in runs of bytes that arrived together, each with its arrival.
+  const std::vector<TimedBytes>& OtherArrivals() const { return otherArrivals_; }
 
  private:
+  void AddAt(char byte, ArrivalTime arrival);
+  // A byte for the keyboard.
+  void Keep(char byte, ArrivalTime arrival);
   // Whether `pending_` may still grow into an answer; finishes one that is whole.
   bool Judge();
   void Finish();
+  void ClearPending();
 
-  std::string pending_;  // a possible answer, not yet whole
+  ArrivalTime arrival_{};
+  std::string pending_;                       // a possible answer, not yet whole
+  std::vector<ArrivalTime> pendingArrivals_;  // of each byte of pending_
   std::string other_;
+  std::vector<TimedBytes> otherArrivals_;
   std::optional<int> metaSendsEscape_;
   bool keyboardProtocol_ = false;
   std::optional<std::string> version_;

@@ -106,6 +106,13 @@ TerminalKeySource::~TerminalKeySource() {
 void TerminalKeySource::StartReader() {
   readerTried_ = true;
   if (wakeFd_ < 0 || stopFd_ < 0) return;  // nothing to wake the program thread with
+  // The reader begins parked: the program thread starts it at its first wait for a
+  // key or just before its first other wait, and keeps the reading until ProgramBusy.
+  {
+    std::lock_guard lock(mutex_);
+    programReads_ = true;
+    ++turn_;
+  }
   sigset_t every;
   sigfillset(&every);
   sigset_t previous;
@@ -300,9 +307,9 @@ TerminalKeySource::Pumped TerminalKeySource::ReadForKey() {
   }
 }
 
-void TerminalKeySource::TakeEarlyInput(std::string_view bytes) {
+void TerminalKeySource::TakeEarlyInput(std::string_view bytes, KeyTime arrival) {
   std::lock_guard lock(mutex_);
-  collector_.Arrive(bytes, Now());
+  collector_.Arrive(bytes, arrival);
 }
 
 KeyString TerminalKeySource::TakeKey(bool& ended) {

@@ -39,7 +39,8 @@
 //   - When the terminal is gone (end of input, hang-up), the keys still waiting are
 //     given, then NextKey throws InputExhausted: the program ends as at its normal end.
 //   - The reader starts at the first NextKey (the session has set raw mode by then),
-//     on a small stack of its own. When no thread can be had, that NextKey throws
+//     or at StartReading, on a small stack of its own, parked: the program thread
+//     keeps the reading until the next ProgramBusy. When no thread can be had, that NextKey throws
 //     std::system_error (the program's "Out of memory"); anything that fails inside
 //     the reader (memory running out in the decoder) ends it, and the next NextKey
 //     throws that failure on the program thread. When no eventfd can be had, NextKey
@@ -74,8 +75,9 @@ class TerminalKeySource final : public KeySource {
 
   KeyString NextKey() override;
   void StopReading() override;
-  // Starts the reader now rather than at the first NextKey (which does so itself);
-  // throws as NextKey would when no thread can be had.
+  // Starts the reader now rather than at the first NextKey (which does so itself),
+  // parked until the next ProgramBusy; throws as NextKey would when no thread can be
+  // had.
   void StartReading() {
     if (!readerTried_) StartReader();
   }
@@ -85,8 +87,9 @@ class TerminalKeySource final : public KeySource {
   void ProgramBusy();
 
   // Bytes read from the terminal before the source took over (keys typed while the
-  // program asked the terminal something), taken as if they arrived now.
-  void TakeEarlyInput(std::string_view bytes);
+  // program asked the terminal something), taken as if the source had read them at
+  // `arrival` (not later than now).
+  void TakeEarlyInput(std::string_view bytes, KeyTime arrival);
 
   // What answers a key refused by the full queue (the display's bell).
   void SetRefusalBell(std::function<void()> bell) { refusalBell_ = std::move(bell); }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "console/core/start_replies.h"
 #include "console/terminal/session_state.h"
 
@@ -101,33 +102,49 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
   const int waitMs = StartAnswerWait();
   if (waitMs == 0) return;  // asked not to ask: nothing is known of the terminal
   const std::string queries = StartQueries(questions);
-  // Raw mode is on, so every byte that comes is read as it comes: the answers, and
-  // any key typed meanwhile (kept, in order, for the keyboard). The terminal answers
-  // in one write or a few; each read takes all that is there.
   if (!WriteAll(outputFd_, queries.data(), queries.size(),
                 {std::chrono::milliseconds(waitMs), nullptr}))
     return;
+  answerDeadline_ = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
+}
+
+void TerminalSession::ReadStartAnswers() {
+  if (!answerDeadline_) return;
+  const MonotonicTime deadline = *answerDeadline_;
+  answerDeadline_.reset();
+  // Raw mode is on, so every byte that comes is read as it comes: the answers, and
+  // any key typed meanwhile (kept, in order, for the keyboard). The terminal answers
+  // in one write or a few; each read takes all that is there.
   const int inputFd = outputFd_;
-  const MonotonicTime deadline = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
   while (!replies_.Complete()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicClock::now());
-    if (left.count() <= 0) break;
+    const std::chrono::nanoseconds left = deadline - MonotonicClock::now();
+    if (left <= std::chrono::nanoseconds::zero()) break;
     pollfd ready{inputFd, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    const int polled =
+        poll(&ready, 1, PollMilliseconds(std::chrono::ceil<std::chrono::milliseconds>(left)));
     if (polled < 0 && errno != EINTR) break;
     if (polled <= 0) continue;
     char bytes[512];
     const ssize_t count = read(inputFd, bytes, sizeof bytes);
     if (count > 0) {
-      replies_.Add(std::string_view(bytes, static_cast<std::size_t>(count)));
+      replies_.Arrive(std::string_view(bytes, static_cast<std::size_t>(count)),
+                      std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now()));
     } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
       break;
     }
   }
   replies_.GiveUp();
   metaSendsEscapeWasSet_ = replies_.MetaSendsEscapeWasSet();
-  earlyInput_ = replies_.OtherBytes();
+  earlyInput_ = replies_.OtherArrivals();
+}
+
+void TerminalSession::TakeStartAnswers() {
+  if (!answerDeadline_) return;
+  ReadStartAnswers();
+  if (!started_ || !metaSendsEscapeWasSet_) return;
+  // The restore leaves mode 1036 on, as the terminal had it.
+  const session_detail::HeldSignals held;
+  BuildRestoreBytes(cursorPlace_);
 }
 
 TerminalSession::~TerminalSession() {
@@ -162,7 +179,7 @@ void TerminalSession::SetExtraModes(std::string enter, std::string leave) {
   BuildRestoreBytes(cursorPlace_);
 }
 
-void TerminalSession::Start(StartQuestions questions) {
+void TerminalSession::Start(StartQuestions questions, StartAnswers answers) {
   if (started_) return;
   started_ = true;
   session_detail::SessionState& state = *signals_;
@@ -183,6 +200,7 @@ void TerminalSession::Start(StartQuestions questions) {
   state.started = 1;
   session_detail::ReenterFromSignal(state);
   if (outputFd_ >= 0 && traits_.cursorAddressing) AskAtStart(questions);
+  if (answers == StartAnswers::kAtOnce) ReadStartAnswers();
   {
     // The entry bytes and the full restore, together: a signal sees neither or both.
     const session_detail::HeldSignals held;
@@ -201,6 +219,8 @@ void TerminalSession::SetKeyWaitWake(int eventFd) { signals_->keyWaitWake = even
 
 void TerminalSession::Restore() {
   if (!started_) return;
+  // Answers still to come decide how mode 1036 is put back.
+  TakeStartAnswers();
   started_ = false;
   session_detail::SessionState& state = *signals_;
   {

@@ -13,7 +13,12 @@
 // as they come, for at most kStartAnswerWait (KLAVIATURA_ANSWER_WAIT: milliseconds;
 // 0 asks nothing). Keys typed meanwhile, before, amid or after the answers, are kept
 // in order (TakeEarlyInput) for the keyboard, which decodes them as any other.
-// Restore() puts mode 1036 back as it was.
+// Restore() puts mode 1036 back as it was. When nothing of the first screen depends
+// on the answers, the program lets Start() go on at once and reads them once that
+// screen is out (TakeStartAnswers), before it reads any key: a terminal that never
+// answers then delays the first key, not the first screen. The terminal answers in
+// the order it was asked, so the mode's state is the one from before the session's
+// own modes, which go out behind the questions.
 //
 // Start() installs the signal handlers, puts the terminal in raw mode (keys one at a
 // time, no echo, no line editing, no signal or flow-control keys, Enter as 13;
@@ -38,10 +43,12 @@
 //   ... console.Present(); player.StopTunes(); session.Restore();
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/core/session_bytes.h"
 #include "console/core/start_replies.h"
@@ -54,6 +61,10 @@ namespace klaviatura {
 namespace session_detail {
 struct SessionState;
 }
+
+// When Start() reads the terminal's answers: before the screen's modes go out, or
+// later, once the first screen is drawn (TakeStartAnswers).
+enum class StartAnswers : std::uint8_t { kAtOnce, kAfterTheFirstScreen };
 
 struct TerminalSize {
   int rows = kScreenRows;
@@ -78,7 +89,13 @@ class TerminalSession {
   const TerminalTraits& Traits() const { return traits_; }
 
   // Raw mode, then the start questions (`questions` beside mode 1036), then the modes.
-  void Start(StartQuestions questions = {});
+  // The answers are waited for before the modes go out, unless `answers` says they
+  // are taken later (TakeStartAnswers), when nothing drawn before depends on them.
+  void Start(StartQuestions questions = {}, StartAnswers answers = StartAnswers::kAtOnce);
+  // Reads the answers still to come, within the same bound from when the questions
+  // went out; at once when they are in or were not asked. The restore then puts mode
+  // 1036 back as the terminal had it.
+  void TakeStartAnswers();
   void Restore();
 
   // What the terminal answered at start (nothing when it was not asked or answered
@@ -99,8 +116,9 @@ class TerminalSession {
   // set before or after Start(), from the main thread.
   void SetExtraModes(std::string enter, std::string leave);
 
-  // Keys that arrived amid the terminal's answers at start, for the keyboard.
-  std::string TakeEarlyInput() { return std::move(earlyInput_); }
+  // Keys that arrived amid the terminal's answers at start, for the keyboard, in the
+  // runs they arrived in.
+  std::vector<TimedBytes> TakeEarlyInput() { return std::move(earlyInput_); }
 
   // An async-signal-safe function that a terminating signal runs after the restore and
   // before the program ends (the session's last writes), given the signal's number; what
@@ -123,6 +141,7 @@ class TerminalSession {
  private:
   void BuildRestoreBytes(std::optional<TerminalPosition> place);
   void AskAtStart(StartQuestions questions);
+  void ReadStartAnswers();
   void BuildEnterBytes();
 
   int outputFd_ = -1;
@@ -135,7 +154,8 @@ class TerminalSession {
   std::optional<TerminalPosition> cursorPlace_;  // none until the screen is drawn
   bool metaSendsEscapeWasSet_ = false;
   StartReplies replies_;
-  std::string earlyInput_;
+  std::optional<MonotonicTime> answerDeadline_;  // while answers may come
+  std::vector<TimedBytes> earlyInput_;
   std::string extraEnter_;
   std::string extraLeave_;
   bool started_ = false;

@@ -1,9 +1,9 @@
 // The keys and the ways out, end to end in the pseudo-terminal: what fails inside the
 // key reader, the moments of the start-up exchange (signals, keys typed then, a
-// terminal that never answers), a terminal that has stopped reading, pastes that go
-// on and on, keys typed during the farewell, F3 with its modifiers, and the Esc that
-// must not wait behind a row of wrong keys. Waits are for what the screen shows;
-// the pauses inside a dripping paste are part of what is typed.
+// terminal that never answers or answers once the title is up), a terminal that has stopped
+// reading, pastes that go on and on, keys typed during the farewell, F3 with its modifiers, and the
+// Esc that must not wait behind a row of wrong keys. Waits are for what the screen shows; the
+// pauses inside a dripping paste are part of what is typed.
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +185,24 @@ TEST(KeysAndEnds, AnEscTypedWhileTheTerminalNeverAnswersIsKept) {
       << process->Screen().ScreenText();
   EXPECT_TRUE(ExitedWithZero(process->WaitForExit(Milliseconds{30'000})));
   ExpectTerminalRestored(*process);
+}
+
+// The title does not wait for the answers. A terminal that answers only once the title
+// is up: the keys typed before its answer are kept in order with their meaning (SPACE
+// leaves the title, the Enter with it is the premature Enter), and the answer is
+// heeded (mode 1036, which the terminal had on, is left on at the end).
+TEST(KeysAndEnds, TheTitleComesBeforeTheAnswersThatAreStillHeeded) {
+  auto process = Start({"KLAVIATURA_ANSWER_WAIT=5000"}, false);
+  ASSERT_TRUE(process->ReadUntil([&] { return ShowsTitle(*process); }))
+      << process->Screen().ScreenText();
+  ASSERT_TRUE(process->Write(" \r"));
+  ASSERT_TRUE(process->Write("\x1b[?1036;1$y\x1b[?64;1;2c"));
+  ASSERT_TRUE(process->ReadUntil([&] {
+    return ShowsAnywhere(process->Screen(), kPrematureEnterMessage);
+  })) << process->Screen().ScreenText();
+  process->Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWithZero(process->WaitForExit()));
+  EXPECT_TRUE(process->Screen().PrivateModes().at(1036)) << "mode 1036 turned off at the end";
 }
 
 // Asked not to ask: nothing is written before the screen, and the title comes.

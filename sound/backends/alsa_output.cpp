@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "sound/core/sample_position.h"
 
 namespace klaviatura {
@@ -231,8 +232,7 @@ int AlsaOutput::Status(DeviceStatus& status) {
   if (result < 0) return result;
   snd_htimestamp_t stamp{};
   Library().snd_pcm_status_get_htstamp(raw, &stamp);
-  const std::int64_t stamped =
-      static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+  const std::int64_t stamped = MonotonicTimeOf(stamp).time_since_epoch().count();
   // A stream that has not started, or a plugin that keeps no stamp, gives 0 or a
   // stale time: the moment of the query is then the best there is.
   status.nanoseconds =

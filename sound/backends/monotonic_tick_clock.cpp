@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 
 #include "base/monotonic_time.h"
+#include "base/system_time.h"
 #include "sound/core/tick_time.h"
 
 namespace klaviatura {
@@ -34,8 +35,7 @@ Tick MonotonicTickClock::Now() {
 
 void MonotonicTickClock::WaitUntil(Tick tick) {
   const std::int64_t instant = InstantOf(anchor_, tick);
-  const timespec until{static_cast<std::time_t>(instant / kNanosecondsPerSecond),
-                       static_cast<long>(instant % kNanosecondsPerSecond)};
+  const timespec until = TimespecOf(std::chrono::nanoseconds(instant));
   // One absolute deadline for the whole wait: an interruption resumes towards the
   // same instant instead of adding a fresh sleep on top of what has passed.
   while (Now() < tick) {

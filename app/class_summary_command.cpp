@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/class_summary.h"
 #include "app/command_line_output.h"
 #include "app/report_file.h"
-#include "app/results_format.h"
-#include "app/summary_outputs.h"
 #include "base/teacher_language.h"
+#include "class/class_summary.h"
+#include "class/results_format.h"
+#include "class/summary_outputs.h"
 #include "console/terminal/write_all.h"
 
 namespace klaviatura {

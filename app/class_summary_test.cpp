@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/class_summary.h"
 #include "app/results_folder.h"
-#include "app/results_format.h"
-#include "app/summary_outputs.h"
 #include "base/control_characters.h"
 #include "base/teacher_language.h"
+#include "class/class_summary.h"
+#include "class/results_format.h"
+#include "class/summary_outputs.h"
 
 namespace klaviatura {
 namespace {

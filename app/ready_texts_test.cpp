@@ -1,7 +1,7 @@
 // The texts kept ready for an end by a signal, one exercise at a time, are byte for
 // byte the texts made from the whole record at the same moment, after every record of
 // a long session; and nothing is kept ready when the session writes neither.
-#include "app/ready_texts.h"
+#include "class/ready_texts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "app/results_format.h"
 #include "app/session_saving.h"
+#include "class/results_format.h"
 #include "trainer/session_record.h"
 #include "trainer/session_report.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "app/command_line_output.h"
-#include "app/results_format.h"
 #include "base/monotonic_time.h"
 #include "base/teacher_language.h"
+#include "class/results_format.h"
 #include "trainer/session_report.h"
 
 namespace klaviatura {

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "app/program_options.h"
-#include "app/ready_texts.h"
 #include "app/report_file.h"
 #include "app/results_folder.h"
+#include "class/ready_texts.h"
 #include "trainer/session_log.h"
 #include "trainer/session_record.h"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ready_texts.h"
-#include "app/results_format.h"
+#include "class/ready_texts.h"
+#include "class/results_format.h"
 #include "trainer/session_record.h"
 #include "trainer/session_report.h"
 

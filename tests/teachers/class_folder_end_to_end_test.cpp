@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/results_format.h"
+#include "class/results_format.h"
 #include "tests/pty/pty_process.h"
 #include "tests/teachers/program_run.h"
 #include "tests/teachers/test_accounts.h"

@@ -1,4 +1,4 @@
-#include "app/results_format.h"
+#include "class/results_format.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,8 +1,8 @@
-#include "app/ready_texts.h"
+#include "class/ready_texts.h"
 
 #include <utility>
 
-#include "app/results_format.h"
+#include "class/results_format.h"
 
 namespace klaviatura {
 

@@ -1,12 +1,12 @@
-#include "app/class_summary.h"
+#include "class/class_summary.h"
 
 #include <algorithm>
 #include <csignal>
 #include <map>
 #include <tuple>
 
-#include "app/results_format.h"
 #include "base/teacher_language.h"
+#include "class/results_format.h"
 
 namespace klaviatura {
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "app/summary_outputs.h"
 #include "base/control_characters.h"
 #include "base/teacher_language.h"
+#include "class/summary_outputs.h"
 
 namespace klaviatura {
 

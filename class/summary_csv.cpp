@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "app/results_format.h"
-#include "app/summary_outputs.h"
 #include "base/control_characters.h"
 #include "base/teacher_language.h"
+#include "class/results_format.h"
+#include "class/summary_outputs.h"
 
 namespace klaviatura {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/class_summary.h"
-#include "app/results_format.h"
-#include "app/summary_outputs.h"
+#include "class/class_summary.h"
+#include "class/results_format.h"
+#include "class/summary_outputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace klaviatura;

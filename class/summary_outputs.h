@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/class_summary.h"
+#include "class/class_summary.h"
 
 namespace klaviatura {
 

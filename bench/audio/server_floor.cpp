@@ -94,7 +94,8 @@ int Main(int clicks, const std::string& serverName) {
     // The click fills the stream's buffer, which starts it.
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(click.size());) {
       const std::int64_t taken =
-          device->Write(click.data() + at, static_cast<std::int64_t>(click.size()) - at);
+          device->Write(click.data() + at, Frames(static_cast<std::int64_t>(click.size()) - at))
+              .Count();
       if (taken > 0)
         at += taken;
       else

@@ -28,7 +28,7 @@
 #include "bench/audio/bench_server.h"
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/signal_analysis.h"
@@ -99,8 +99,8 @@ void Judge(const std::vector<std::int16_t>& recording, const std::vector<const c
           48000.0;
       const double length = tone.end - tone.onset;
       const double onset = tone.onset - first;
-      const double wantedLength = SampleOfTick(notes[i].duration, 0, 0).Value();
-      const double wantedOnset = SampleOfTick(notes[i].start, 0, 0).Value();
+      const double wantedLength = SampleOfTick(notes[i].duration, 0, Frames(0)).Value();
+      const double wantedOnset = SampleOfTick(notes[i].start, 0, Frames(0)).Value();
       ++tally.notes;
       if (std::fabs(hz - notes[i].hz) > 1.0 || std::fabs(length - wantedLength) > kTolerance ||
           std::fabs(onset - wantedOnset) > kTolerance) {

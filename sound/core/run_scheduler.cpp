@@ -7,14 +7,14 @@
 namespace klaviatura {
 
 RunScheduler::RunScheduler(Frames firstSample, double amplitude)
-    : amplitude_(amplitude), renderer_(firstSample.Count(), amplitude) {}
+    : amplitude_(amplitude), renderer_(firstSample, amplitude) {}
 
 void RunScheduler::BeginRun(Tick firstTick) {
   if (Continuing()) return;
   anchored_ = false;
   anchorTick_ = firstTick;
-  pendingAdjustment_ = 0;
-  appliedAdjustment_ = 0;
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
 }
 
 void RunScheduler::Anchor(Frames anchorSample) {
@@ -22,7 +22,7 @@ void RunScheduler::Anchor(Frames anchorSample) {
   anchored_ = true;
   // Entries skipped before the run was anchored are gone already.
   if (!entries_.Empty()) anchorTick_ = entries_.Front().start;
-  anchorSample_ = anchorSample.Count();
+  anchorSample_ = anchorSample;
 }
 
 void RunScheduler::BeginRun(Tick firstTick, Frames anchorSample) {
@@ -31,13 +31,13 @@ void RunScheduler::BeginRun(Tick firstTick, Frames anchorSample) {
 }
 
 void RunScheduler::Restart() {
-  renderer_ = ToneRenderer(0, amplitude_);
+  renderer_ = ToneRenderer(Frames(0), amplitude_);
   if (anchored_) {
     entries_.Clear();
     anchored_ = false;
   }
-  pendingAdjustment_ = 0;
-  appliedAdjustment_ = 0;
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
 }
 
 const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
@@ -49,16 +49,16 @@ const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
 }
 
 Frames RunScheduler::FirstWaitingSample() const {
-  std::int64_t skipped = 0;
+  Frames skipped(0);
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     const Entry& entry = entries_.At(i);
     if (entry.skipped) {
       skipped += LengthOf(entry);
     } else if (!entry.placed) {
-      return Frames(PositionOf(entry.start).whole - skipped);
+      return PositionOf(entry.start).whole - skipped;
     }
   }
-  return Frames(renderer_.NextSample());
+  return renderer_.NextSample();
 }
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
@@ -82,25 +82,25 @@ void RunScheduler::Cut(Tick tick) {
   if (anchored_) renderer_.Cut(PositionOf(tick));
 }
 
-void RunScheduler::AdjustAnchor(Frames samples) { pendingAdjustment_ += samples.Count(); }
+void RunScheduler::AdjustAnchor(Frames samples) { pendingAdjustment_ += samples; }
 
 Frames RunScheduler::SkipWaiting(Frames samples) {
-  std::int64_t skipped = 0;
+  Frames skipped(0);
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     Entry& entry = entries_.At(i);
     if (entry.placed || entry.skipped) continue;
-    if (skipped >= samples.Count()) break;
+    if (skipped >= samples) break;
     entry.skipped = true;
     skipped += LengthOf(entry);
   }
   // Nothing of an unanchored run has a place yet: what is skipped simply goes.
   while (!anchored_ && !entries_.Empty() && entries_.Front().skipped) entries_.Pop();
-  return Frames(skipped);
+  return skipped;
 }
 
 void RunScheduler::Clear() {
   entries_.Clear();
-  pendingAdjustment_ = 0;
+  pendingAdjustment_ = Frames(0);
   renderer_.Cut(renderer_.Horizon());
 }
 
@@ -115,12 +115,12 @@ void RunScheduler::KeepWaiting() {
     }
   }
   anchored_ = false;
-  pendingAdjustment_ = 0;
-  appliedAdjustment_ = 0;
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
   renderer_.Cut(renderer_.Horizon());
 }
 
-void RunScheduler::PlaceBefore(std::int64_t limit) {
+void RunScheduler::PlaceBefore(Frames limit) {
   if (!anchored_) return;
   const SamplePosition end{limit, 0.0};
   while (!entries_.Empty()) {
@@ -136,13 +136,13 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
       if (!(start < end)) return;
       if (!renderer_.Add(start, entry.hz)) return;
       entry.placed = true;
-      if (entry.hz == 0 && pendingAdjustment_ != 0) {
+      if (entry.hz == 0 && pendingAdjustment_ != Frames(0)) {
         // The drift is taken up here, in this silence, a little at a time, and the
         // silence keeps at least half its length so that two notes never run
         // together; whatever does not fit waits for the next silent entry.
-        const std::int64_t length = PositionOf(entry.end).whole - start.whole;
-        const std::int64_t most = std::min(kMostAdjustmentPerSilence.Count(), length / 2);
-        const std::int64_t taken = std::clamp(pendingAdjustment_, -most, most);
+        const Frames length = PositionOf(entry.end).whole - start.whole;
+        const Frames most = std::min(kMostAdjustmentPerSilence, length / 2);
+        const Frames taken = std::clamp(pendingAdjustment_, -most, most);
         anchorSample_ += taken;
         pendingAdjustment_ -= taken;
         appliedAdjustment_ += taken;
@@ -158,7 +158,8 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
 }
 
 void RunScheduler::Render(std::span<std::int16_t> out) {
-  PlaceBefore(renderer_.NextSample() + static_cast<std::int64_t>(out.size()) + kStepHalfWidth + 1);
+  PlaceBefore(renderer_.NextSample() +
+              Frames(static_cast<std::int64_t>(out.size()) + kStepHalfWidth + 1));
   renderer_.Render(out);
 }
 

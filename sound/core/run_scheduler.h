@@ -23,7 +23,6 @@
 #include <span>
 
 #include "base/fixed_ring.h"
-#include "sound/core/sample_position.h"
 #include "sound/core/stream_time.h"
 #include "sound/core/tick_clock.h"
 #include "sound/core/tone_renderer.h"
@@ -83,14 +82,14 @@ class RunScheduler {
 
   void Render(std::span<std::int16_t> out);
 
-  Frames NextSample() const { return Frames(renderer_.NextSample()); }
+  Frames NextSample() const { return renderer_.NextSample(); }
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
-  Frames EarliestAnchor() const { return Frames(renderer_.Horizon().whole); }
-  Frames AnchorSample() const { return Frames(anchorSample_); }
+  Frames EarliestAnchor() const { return renderer_.Horizon().whole; }
+  Frames AnchorSample() const { return anchorSample_; }
   // Samples taken up by AdjustAnchor so far in this timeline.
-  Frames AppliedAdjustment() const { return Frames(appliedAdjustment_); }
-  Frames PendingAdjustment() const { return Frames(pendingAdjustment_); }
+  Frames AppliedAdjustment() const { return appliedAdjustment_; }
+  Frames PendingAdjustment() const { return pendingAdjustment_; }
   // Nothing waits and the output has settled.
   bool Idle() const { return entries_.Empty() && renderer_.AtRest(); }
 
@@ -107,11 +106,11 @@ class RunScheduler {
   };
 
   const Entry* FirstWaiting() const;
-  std::int64_t LengthOf(const Entry& entry) const {
+  Frames LengthOf(const Entry& entry) const {
     return PositionOf(entry.end).whole - PositionOf(entry.start).whole;
   }
   // Hands the renderer every segment that begins before sample `limit`.
-  void PlaceBefore(std::int64_t limit);
+  void PlaceBefore(Frames limit);
   SamplePosition PositionOf(Tick tick) const {
     return SampleOfTick(tick, anchorTick_, anchorSample_);
   }
@@ -120,9 +119,9 @@ class RunScheduler {
   ToneRenderer renderer_;
   bool anchored_ = false;
   Tick anchorTick_ = 0;
-  std::int64_t anchorSample_ = 0;
-  std::int64_t pendingAdjustment_ = 0;
-  std::int64_t appliedAdjustment_ = 0;
+  Frames anchorSample_;
+  Frames pendingAdjustment_;
+  Frames appliedAdjustment_;
   std::uint32_t tune_ = 0;
 
   FixedRing<Entry, kEntryCapacity> entries_;

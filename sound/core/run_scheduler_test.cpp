@@ -41,7 +41,7 @@ std::vector<std::int16_t> Render(RunScheduler& scheduler, std::size_t length, st
 }
 
 double At(Tick tick, Tick anchorTick, std::int64_t anchorSample) {
-  return SampleOfTick(tick, anchorTick, anchorSample).Value();
+  return SampleOfTick(tick, anchorTick, Frames(anchorSample)).Value();
 }
 
 TEST(RunScheduler, EntriesFallOnTheSamplesOfTheirTicks) {

@@ -126,8 +126,8 @@ class StreamFeeder {
   const DeviceClockModel& Model() const { return model_; }
 
  private:
-  Frames Period() const { return Frames(device_.PeriodFrames()); }
-  Frames Buffer() const { return Frames(device_.BufferFrames()); }
+  Frames Period() const { return device_.PeriodFrames(); }
+  Frames Buffer() const { return device_.BufferFrames(); }
   // The monotonic time of `tick`, by the latest run's first tick.
   MonotonicTime TimeAt(Tick tick) const;
   // Whether the waiting run's first entry is near enough to be placed.

@@ -20,7 +20,7 @@
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
 #include "sound/backends/sound_backends.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/signal_analysis.h"
@@ -36,7 +36,7 @@ constexpr const char* kIntroTune = "O4L13EFGA.GA.";
 constexpr const char* kWarningTune = "o4l11FFFGFECCCGGABA";
 
 // Sample count of `ticks` player ticks.
-double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
+double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, Frames(0)).Value(); }
 
 // Everything written to standard error while it lives goes to a file instead.
 class StandardErrorCapture {

@@ -31,8 +31,8 @@
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
 #include "sound/backends/sound_backends.h"
-#include "sound/core/sample_position.h"
 #include "sound/core/speaker_engine.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/signal_analysis.h"
@@ -55,7 +55,7 @@ constexpr const char* kFarewell = "o4l9a.ga.ga.agf.egaP1";
 // 2 ms, in samples.
 constexpr double kTolerance = 96.0;
 
-double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
+double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, Frames(0)).Value(); }
 
 std::size_t NoteCount(const std::vector<const char*>& tunes) {
   std::size_t count = 0;
@@ -212,13 +212,13 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
         TunePlayer player(clock, speaker);
         programStarted = MonotonicNanoseconds();
         std::this_thread::sleep_for(start.spaceAfter);
-        introTick = clock.NanosecondsOf(clock.Now() + 1);
+        introTick = NanosecondsOf(clock.TimeOf(clock.Now() + 1));
         player.PlayTune(kIntro);
         player.PlayTune(kFarewell);
         farewellReturned = MonotonicNanoseconds();
         player.StopTunes();
         // The farewell's last A ends a tick after its call returned.
-        lastEntryEnd = clock.NanosecondsOf(clock.Now() + 1);
+        lastEntryEnd = NanosecondsOf(clock.TimeOf(clock.Now() + 1));
       }
       const std::int64_t ended = MonotonicNanoseconds();
       recorderStart.join();
@@ -376,7 +376,7 @@ void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
                std::vector<TimedTune>& played, std::chrono::milliseconds pause) {
   const Tick before = clock.Now();
   player.PlayTune(music);
-  played.push_back({music, clock.NanosecondsOf(before + 1)});
+  played.push_back({music, NanosecondsOf(clock.TimeOf(before + 1))});
   player.WaitTuneIdle();
   std::this_thread::sleep_for(pause);
 }

@@ -119,7 +119,7 @@ int Main(int clicks, const std::string& serverName) {
   std::this_thread::sleep_for(300ms);
 
   const auto samples = recorder.Samples();
-  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
   std::vector<double> floors;
   std::size_t next = 0;
   for (const double at : written) {

@@ -71,7 +71,7 @@ struct Tally {
 // Judges one batch's recording against its tunes; prints each fault.
 void Judge(const std::vector<std::int16_t>& recording, const std::vector<const char*>& tunes,
            Tally& tally) {
-  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   std::size_t wanted = 0;
   for (const char* tune : tunes) wanted += NotesOfTune(tune).size();
   if (tones.size() != wanted) {
@@ -147,7 +147,7 @@ int Main(int minutes, const std::string& serverName) {
     WaitFor(
         [&] {
           const auto samples = server.Recorder().Samples();
-          const auto tones = FindTones(samples, kToneAmplitude, 200);
+          const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
           return tones.size() >= wanted &&
                  static_cast<double>(samples.size()) - tones.back().end > 24000.0;
         },

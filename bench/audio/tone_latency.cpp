@@ -103,7 +103,7 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
   }
 
   const auto samples = recorder.Samples();
-  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
   std::vector<double> latencies;
   double worstSilenceError = 0.0;
   std::size_t silencesJudged = 0;

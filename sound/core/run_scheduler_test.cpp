@@ -57,7 +57,7 @@ TEST(RunScheduler, EntriesFallOnTheSamplesOfTheirTicks) {
     if (expected.empty()) expected = samples;
     EXPECT_EQ(samples, expected);
   }
-  const auto tones = FindTones(expected, kToneAmplitude, 400);
+  const auto tones = FindTones(expected, kToneAmplitude, Frames(400));
   const auto entries = IntroEntries(1);
   ASSERT_EQ(tones.size(), 6u);
   for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -86,7 +86,7 @@ TEST(RunScheduler, ALongRunEndsExactlyWhereTheArithmeticSays) {
   for (Tick i = 0; i < kSilences; ++i) scheduler.Sound(7 + i * kLongest, kLongest, 0);
   scheduler.Sound(noteTick, 300, 440);
   const auto samples = Render(scheduler, 30000, 4096);
-  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(tones[0].onset + static_cast<double>(firstSample), static_cast<double>(exactStart),
               0.5);
@@ -114,7 +114,7 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
     for (const Entry& entry : IntroEntries(1))
       scheduler.Sound(entry.start, entry.duration, entry.hz);
     scheduler.AdjustAnchor(Frames(row.adjustment));
-    const auto tones = FindTones(Render(scheduler, 60000, 333), kToneAmplitude, 200);
+    const auto tones = FindTones(Render(scheduler, 60000, 333), kToneAmplitude, Frames(200));
     const auto entries = IntroEntries(1);
     ASSERT_EQ(tones.size(), 6u);
     for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -138,7 +138,7 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   cut.Render(before);
   cut.Cut(200);
   const auto afterCut = Render(cut, 60000, 1000);
-  auto tones = FindTones(afterCut, kToneAmplitude, 400);
+  auto tones = FindTones(afterCut, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 3u);
   // Within a sample: the cut falls next to one of the wave's own edges, and the two
   // steps blur into one.
@@ -157,7 +157,7 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   timeline.BeginRun(700, Frames(1200));
   for (const Entry& entry : IntroEntries(700))
     timeline.Sound(entry.start, entry.duration, entry.hz);
-  tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, 400);
+  tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, Frames(400));
   std::vector<Entry> notes;
   for (const Tick first : {Tick{1}, Tick{700}}) {
     for (const Entry& entry : IntroEntries(first)) {

@@ -97,7 +97,7 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
       EXPECT_LE(outcome.endedAt, outcome.stoppedAt + SpeakerEngine::kEndLinger + closing);
       continue;
     }
-    const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+    const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, Frames(200));
     std::size_t notes = 0;
     for (const std::vector<Note>& run : plan.runs) notes += run.size();
     ASSERT_EQ(tones.size(), notes) << "notes lost";

@@ -181,7 +181,7 @@ TEST(StreamFeeder, RunsOnARunningStreamAllComeTheSameTimeAfterTheirTicks) {
   const Outcome outcome = Simulate(plan, {});
   // Only after the last run: the stream never stopped between them.
   ASSERT_EQ(outcome.pauses, 1);
-  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, Frames(200));
   std::size_t first = 0;
   std::vector<double> latencies;
   for (const std::vector<Note>& run : plan.runs) {

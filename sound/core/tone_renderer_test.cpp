@@ -47,7 +47,7 @@ TEST(ToneRenderer, EdgesLieOnTheirExactPositions) {
     const auto samples = RenderNote(startPosition, endPosition, row.hz, 5200);
 
     // The onset and the end cross half the level at the segment's bounds.
-    const auto tones = FindTones(samples, kToneAmplitude, 400);
+    const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_NEAR(tones[0].onset, row.start, 0.5);
     EXPECT_NEAR(tones[0].end, end, 0.5);
@@ -134,7 +134,7 @@ TEST(ToneRenderer, BlockSizeChangesNothing) {
   }
   // The timeline as heard: the repeated 7902 Hz is one tone, the one above hearing
   // is silence, and nothing sounds after the cut.
-  const auto tones = FindTones(expected, kToneAmplitude, 400);
+  const auto tones = FindTones(expected, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 3u);
   EXPECT_NEAR(tones[0].end, 6530.77, 0.5);
   EXPECT_NEAR(tones[1].onset, 7356.1, 0.5);
@@ -151,7 +151,7 @@ TEST(ToneRenderer, StartsInThePastMoveToTheHorizon) {
   renderer.Add({Frames(10), 0.0}, 440);
   renderer.Add({Frames(5000), 0.0}, 0);
   const auto later = Render(renderer, 6000, 100);
-  const auto tones = FindTones(later, kToneAmplitude, 400);
+  const auto tones = FindTones(later, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(tones[0].onset, 16.0, 0.5);
   EXPECT_NEAR(tones[0].end, 4000.0, 0.5);
@@ -199,8 +199,8 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
     if (row.scale == 0.0) {
       EXPECT_EQ(scaled, std::vector<std::int16_t>(full.size(), 0));
     } else {
-      const auto fullTones = FindTones(full, kToneAmplitude, 400);
-      const auto tones = FindTones(scaled, ToneAmplitudeAt(volume), 400);
+      const auto fullTones = FindTones(full, kToneAmplitude, Frames(400));
+      const auto tones = FindTones(scaled, ToneAmplitudeAt(volume), Frames(400));
       ASSERT_EQ(tones.size(), fullTones.size());
       for (std::size_t i = 0; i < tones.size(); ++i) {
         EXPECT_NEAR(tones[i].onset, fullTones[i].onset, 0.5);

@@ -266,7 +266,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
   }
 
   // The notes heard, and the notes of the runs that must be heard whole, last.
-  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, Frames(200));
   std::vector<Note> wanted;
   std::vector<std::size_t> runOf;
   for (std::size_t run = row.firstWholeRun; run < plan.runs.size(); ++run) {
@@ -331,7 +331,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
   }
   if (row.usualDelayFrom != kNoRun) {
     const Outcome usual = Simulate(plan, Untroubled(row.script));
-    const auto usualTones = FindTones(usual.written, kToneAmplitude, 200);
+    const auto usualTones = FindTones(usual.written, kToneAmplitude, Frames(200));
     std::size_t firstTone = 0;
     for (std::size_t run = 0; run < row.usualDelayFrom; ++run) {
       firstTone += plan.runs[run].size();

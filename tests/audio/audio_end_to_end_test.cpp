@@ -95,7 +95,7 @@ std::vector<std::string> IntroMismatches(const std::vector<std::int16_t>& record
                                          const std::string& label) {
   // Two milliseconds, in samples.
   constexpr double kTolerance = 96.0;
-  const auto tones = FindTones(recording, kToneAmplitude, 400);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(400));
   if (tones.size() != std::size(kIntroNotes)) {
     std::string found = label + ": " + std::to_string(tones.size()) + " tones instead of " +
                         std::to_string(std::size(kIntroNotes)) + ":\n";
@@ -143,7 +143,7 @@ void RecordIntroTune(PrivatePulseServer& server, TunePlayer& player, const std::
   EXPECT_TRUE(WaitFor(
       [&] {
         const auto samples = server.Recorder().Samples();
-        const auto tones = FindTones(samples, kToneAmplitude, 400);
+        const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
         return tones.size() >= std::size(kIntroNotes) &&
                static_cast<double>(samples.size()) - tones.back().end > 9600.0;
       },

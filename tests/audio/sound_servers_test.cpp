@@ -78,7 +78,7 @@ constexpr double kRecorderMargin = 1.0;
 std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recording,
                                         const std::vector<const char*>& tunes,
                                         bool endedByStopTunes = false) {
-  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   if (tones.size() != NoteCount(tunes)) {
     std::string found = std::to_string(tones.size()) + " tones instead of " +
                         std::to_string(NoteCount(tunes)) + ":\n";
@@ -133,7 +133,7 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
   return WaitFor(
       [&] {
         const auto samples = recorder.Samples();
-        const auto tones = FindTones(samples, kToneAmplitude, 200);
+        const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
         return tones.size() >= count &&
                static_cast<double>(samples.size()) - tones.back().end > 24000.0;
       },
@@ -228,7 +228,7 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
       judgement.end = MonotonicNanoseconds();
       judgement.origin = RecordingOrigin(server.Recorder());
       const std::vector<std::int16_t> recorded = server.StopRecording();
-      const auto tones = FindTones(recorded, kToneAmplitude, 200);
+      const auto tones = FindTones(recorded, kToneAmplitude, Frames(200));
       const std::vector<SoundSpan> introNotes = NotesOfTune(kIntro);
       // The recorder's stream is let go at the same moment as the program's, and now
       // and then a few milliseconds after it: its recording then begins inside the
@@ -389,7 +389,7 @@ void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
 std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
                                   const std::vector<std::int16_t>& recording,
                                   const std::vector<TimedTune>& tunes, bool last) {
-  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   std::size_t count = 0;
   for (const TimedTune& tune : tunes) count += NotesOfTune(tune.music).size();
   std::vector<double> delays;
@@ -413,7 +413,7 @@ bool WaitForTimedTones(TimedMonitorRecorder& recorder, std::size_t count) {
   return WaitFor(
       [&] {
         const auto samples = recorder.Samples();
-        const auto tones = FindTones(samples, kToneAmplitude, 200);
+        const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
         return tones.size() >= count &&
                static_cast<double>(samples.size()) - tones.back().end > 24000.0;
       },
@@ -498,7 +498,7 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
       return;
     }
     // The three tunes after the trouble, note by note, from the first of them on.
-    const auto tones = FindTones(recording, kToneAmplitude, 200);
+    const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
     const double from = tones[tones.size() - NoteCount(afterTunes)].onset - 2400.0;
     judgement.mismatches = TuneMismatches(
         std::vector<std::int16_t>(

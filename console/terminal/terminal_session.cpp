@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -108,6 +109,26 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
   answerDeadline_ = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
 }
 
+void TerminalSession::TakeKeysTypedBeforeRawMode() {
+  const session_detail::SessionState& state = *signals_;
+  if (!state.haveTermios || !standardInputIsTerminal_) return;
+  // What the terminal holds now was typed before raw mode, in the mode the shell left:
+  // the terminal has already made each CR a line feed there (ICRNL), so an Enter typed
+  // as the program started would reach the trainer as Ctrl+J. Those bytes are read now
+  // and given back the key they were typed as.
+  int queued = 0;
+  if (ioctl(inputFd_, FIONREAD, &queued) != 0 || queued <= 0) return;
+  std::string bytes(static_cast<std::size_t>(queued), '\0');
+  const ssize_t count = read(inputFd_, bytes.data(), bytes.size());
+  if (count <= 0) return;
+  bytes.resize(static_cast<std::size_t>(count));
+  const tcflag_t input = state.saved.c_iflag;
+  if ((input & ICRNL) != 0 && (input & (INLCR | IGNCR)) == 0)
+    std::ranges::replace(bytes, '\n', '\r');
+  earlyInput_.push_back(
+      {std::move(bytes), std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now())});
+}
+
 void TerminalSession::ReadStartAnswers() {
   if (!answerDeadline_) return;
   const MonotonicTime deadline = *answerDeadline_;
@@ -135,7 +156,8 @@ void TerminalSession::ReadStartAnswers() {
   }
   replies_.GiveUp();
   metaSendsEscapeWasSet_ = replies_.MetaSendsEscapeWasSet();
-  earlyInput_ = replies_.OtherArrivals();
+  const std::vector<TimedBytes>& typedMeanwhile = replies_.OtherArrivals();
+  earlyInput_.insert(earlyInput_.end(), typedMeanwhile.begin(), typedMeanwhile.end());
 }
 
 void TerminalSession::TakeStartAnswers() {
@@ -199,6 +221,7 @@ void TerminalSession::Start(StartQuestions questions, StartAnswers answers) {
   session_detail::InstallSignalHandlers(state);
   state.started = 1;
   session_detail::ReenterFromSignal(state);
+  TakeKeysTypedBeforeRawMode();
   if (outputFd_ >= 0 && traits_.cursorAddressing) AskAtStart(questions);
   if (answers == StartAnswers::kAtOnce) ReadStartAnswers();
   {

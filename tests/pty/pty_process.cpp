@@ -90,7 +90,7 @@ bool ReadAll(int fd, void* data, std::size_t size, SteadyClock::time_point deadl
 
 }  // namespace
 
-PtyProcess::PtyProcess(const PtyOptions& options)
+PtyProcess::PtyProcess(const PtyOptions& options, std::string_view typedBeforeStart)
     : answers_(options.answers), screen_(options.size) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
@@ -100,6 +100,11 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &initialSettings_);
+  if (!typedBeforeStart.empty() &&
+      write(master_, typedBeforeStart.data(), typedBeforeStart.size()) !=
+          static_cast<ssize_t>(typedBeforeStart.size())) {
+    throw std::runtime_error("the keys typed before the start were not taken");
+  }
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 

@@ -41,7 +41,10 @@ struct PtyOptions {
 
 class PtyProcess {
  public:
-  explicit PtyProcess(const PtyOptions& options);  // throws std::runtime_error
+  // `typedBeforeStart`: keys typed before the program starts, which the terminal takes
+  // in its own (cooked) mode as a shell leaves it, an Enter among them becoming a line
+  // feed. Throws std::runtime_error.
+  explicit PtyProcess(const PtyOptions& options, std::string_view typedBeforeStart = {});
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;

@@ -107,6 +107,7 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
                 {std::chrono::milliseconds(waitMs), nullptr}))
     return;
   answerDeadline_ = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
+  signals_->answersAwaited = 1;
 }
 
 void TerminalSession::TakeKeysTypedBeforeRawMode() {
@@ -155,6 +156,7 @@ void TerminalSession::ReadStartAnswers() {
     }
   }
   replies_.GiveUp();
+  signals_->answersAwaited = 0;
   metaSendsEscapeWasSet_ = replies_.MetaSendsEscapeWasSet();
   const std::vector<TimedBytes>& typedMeanwhile = replies_.OtherArrivals();
   earlyInput_.insert(earlyInput_.end(), typedMeanwhile.begin(), typedMeanwhile.end());

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +229,20 @@ void PtyProcess::Resize(PtySize size) {
   newSize.ws_col = static_cast<unsigned short>(size.columns);
   ioctl(master_, TIOCSWINSZ, &newSize);
   screen_.Resize(size);
+}
+
+std::size_t PtyProcess::UnreadInput() const {
+  // In canonical mode the terminal counts only whole lines; a line not yet ended is
+  // unread input too.
+  termios settings{};
+  tcgetattr(slave_, &settings);
+  termios counting = settings;
+  counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  tcsetattr(slave_, TCSANOW, &counting);
+  int count = 0;
+  ioctl(slave_, FIONREAD, &count);
+  tcsetattr(slave_, TCSANOW, &settings);
+  return static_cast<std::size_t>(std::max(count, 0));
 }
 
 void PtyProcess::Signal(int signal) { kill(pid_, signal); }

@@ -96,6 +96,9 @@ class PtyProcess {
   // started (a new terminal's defaults, as a shell leaves them).
   termios TerminalSettings() const;
   const termios& InitialTerminalSettings() const { return initialSettings_; }
+  // How many bytes the terminal holds that no program has read: what a shell after
+  // the program would read as typed.
+  std::size_t UnreadInput() const;
   ProcessStatistics Statistics() const { return ReadProcessStatistics(pid_); }
 
   // The terminal stops taking the program's output, as a terminal told to stop (^S

@@ -73,17 +73,17 @@ TEST(RunScheduler, ALongRunEndsExactlyWhereTheArithmeticSays) {
   // Six hours of silent entries, past the point where tick-to-time arithmetic in 64
   // bits would overflow, then one note; only the samples around the note are made.
   constexpr Tick kLongest = 65535;
-  constexpr Tick kSilences = 200;
+  constexpr std::int64_t kSilences = 200;
   const Tick noteTick = 7 + kSilences * kLongest;
   const long double exactStart =
-      static_cast<long double>(noteTick - 7) * 98304000.0L / 1193182.0L + 123;
+      static_cast<long double>((noteTick - 7).Count()) * 98304000.0L / 1193182.0L + 123;
   const long double exactEnd =
-      static_cast<long double>(noteTick + 300 - 7) * 98304000.0L / 1193182.0L + 123;
+      static_cast<long double>((noteTick + 300 - 7).Count()) * 98304000.0L / 1193182.0L + 123;
   const auto firstSample = static_cast<std::int64_t>(exactStart) - 2000;
 
   RunScheduler scheduler{Frames(firstSample)};
   scheduler.BeginRun(7, Frames(123));
-  for (Tick i = 0; i < kSilences; ++i) scheduler.Sound(7 + i * kLongest, kLongest, 0);
+  for (std::int64_t i = 0; i < kSilences; ++i) scheduler.Sound(7 + i * kLongest, kLongest, 0);
   scheduler.Sound(noteTick, 300, 440);
   const auto samples = Render(scheduler, 30000, 4096);
   const auto tones = FindTones(samples, kToneAmplitude, Frames(400));

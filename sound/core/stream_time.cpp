@@ -16,7 +16,7 @@ SamplePosition SamplePositionOf(Frames whole, Int128 numerator, std::int64_t den
 
 SamplePosition SampleOfTick(Tick tick, Tick anchorTick, Frames anchorSample) {
   const Int128 numerator =
-      static_cast<Int128>(tick - anchorTick) * kSampleRate * kTimerPeriodsPerTick;
+      static_cast<Int128>((tick - anchorTick).Count()) * kSampleRate * kTimerPeriodsPerTick;
   return SamplePositionOf(anchorSample, numerator, kTimerHz);
 }
 

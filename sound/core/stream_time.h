@@ -19,6 +19,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <ostream>
 
 #include "base/monotonic_time.h"
 
@@ -105,8 +106,57 @@ constexpr Frames FramesInPeriods(std::int64_t count, std::int64_t numerator,
                                           denominator));
 }
 
-// A player tick's number, counted from the clock's tick 0, or a number of ticks.
-using Tick = std::int64_t;
+// A player tick's number, counted from the clock's tick 0, or a number of ticks. It
+// is made from a number where a tick's number is written (a tune's length, a test's
+// tick), but never turns back into one by itself: a tick is not a count of frames or
+// nanoseconds, and Count() says where it is taken as a number.
+class Tick {
+ public:
+  constexpr Tick() = default;
+  // Not explicit: a number is a tick where one is written.
+  constexpr Tick(std::int64_t count) : count_(count) {}
+
+  constexpr std::int64_t Count() const { return count_; }
+
+  constexpr Tick& operator+=(Tick other) {
+    count_ += other.count_;
+    return *this;
+  }
+  constexpr Tick& operator-=(Tick other) {
+    count_ -= other.count_;
+    return *this;
+  }
+  constexpr Tick& operator++() {
+    ++count_;
+    return *this;
+  }
+  friend constexpr Tick operator+(Tick left, Tick right) {
+    return Tick(left.count_ + right.count_);
+  }
+  friend constexpr Tick operator-(Tick left, Tick right) {
+    return Tick(left.count_ - right.count_);
+  }
+  friend constexpr Tick operator-(Tick tick) { return Tick(-tick.count_); }
+  friend constexpr Tick operator*(Tick tick, std::int64_t times) {
+    return Tick(tick.count_ * times);
+  }
+  friend constexpr Tick operator*(std::int64_t times, Tick tick) {
+    return Tick(times * tick.count_);
+  }
+  friend constexpr Tick operator/(Tick tick, std::int64_t parts) {
+    return Tick(tick.count_ / parts);
+  }
+  friend constexpr Tick operator%(Tick tick, std::int64_t parts) {
+    return Tick(tick.count_ % parts);
+  }
+  friend constexpr bool operator==(Tick, Tick) = default;
+  friend constexpr std::strong_ordering operator<=>(Tick, Tick) = default;
+  // For failure messages and figures.
+  friend std::ostream& operator<<(std::ostream& out, Tick tick) { return out << tick.count_; }
+
+ private:
+  std::int64_t count_ = 0;
+};
 
 inline constexpr std::int64_t kTimerHz = 1193182;
 inline constexpr std::int64_t kTimerPeriodsPerTick = 2048;
@@ -122,8 +172,8 @@ namespace stream_time_detail {
 // ticks * 2048e9 / 1193182, with `bias` added to the remainder's numerator before the
 // division (0 rounds down, 1193182 / 2 to the nearest, 1193181 up).
 constexpr Nanoseconds ScaledTicks(Tick ticks, std::int64_t bias) {
-  const std::int64_t whole = ticks / kTimerHz;
-  const std::int64_t rest = ticks % kTimerHz;
+  const std::int64_t whole = ticks.Count() / kTimerHz;
+  const std::int64_t rest = ticks.Count() % kTimerHz;
   return Nanoseconds(whole * kNanosecondsPerTimerHzTicks +
                      (rest * kNanosecondsPerTimerHzTicks + bias) / kTimerHz);
 }
@@ -143,7 +193,7 @@ constexpr Nanoseconds DurationOfTicksRoundedUp(Tick ticks) {
 constexpr Tick TicksIn(Nanoseconds duration) {
   const std::int64_t whole = duration.count() / kNanosecondsPerTimerHzTicks;
   const std::int64_t rest = duration.count() % kNanosecondsPerTimerHzTicks;
-  return whole * kTimerHz + rest * kTimerHz / kNanosecondsPerTimerHzTicks;
+  return Tick(whole * kTimerHz + rest * kTimerHz / kNanosecondsPerTimerHzTicks);
 }
 
 // Where in the stream something happens: a frame and a fraction of one.

@@ -76,7 +76,7 @@ TEST(StreamTime, TicksExactAtLargeTickNumbers) {
       {1, 1716419},  // 2048e9 / 1193182 = 1716418.9...
       {32, 54925401},
       {1193182, 2048 * kNanosecondsPerSecond},
-      {Tick{1193182} * 1000000, Tick{2048} * 1000000 * kNanosecondsPerSecond},
+      {Tick{1193182} * 1000000, std::int64_t{2048} * 1000000 * kNanosecondsPerSecond},
       {Tick{10'000'000'000}, 17'164'187'860'695'183},
   };
   for (const Row& row : rows) {
@@ -109,7 +109,7 @@ TEST(StreamTime, TicksLandOnTheirExactSample) {
       {11, 10, 500, 582, 463076.0 / 1193182.0},
       {-1, 0, 0, -83, 1.0 - 463076.0 / 1193182.0},  // floored: the fraction stays in [0, 1)
       {1193182, 0, 0, 98'304'000, 0.0},             // 2048 s exactly
-      {Tick{1193182} * 1000, 0, 7, Tick{98'304'000} * 1000 + 7, 0.0},
+      {Tick{1193182} * 1000, 0, 7, std::int64_t{98'304'000} * 1000 + 7, 0.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tick);

@@ -200,7 +200,7 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, Monotoni
   return outcome;
 }
 
-double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+double SamplesOf(Tick ticks) { return static_cast<double>(ticks.Count()) * 98304000.0 / 1193182.0; }
 
 // The same server without its trouble: no start stall, freeze, absence or move.
 SimulatedDeviceScript Untroubled(SimulatedDeviceScript script) {

@@ -4,9 +4,22 @@
 
 #include <chrono>
 #include <cstdint>
+#include <type_traits>
 
 namespace klaviatura {
 namespace {
+
+// The types keep apart what bare integers would mix: none turns into a number or into
+// another by itself.
+static_assert(!std::is_convertible_v<Tick, std::int64_t>);
+static_assert(!std::is_convertible_v<Frames, std::int64_t>);
+static_assert(!std::is_convertible_v<std::int64_t, Frames>);
+static_assert(!std::is_constructible_v<Frames, Tick>);
+static_assert(!std::is_constructible_v<Tick, Frames>);
+static_assert(!std::is_constructible_v<Tick, Nanoseconds>);
+static_assert(!std::is_constructible_v<Nanoseconds, Tick>);
+static_assert(!std::is_constructible_v<Nanoseconds, Frames>);
+static_assert(!std::is_constructible_v<MonotonicTime, Frames>);
 
 // A frame lasts 20833.33 ns: the rows sit on either side of the instants where a
 // conversion's rounding shows (a third of a nanosecond short of a frame, a frame

@@ -83,7 +83,8 @@ class StreamFeeder {
   // earliest as that one's last note is about to begin.
   static constexpr Nanoseconds kTuneGap = std::chrono::milliseconds(10);
   // A moving stream that takes nothing for longer than this was held up: longer than
-  // a cycle of any sound server seen (PipeWire's is at most 2048 frames, 43 ms).
+  // a cycle of a sound server's graph (PipeWire's largest by default is 2048 frames,
+  // 43 ms).
   static constexpr Nanoseconds kHoldUp = std::chrono::milliseconds(50);
   // How often the device's status is read once the clock model has settled.
   static constexpr Nanoseconds kObserveInterval = std::chrono::milliseconds(50);

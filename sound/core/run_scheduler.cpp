@@ -12,6 +12,7 @@ RunScheduler::RunScheduler(Frames firstSample, double amplitude)
 void RunScheduler::BeginRun(Tick firstTick) {
   if (Continuing()) return;
   anchored_ = false;
+  behindPending_ = false;
   anchorTick_ = firstTick;
   pendingAdjustment_ = Frames(0);
   appliedAdjustment_ = Frames(0);
@@ -38,6 +39,7 @@ void RunScheduler::Restart() {
   }
   pendingAdjustment_ = Frames(0);
   appliedAdjustment_ = Frames(0);
+  behindPending_ = false;
 }
 
 const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
@@ -46,6 +48,70 @@ const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
     if (!entry.placed && !entry.skipped) return &entry;
   }
   return nullptr;
+}
+
+const RunScheduler::Entry* RunScheduler::TuneBehind() const {
+  if (entries_.Empty()) return nullptr;
+  const std::uint32_t sounding = entries_.Front().tune;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.tune != sounding && !entry.placed && !entry.skipped) return &entry;
+  }
+  return nullptr;
+}
+
+Frames RunScheduler::TuneBehindSample() const {
+  const std::uint32_t sounding = entries_.Front().tune;
+  Frames skipped(0);
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.skipped) {
+      skipped += LengthOf(entry);
+    } else if (entry.tune != sounding && !entry.placed) {
+      return PositionOf(entry.start).whole - skipped;
+    }
+  }
+  return renderer_.NextSample();
+}
+
+void RunScheduler::PlaceTuneBehind(Frames sample) {
+  const Entry* behind = TuneBehind();
+  if (behind == nullptr) return;
+  // The silence in front of it: from the end of the last note before it.
+  Tick silentFrom = behind->start;
+  for (std::size_t i = 0; &entries_.At(i) != behind; ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.hz != 0 && !entry.skipped) silentFrom = entry.end;
+  }
+  behindPending_ = true;
+  behindTune_ = behind->tune;
+  behindSample_ = sample;
+  behindSilence_ = std::min(SampleOfTick(behind->start, silentFrom, Frames(0)).whole,
+                            kMostSilenceBeforeTuneBehind);
+}
+
+void RunScheduler::StartTuneBehind() {
+  behindPending_ = false;
+  const Entry* first = nullptr;
+  for (std::size_t i = 0; i < entries_.Size() && first == nullptr; ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.tune == behindTune_ && !entry.skipped) first = &entry;
+  }
+  // Cut away meanwhile, or begun already by its ticks.
+  if (first == nullptr || first->placed) return;
+  const Entry& oldest = entries_.Front();
+  const bool sounding = oldest.tune != behindTune_ && oldest.placed && oldest.hz != 0;
+  while (entries_.Front().tune != behindTune_ || entries_.Front().skipped) entries_.Pop();
+  // The tune before it falls silent where the silence in front of this one begins,
+  // or where the output is; the silence follows a note cut short whole.
+  const SamplePosition silentFrom =
+      std::max(SamplePosition{behindSample_ - behindSilence_, 0.0}, renderer_.Horizon());
+  renderer_.Cut(silentFrom);
+  anchorTick_ = entries_.Front().start;
+  anchorSample_ =
+      std::max(behindSample_, sounding ? silentFrom.whole + behindSilence_ : silentFrom.whole);
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
 }
 
 Frames RunScheduler::FirstWaitingSample() const {
@@ -100,6 +166,7 @@ Frames RunScheduler::SkipWaiting(Frames samples) {
 
 void RunScheduler::Clear() {
   entries_.Clear();
+  behindPending_ = false;
   pendingAdjustment_ = Frames(0);
   renderer_.Cut(renderer_.Horizon());
 }
@@ -115,6 +182,7 @@ void RunScheduler::KeepWaiting() {
     }
   }
   anchored_ = false;
+  behindPending_ = false;
   pendingAdjustment_ = Frames(0);
   appliedAdjustment_ = Frames(0);
   renderer_.Cut(renderer_.Horizon());
@@ -122,6 +190,14 @@ void RunScheduler::KeepWaiting() {
 
 void RunScheduler::PlaceBefore(Frames limit) {
   if (!anchored_) return;
+  if (behindPending_ && behindSample_ - behindSilence_ < limit) {
+    PlaceEntriesBefore(behindSample_ - behindSilence_);
+    StartTuneBehind();
+  }
+  PlaceEntriesBefore(limit);
+}
+
+void RunScheduler::PlaceEntriesBefore(Frames limit) {
   const SamplePosition end{limit, 0.0};
   while (!entries_.Empty()) {
     Entry& entry = entries_.Front();

@@ -177,5 +177,66 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   }
 }
 
+// A tune queued behind another placed afresh, earlier than its ticks put it: the tune
+// before it falls silent the silence in front of it before it (the intro's last rest,
+// 16 ticks, kept to its bound of 960 samples) and loses what would sound from there
+// on; a note sounding there is cut, one not begun is dropped whole. When the output is
+// past that point already, the tune before is cut where the output is and the tune
+// begins the silence after. The tune behind keeps its own ticks to the sample.
+TEST(RunScheduler, ATunePlacedAfreshSilencesTheOneBefore) {
+  struct Row {
+    const char* name;
+    std::size_t renderedFirst;
+    std::int64_t placedAt;
+    // Notes of the tune before heard; where the last of them ends (-1: whole).
+    std::size_t kept;
+    double cutAt;
+    std::int64_t begins;
+  };
+  const std::int64_t silence = RunScheduler::kMostSilenceBeforeTuneBehind.Count();
+  const Row rows[] = {
+      {"in the tune's last note", 30000, 46000, 6, 46000.0 - 960.0, 46000},
+      {"with the output past the silence's start", 45000, 44000, 6, 45016.0, 45016 + silence},
+      {"in the rest before the tune's last note", 30000, 41760, 5, -1.0, 41760},
+  };
+  const Tick behindFirst = 625;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunScheduler scheduler;
+    scheduler.BeginRun(1, Frames(1000));
+    for (const Entry& entry : IntroEntries(1))
+      scheduler.Sound(entry.start, entry.duration, entry.hz);
+    scheduler.BeginTune();
+    for (const Entry& entry : IntroEntries(behindFirst))
+      scheduler.Sound(entry.start, entry.duration, entry.hz);
+    std::vector<std::int16_t> samples = Render(scheduler, row.renderedFirst, 240);
+    ASSERT_TRUE(scheduler.TuneBehindWaiting());
+    EXPECT_EQ(scheduler.TuneBehindTick(), behindFirst);
+    EXPECT_EQ(scheduler.TuneBehindSample(), SampleOfTick(behindFirst, 1, Frames(1000)).whole);
+    scheduler.PlaceTuneBehind(Frames(row.placedAt));
+    const std::vector<std::int16_t> rest = Render(scheduler, 80000, 240);
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
+    ASSERT_EQ(tones.size(), row.kept + 6);
+    const auto before = IntroEntries(1);
+    for (std::size_t i = 0; i < row.kept; ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1) + " of the tune before");
+      const Entry& note = before[2 * i];
+      EXPECT_NEAR(tones[i].onset, At(note.start, 1, 1000), 0.5);
+      const bool cut = i + 1 == row.kept && row.cutAt >= 0.0;
+      EXPECT_NEAR(tones[i].end, cut ? row.cutAt : At(note.start + note.duration, 1, 1000), 1.0);
+    }
+    const auto behind = IntroEntries(behindFirst);
+    for (std::size_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1) + " of the tune behind");
+      const Entry& note = behind[2 * i];
+      const FoundTone& tone = tones[row.kept + i];
+      EXPECT_NEAR(tone.onset, At(note.start, behindFirst, row.begins), 0.5);
+      EXPECT_NEAR(tone.end, At(note.start + note.duration, behindFirst, row.begins), 0.5);
+      EXPECT_NEAR(tone.hz * 48000.0, note.hz, 0.5);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace klaviatura

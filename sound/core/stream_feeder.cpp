@@ -22,6 +22,7 @@ void StreamFeeder::Opened(MonotonicTime now) {
   model_.Reset();
   everMoved_ = false;
   movedSinceOpen_ = false;
+  placeBehind_ = false;
   // The stream starts at once, silent: a sound server that holds a new stream back
   // (a fresh PulseAudio does, up to its next two-second mark) does so while nothing
   // is to sound yet, and the stream is paused only once it was seen moving.
@@ -41,6 +42,7 @@ void StreamFeeder::Lose() {
   state_ = State::NoDevice;
   lost_ = true;
   runBegun_ = false;
+  placeBehind_ = false;
   scheduler_.KeepWaiting();
   bufferedFrames_ = Frames(0);
   model_.Reset();
@@ -150,6 +152,45 @@ void StreamFeeder::PlaceRun() {
     anchor = std::clamp(model_.HeardAt(due) + model_.TypicalDelay(), anchor, anchor + Buffer());
   }
   scheduler_.Anchor(anchor);
+  placeBehind_ = false;
+}
+
+// The tune behind is placed with the clock model as it stands when the output comes
+// near its place, not before: the model starts again after the hold-up and learns
+// the stream anew in its first steps. One late by no more than drift is taken up by
+// stays where its ticks put it.
+void StreamFeeder::PlaceTuneBehind(MonotonicTime now) {
+  if (!placeBehind_) return;
+  if (!runAudible_ || !scheduler_.Anchored() || !scheduler_.Continuing()) {
+    placeBehind_ = false;
+    return;
+  }
+  if (!scheduler_.TuneBehindWaiting()) return;
+  const MonotonicTime due = TimeAt(scheduler_.TuneBehindTick());
+  Frames sample = scheduler_.EarliestAnchor();
+  if (model_.Moving()) {
+    sample = std::max(sample, model_.HeardAt(due) + model_.TypicalDelay());
+    // A step writes up to a buffer, and renders a period ahead; the tune before it
+    // may fall silent a little earlier.
+    const Frames reach =
+        Buffer() + Buffer() + Period() + RunScheduler::kMostSilenceBeforeTuneBehind;
+    if (sample - scheduler_.NextSample() > reach) return;
+  } else if (now < due) {
+    return;
+  }
+  placeBehind_ = false;
+  if (scheduler_.TuneBehindSample() - sample > kDriftDeadband) scheduler_.PlaceTuneBehind(sample);
+}
+
+// What the stream held during the hold-up is heard that much late, and what the
+// model saw before it no longer says where the stream is. A tune behind whose first
+// tick has come is placed at once, before more of the one sounding is rendered.
+void StreamFeeder::HeldUp(MonotonicTime now) {
+  model_.Reset();
+  writtenAtStart_ = WrittenFrames();
+  lastProgress_ = now;
+  placeBehind_ = runAudible_ && scheduler_.Anchored();
+  PlaceTuneBehind(now);
 }
 
 void StreamFeeder::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, MonotonicTime now) {
@@ -194,6 +235,7 @@ MonotonicTime StreamFeeder::Step(MonotonicTime now, bool ending) {
   if (runAudible_ && !scheduler_.Anchored() && scheduler_.Waiting() && PlacementDue(now)) {
     PlaceRun();
   }
+  PlaceTuneBehind(now);
   DeviceStatus status;
   const bool observed = ReadStatus(now, status);
   const Frames writtenBefore = WrittenFrames();
@@ -230,6 +272,11 @@ void StreamFeeder::Feed(MonotonicTime now, Frames knownRoom) {
     }
     deviceRoom_ = available;
     const Frames room = std::min(available, pacer_.Room(now));
+    // Room again after a hold-up; a stream recovered from an underrun starts again
+    // instead, its model with it.
+    if (room > Frames(0) && everMoved_ && !recovered_ && now - lastProgress_ > kHoldUp) {
+      HeldUp(now);
+    }
     if (bufferedFrames_ == Frames(0)) {
       if (room < chunk) return;
       const bool audible = !scheduler_.Idle();

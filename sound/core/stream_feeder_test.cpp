@@ -134,6 +134,8 @@ TEST(StreamFeeder, EveryNoteOnItsSampleWhateverTheServerDoes) {
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
+      // The second click sounds in the freeze; the third, begun while it still waits,
+      // is due in the freeze and comes as soon as the stream moves again.
       {.name = "a freeze of half a second between runs close together, the next run just "
                "after the late one was heard",
        .tunes = {{click, 10 * kMillisecond},
@@ -144,7 +146,9 @@ TEST(StreamFeeder, EveryNoteOnItsSampleWhateverTheServerDoes) {
          s.freezeFrom = At(450 * kMillisecond);
          s.freezeUntil = At(950 * kMillisecond);
        }),
-       .usualDelayFrom = 3},
+       .firstWholeRun = 2,
+       .usualDelayFrom = 3,
+       .dueInTheFreeze = 2},
       {.name = "a stream moved to a sink that holds 50 ms more",
        .tunes = {{premature, 10 * kMillisecond}, {intro, kSecond}, {click, 700 * kMillisecond}},
        .script = Script([](SimulatedDeviceScript& s) {
@@ -164,7 +168,35 @@ TEST(StreamFeeder, EveryNoteOnItsSampleWhateverTheServerDoes) {
          s.freezeUntil = At(5500 * kMillisecond);
        }),
        .firstWholeRun = 1,
-       .usualDelayFrom = 3},
+       .usualDelayFrom = 1},
+
+      // A hold-up shorter than the stall limit in a long tune, the click and the repeat
+      // tune queued behind it: the long tune comes late, and may lose its last notes,
+      // but the tunes behind it begin at the usual delay after their first tick, whole.
+      {.name = "a sink suspended for 0.2 s in a long tune, the click and the repeat tune "
+               "queued behind it",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
+                 {click, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = At(2000 * kMillisecond);
+         s.freezeUntil = At(2200 * kMillisecond);
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
+      {.name = "a sink suspended for 0.45 s in a long tune, the click and the repeat tune "
+               "queued behind it",
+       .tunes = {{premature, 10 * kMillisecond},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
+                 {click, kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.freezeFrom = At(2000 * kMillisecond);
+         s.freezeUntil = At(2450 * kMillisecond);
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
   };
   for (const Row& row : rows) ExpectEveryNoteInPlace(row);
 }

@@ -347,6 +347,26 @@ void ExpectEveryNoteInPlace(const Row& row) {
           << "run " << row.usualDelayFrom + i + 1 << " heard " << delays[i] / 1e6
           << " ms after its tick, " << usualDelays[i] / 1e6 << " ms without the trouble";
     }
+    if (row.dueInTheFreeze != kNoRun) {
+      // It comes as soon as the stream moves again: the usual delay after the thaw, and
+      // the silence kept in front of a tune placed afresh.
+      std::size_t troubledTone = skip;
+      std::size_t usualTone = 0;
+      for (std::size_t run = 0; run < row.dueInTheFreeze; ++run) {
+        usualTone += plan.runs[run].size();
+        if (run >= row.firstWholeRun) troubledTone += plan.runs[run].size();
+      }
+      const double afterThaw = HeardAt(outcome.played, tones[troubledTone].onset) -
+                               static_cast<double>(NanosecondsOf(row.script.freezeUntil));
+      const double usualDelay =
+          RunDelays(plan, usual, usualTones, row.dueInTheFreeze, usualTone).front();
+      const double silence =
+          static_cast<double>(RunScheduler::kMostSilenceBeforeTuneBehind.Count()) * 1e9 / 48000.0;
+      EXPECT_GE(afterThaw, usualDelay - kUsualDelaySlack);
+      EXPECT_LE(afterThaw, usualDelay + silence + kUsualDelaySlack)
+          << "run " << row.dueInTheFreeze + 1 << " heard " << afterThaw / 1e6
+          << " ms after the thaw, " << usualDelay / 1e6 << " ms after its tick without the trouble";
+    }
   }
   if (row.script.partsPerMillion != 0.0) {
     EXPECT_NEAR(outcome.partsPerMillion, row.script.partsPerMillion, 20.0);

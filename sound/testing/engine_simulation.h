@@ -128,6 +128,11 @@ struct Row {
   // From this run on, every run is heard as long after its first tick as on the same
   // server without its trouble, within kUsualDelaySlack (kNoRun: not checked).
   std::size_t usualDelayFrom = kNoRun;
+  // This run's first tick fell in the server's freeze, and it was queued behind the
+  // tune sounding: it is heard within the usual delay, and the silence kept in front
+  // of a tune placed afresh, of the thaw (kNoRun: not checked; only with
+  // usualDelayFrom).
+  std::size_t dueInTheFreeze = kNoRun;
 };
 
 SimulatedDeviceScript Script(void (*change)(SimulatedDeviceScript&));

@@ -35,8 +35,10 @@
 #include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
 #include "sound/testing/signal_analysis.h"
 #include "sound/testing/tune_notes.h"
+#include "sound/testing/virtual_clock.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 #include "tests/audio/recording_judge.h"
@@ -371,6 +373,18 @@ struct TimedTune {
   std::int64_t firstTick;
 };
 
+// How long `music` lasts in ticks, its closing silence with it: a tune queued behind
+// it begins that long after its first tick.
+Tick LengthOfTune(const char* music) {
+  VirtualClock clock;
+  RecordingSpeaker speaker;
+  TunePlayer player(clock, speaker);
+  player.PlayTune(music);
+  player.WaitTuneIdle();
+  const std::vector<SoundSpan>& spans = speaker.Spans();
+  return spans.back().start + spans.back().duration - spans.front().start;
+}
+
 // Plays `music` from an idle player and waits for it to fall silent, then `pause`.
 void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
                std::vector<TimedTune>& played, std::chrono::milliseconds pause) {
@@ -437,6 +451,10 @@ struct TroubleHooks {
   // second early, before the tune's first tick was even written), so there only a
   // delay carried on from the trouble, hundreds of milliseconds, can be caught.
   bool medianOnly = false;
+  // The trouble comes 400 ms into a long tune, on a thread of its own, and a click is
+  // queued behind that tune as its call returns: the click begins once the stream
+  // moves again, and is judged first of the tunes after the trouble.
+  bool tuneBehind = false;
 };
 
 void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend backend) {
@@ -461,22 +479,36 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
     ASSERT_TRUE(WaitForTimedTones(*recorder, NoteCount({kClick, kIntro, kClick})));
     std::vector<double> usual = DelaysOfTunes(*recorder, recorder->Samples(), before, false);
     if (hooks.restarts) recorder.reset();
-    // The trouble, in the middle of a tune.
-    player.PlayTune(kWarning);
-    std::this_thread::sleep_for(400ms);
-    hooks.trouble();
-    player.WaitTuneIdle();
+    std::vector<TimedTune> after;
+    if (hooks.tuneBehind) {
+      std::thread trouble([&hooks] {
+        std::this_thread::sleep_for(400ms);
+        hooks.trouble();
+      });
+      const Tick started = clock.Now();
+      player.PlayTune(kWarning);
+      after.push_back({kClick, NanosecondsOf(clock.TimeOf(started + 1 + LengthOfTune(kWarning)))});
+      player.PlayTune(kClick);
+      trouble.join();
+      player.WaitTuneIdle();
+    } else {
+      // The trouble, in the middle of a tune.
+      player.PlayTune(kWarning);
+      std::this_thread::sleep_for(400ms);
+      hooks.trouble();
+      player.WaitTuneIdle();
+    }
     if (hooks.restarts) {
       recorder = std::make_unique<TimedMonitorRecorder>();
       ASSERT_TRUE(recorder->Open());
     }
     // The recorder's accounts around the trouble mix times from before and after it.
     std::this_thread::sleep_for(hooks.restarts ? 5s : 3s);
-    std::vector<TimedTune> after;
     for (const char* music : {kIntro, kClick, kWarning}) {
       PlayTimed(player, clock, music, after, 600ms);
     }
-    const std::vector<const char*> afterTunes = {kIntro, kClick, kWarning};
+    std::vector<const char*> afterTunes;
+    for (const TimedTune& tune : after) afterTunes.push_back(tune.music);
     ASSERT_TRUE(WaitForTimedTones(*recorder, NoteCount(afterTunes)));
     judgement.end = MonotonicNanoseconds();
     const std::vector<std::int16_t> recording = recorder->Samples();
@@ -497,9 +529,11 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
       judgement.mismatches.push_back("tunes missing: " + said);
       return;
     }
-    // The three tunes after the trouble, note by note, from the first of them on.
+    // The tunes after the trouble, note by note, from the first of them on: a click
+    // queued behind the troubled tune from within the silence kept in front of it.
     const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
-    const double from = tones[tones.size() - NoteCount(afterTunes)].onset - 2400.0;
+    const double lead = hooks.tuneBehind ? 240.0 : 2400.0;
+    const double from = tones[tones.size() - NoteCount(afterTunes)].onset - lead;
     judgement.mismatches = TuneMismatches(
         std::vector<std::int16_t>(
             recording.begin() + static_cast<std::ptrdiff_t>(std::max(from, 0.0)), recording.end()),
@@ -529,7 +563,9 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
 
 // PulseAudio's troubles, each on ALSA's device through the pulse plugin and on a
 // PulseAudio stream of the program's own.
-enum class PulseTrouble { Restart, Suspend, Freeze };
+// SuspendUnderATuneBehind: the sink suspended for 0.3 s in a long tune, a click
+// queued behind it.
+enum class PulseTrouble { Restart, Suspend, Freeze, SuspendUnderATuneBehind };
 
 void UsualDelayAfterPulseAudioTrouble(PulseTrouble trouble, SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
@@ -554,9 +590,15 @@ void UsualDelayAfterPulseAudioTrouble(PulseTrouble trouble, SoundBackend backend
                                          std::this_thread::sleep_for(3s);
                                          server->Thaw();
                                          break;
+                                       case PulseTrouble::SuspendUnderATuneBehind:
+                                         server->SuspendSink(true);
+                                         std::this_thread::sleep_for(300ms);
+                                         server->SuspendSink(false);
+                                         break;
                                      }
                                    },
-                                   trouble == PulseTrouble::Restart},
+                                   trouble == PulseTrouble::Restart, 5.0, 5.0, false,
+                                   trouble == PulseTrouble::SuspendUnderATuneBehind},
                                   backend);
 }
 
@@ -570,6 +612,10 @@ TEST(SoundServers, APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
 
 TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Alsa);
+}
+
+TEST(SoundServers, APulseAudioSinkSuspendedInATuneWithAClickBehindThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::SuspendUnderATuneBehind, SoundBackend::Alsa);
 }
 
 // The same on a PulseAudio stream of the program's own, which is made anew for each
@@ -589,6 +635,10 @@ TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneThenTheUsualDelay) 
 
 TEST(ServerBackends, DISABLED_APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Pulse);
+}
+
+TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneWithAClickBehindThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::SuspendUnderATuneBehind, SoundBackend::Pulse);
 }
 
 // PipeWire's troubles: either of its processes frozen, heard through each of ALSA's

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,9 +30,9 @@ inline AudioSpeakerOptions OptionsOfLayout(const std::string& layout) {
   std::optional<PeriodLayout> alsaLayout;
   std::optional<ServerStreamLayout> serverLayout;
   if (std::sscanf(layout.c_str(), "%ux%u", &periods, &milliseconds) == 2 && periods > 0) {
-    alsaLayout = PeriodLayout{periods * milliseconds * 1000, periods};
-    const auto period = static_cast<int>(milliseconds * 48);
-    serverLayout = ServerStreamLayout{static_cast<int>(periods) * period, period};
+    alsaLayout = PeriodLayout{std::chrono::milliseconds(periods * milliseconds), periods};
+    const Frames period = FramesIn(std::chrono::milliseconds(milliseconds));
+    serverLayout = ServerStreamLayout{period * periods, period};
   }
   AudioSpeakerOptions options;
   if (std::getenv("KLAVIATURA_SOUND") != nullptr) {

@@ -84,7 +84,8 @@ int Main(int clicks, const std::string& serverName) {
     device->Close();
   }
   for (int i = 0; own == "pulse" ? i < clicks : false; ++i) {
-    const ServerStreamLayout layout{static_cast<int>(click.size()), static_cast<int>(click.size())};
+    const Frames clickFrames(static_cast<std::int64_t>(click.size()));
+    const ServerStreamLayout layout{clickFrames, clickFrames};
     const auto device = MakePulseOutput(layout);
     if (device->Open(ConfigReload::Keep) < 0) {
       std::puts("cannot open a stream");

@@ -113,7 +113,7 @@ int SetHardware(const AlsaLibrary& alsa, snd_pcm_t* pcm, PeriodLayout layout) {
   if (result >= 0) result = alsa.snd_pcm_hw_params_set_channels(pcm, params, 1);
   if (result >= 0)
     result = alsa.snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(kSampleRate), 0);
-  unsigned bufferMicroseconds = layout.bufferMicroseconds;
+  auto bufferMicroseconds = static_cast<unsigned>(layout.bufferTime.count());
   if (result >= 0)
     result = alsa.snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
   unsigned periods = layout.periods;
@@ -178,7 +178,7 @@ int AlsaOutput::Open(ConfigReload reload) {
     // periods, as a rule).
     result = Library().snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                                           static_cast<unsigned>(kSampleRate), 1,
-                                          layout_.bufferMicroseconds);
+                                          static_cast<unsigned>(layout_.bufferTime.count()));
   }
   snd_pcm_uframes_t bufferFrames = 0;
   snd_pcm_uframes_t periodFrames = 0;

@@ -11,6 +11,7 @@
 // process before that open, so nothing it says can land on the trainer's screen.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -27,7 +28,7 @@ namespace klaviatura {
 // of 5 ms). The audio thread wakes once per period, so fewer, longer periods cost
 // less and add latency.
 struct PeriodLayout {
-  unsigned bufferMicroseconds = 15000;
+  std::chrono::microseconds bufferTime = std::chrono::milliseconds(15);
   unsigned periods = 2;
 };
 
@@ -35,7 +36,7 @@ struct PeriodLayout {
 // server thread late by about a cycle leaves the stream empty for that cycle (a
 // 5 ms hole in a note, seen on a busy machine on both of its routes). A stream
 // served by it gets this longer buffer.
-inline constexpr PeriodLayout kPipeWireLayout{25000, 2};
+inline constexpr PeriodLayout kPipeWireLayout{std::chrono::milliseconds(25), 2};
 
 // The layout for a stream on this session: kPipeWireLayout where a PipeWire daemon
 // serves it (its socket is in the session's runtime folder; the pulse plugin then

@@ -55,7 +55,7 @@ bool MakeSocket(const std::string& path) {
 }
 
 bool IsPipeWireLayout(const PeriodLayout& layout) {
-  return layout.bufferMicroseconds == kPipeWireLayout.bufferMicroseconds &&
+  return layout.bufferTime == kPipeWireLayout.bufferTime &&
          layout.periods == kPipeWireLayout.periods;
 }
 

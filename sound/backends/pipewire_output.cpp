@@ -272,7 +272,7 @@ int PipeWireOutput::Open(ConfigReload) {
 }
 
 int PipeWireOutput::Connect() {
-  ring_.assign(static_cast<std::size_t>(layout_.bufferFrames), 0);
+  ring_.assign(static_cast<std::size_t>(layout_.bufferFrames.Count()), 0);
   written_.store(0);
   read_.store(0);
   playing_.store(0);
@@ -292,7 +292,7 @@ int PipeWireOutput::Connect() {
   events_.state_changed = OnStateChanged;
   events_.process = OnProcess;
   const std::string latency =
-      std::to_string(layout_.periodFrames) + "/" + std::to_string(kSampleRate);
+      std::to_string(layout_.periodFrames.Count()) + "/" + std::to_string(kSampleRate);
   pw_properties* properties = pw_->pw_properties_new(
       PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
       PW_KEY_NODE_LATENCY, latency.c_str(), PW_KEY_APP_NAME, "klaviatura", nullptr);
@@ -323,8 +323,8 @@ int PipeWireOutput::Connect() {
   if (result == 0 && failed_.load()) result = -ECONNREFUSED;
   pw_->pw_thread_loop_unlock(loop_);
   if (result < 0) return result;
-  bufferFrames_ = layout_.bufferFrames;
-  periodFrames_ = layout_.periodFrames;
+  bufferFrames_ = layout_.bufferFrames.Count();
+  periodFrames_ = layout_.periodFrames.Count();
   return 0;
 }
 

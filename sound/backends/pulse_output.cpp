@@ -343,12 +343,13 @@ bool PulseOutput::MakeStream() {
   pa_->pa_stream_set_state_callback(stream_, OnStreamState, this);
   pa_->pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
   pa_->pa_stream_set_write_callback(stream_, OnRequest, this);
-  const auto bufferBytes = static_cast<std::uint32_t>(layout_.bufferFrames * kBytesPerFrame);
+  const auto bufferBytes =
+      static_cast<std::uint32_t>(layout_.bufferFrames.Count() * kBytesPerFrame);
   pa_buffer_attr attributes{};
   attributes.maxlength = bufferBytes;
   attributes.tlength = bufferBytes;
   attributes.prebuf = bufferBytes;
-  attributes.minreq = static_cast<std::uint32_t>(layout_.periodFrames * kBytesPerFrame);
+  attributes.minreq = static_cast<std::uint32_t>(layout_.periodFrames.Count() * kBytesPerFrame);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   // The target length is the whole latency, the sink's included.
   const auto flags =

@@ -14,22 +14,23 @@
 #include <memory>
 
 #include "sound/core/audio_device.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
-// How much the stream holds ahead of what is heard, in frames at 48 kHz, and how
-// much the audio thread writes at a time.
+// How much the stream holds ahead of what is heard, and how much the audio thread
+// writes at a time.
 struct ServerStreamLayout {
-  int bufferFrames = 480;
-  int periodFrames = 240;
+  Frames bufferFrames{480};
+  Frames periodFrames{240};
 };
 
 // PulseAudio: 15 ms asked (the server keeps part of it as the sink's own latency),
 // written 5 ms at a time.
-inline constexpr ServerStreamLayout kPulseStreamLayout{720, 240};
+inline constexpr ServerStreamLayout kPulseStreamLayout{Frames(720), Frames(240)};
 // PipeWire: graph cycles of 256 frames (the node latency is the period) and a ring
 // of two of them.
-inline constexpr ServerStreamLayout kPipeWireStreamLayout{512, 256};
+inline constexpr ServerStreamLayout kPipeWireStreamLayout{Frames(512), Frames(256)};
 
 std::shared_ptr<AudioDevice> MakePulseOutput(ServerStreamLayout layout = {});
 std::shared_ptr<AudioDevice> MakePipeWireOutput(ServerStreamLayout layout = {});

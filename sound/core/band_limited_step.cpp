@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <numbers>
 
+#include "sound/core/stream_time.h"
+
 namespace klaviatura {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr int kPoints = 2 * kStepHalfWidth * kPhases + 1;
 // The sinc's cut-off as a fraction of the sample rate, and the window's shape: the
 // transition band then lies between about 16 and 24 kHz, so what lies beyond 24 kHz
 // (and would fold back) is at least 80 dB down.
-constexpr double kCutoff = 20000.0 / 48000.0;
+constexpr double kCutoff = 20000.0 / static_cast<double>(kSampleRate);
 constexpr double kKaiserBeta = 8.6;
 
 double BesselI0(double x) {

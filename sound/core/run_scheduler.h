@@ -18,6 +18,7 @@
 // fall.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,9 +33,9 @@ namespace klaviatura {
 class RunScheduler {
  public:
   // Half a millisecond: the most a silence is lengthened or shortened by drift.
-  static constexpr Frames kMostAdjustmentPerSilence{kSampleRate / 2000};
+  static constexpr Frames kMostAdjustmentPerSilence = FramesIn(std::chrono::microseconds(500));
   // The longest silence kept in front of a tune placed afresh.
-  static constexpr Frames kMostSilenceBeforeTuneBehind{kSampleRate * 20 / 1000};
+  static constexpr Frames kMostSilenceBeforeTuneBehind = FramesIn(std::chrono::milliseconds(20));
 
   explicit RunScheduler(Frames firstSample = Frames(0), double amplitude = kToneAmplitude);
 

@@ -70,14 +70,14 @@ class StreamFeeder {
   static constexpr Nanoseconds kIdleLinger = std::chrono::milliseconds(150);
   static constexpr Nanoseconds kStallLimit = std::chrono::seconds(1);
   static constexpr Nanoseconds kStartStallLimit = std::chrono::seconds(4);
-  static constexpr Frames kDriftDeadband{kSampleRate * 2 / 1000};
+  static constexpr Frames kDriftDeadband = FramesIn(std::chrono::milliseconds(2));
   // Entries further behind their ticks than this are skipped whole. More than a
   // fresh PulseAudio's hold of a new stream (up to its next two-second mark) with the
   // stream's delay on top: tunes played during that hold (the intro, and the
   // farewell typed ahead behind it) come late but whole.
-  static constexpr Frames kHopelesslyLate{5 * kSampleRate / 2};
+  static constexpr Frames kHopelesslyLate = FramesIn(std::chrono::milliseconds(2500));
   // Silence ahead of the first run on a new stream.
-  static constexpr Frames kNewStreamLead{kSampleRate * 10 / 1000};
+  static constexpr Frames kNewStreamLead = FramesIn(std::chrono::milliseconds(10));
   // Entries handed in this long after the one before belong to a tune of their own:
   // a tune's entries come in one go, and a tune played behind another comes at the
   // earliest as that one's last note is about to begin.

@@ -106,6 +106,28 @@ constexpr Frames FramesInPeriods(std::int64_t count, std::int64_t numerator,
                                           denominator));
 }
 
+// The same without rounding, for measurements and for a stream whose clock runs off
+// kSampleRate (a simulated device's): a duration in fractions of nanoseconds, the
+// frames per second of a clock `partsPerMillion` fast (slow, when negative), the
+// frames such a clock plays in `duration`, and how long `frames` of it take.
+using FractionalNanoseconds = std::chrono::duration<double, std::nano>;
+
+constexpr double FramesPerSecond(double partsPerMillion = 0.0) {
+  return static_cast<double>(kSampleRate) * (1.0 + partsPerMillion * 1e-6);
+}
+
+constexpr double FractionalFramesIn(Nanoseconds duration,
+                                    double framesPerSecond = FramesPerSecond()) {
+  return static_cast<double>(duration.count()) * framesPerSecond /
+         static_cast<double>(kNanosecondsPerSecond);
+}
+
+constexpr FractionalNanoseconds FractionalDurationOf(Frames frames,
+                                                     double framesPerSecond = FramesPerSecond()) {
+  return FractionalNanoseconds(static_cast<double>(frames.Count()) *
+                               static_cast<double>(kNanosecondsPerSecond) / framesPerSecond);
+}
+
 // A player tick's number, counted from the clock's tick 0, or a number of ticks. It
 // is made from a number where a tick's number is written (a tune's length, a test's
 // tick), but never turns back into one by itself: a tick is not a count of frames or

@@ -15,20 +15,14 @@ class TunePlayer::QueueingSink final : public TuneSink {
 
   void Note(std::uint16_t hz, int units, Articulation articulation) override {
     const NoteParts parts = PartsOf(units, articulation);
-    player_.Enqueue({EntryKind::Note, DurationOf(parts.soundingUnits), hz});
+    player_.Enqueue({EntryKind::Note, TicksOf(parts.soundingUnits), hz});
     if (parts.silentUnits > 0) {
-      player_.Enqueue({EntryKind::Gap, DurationOf(parts.silentUnits), 0});
+      player_.Enqueue({EntryKind::Gap, TicksOf(parts.silentUnits), 0});
     }
   }
-  void Rest(int units) override { player_.Enqueue({EntryKind::Note, DurationOf(units), 0}); }
+  void Rest(int units) override { player_.Enqueue({EntryKind::Note, TicksOf(units), 0}); }
 
  private:
-  // Units stay below 6000 (3000 at most, and dots add less than as much again), so
-  // the ticks fit the entry's 16 bits.
-  static std::uint16_t DurationOf(int units) {
-    return static_cast<std::uint16_t>(TicksOf(units).Count());
-  }
-
   TunePlayer& player_;
 };
 
@@ -89,10 +83,10 @@ void TunePlayer::Enqueue(const TuneEntry& entry) {
     CatchUp();
   }
   queue_.Push(entry);
-  if (entry.kind == EntryKind::Note) ++pendingNotes_;
+  if (entry.Kind() == EntryKind::Note) ++pendingNotes_;
   if (playing_) {
-    speaker_.Sound(scheduledEnd_, entry.duration, entry.tone);
-    scheduledEnd_ += entry.duration;
+    speaker_.Sound(scheduledEnd_, entry.Duration(), entry.Tone());
+    scheduledEnd_ += entry.Duration();
   } else if (queue_.Full()) {
     Start();
   }
@@ -109,8 +103,8 @@ void TunePlayer::Start() {
   speaker_.BeginRun(firstTick);
   for (std::size_t index = 0; index < queue_.Size(); ++index) {
     const TuneEntry& entry = queue_.At(index);
-    speaker_.Sound(scheduledEnd_, entry.duration, entry.tone);
-    scheduledEnd_ += entry.duration;
+    speaker_.Sound(scheduledEnd_, entry.Duration(), entry.Tone());
+    scheduledEnd_ += entry.Duration();
   }
 }
 
@@ -123,9 +117,9 @@ void TunePlayer::CatchUp() {
       return;
     }
     const TuneEntry entry = queue_.Pop();
-    if (entry.kind == EntryKind::Note) --pendingNotes_;
+    if (entry.Kind() == EntryKind::Note) --pendingNotes_;
     playingEntry_ = true;
-    nextTake_ += entry.duration;
+    nextTake_ += entry.Duration();
   }
 }
 
@@ -141,8 +135,8 @@ Tick TunePlayer::ReturnTick() const {
   if (playingEntry_ && notesAfter <= 1) return std::max(now_, end - 1);
   for (std::size_t index = 0; index < queue_.Size(); ++index) {
     const TuneEntry& entry = queue_.At(index);
-    end += entry.duration;
-    if (entry.kind == EntryKind::Note) --notesAfter;
+    end += entry.Duration();
+    if (entry.Kind() == EntryKind::Note) --notesAfter;
     if (notesAfter <= 1) return std::max(now_, end - 1);
   }
   return now_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/fixed_ring.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
@@ -14,11 +15,26 @@ enum class EntryKind : std::uint8_t {
   Gap,   // the silent tail of a note; not counted among pending notes
 };
 
-struct TuneEntry {
-  EntryKind kind;
-  std::uint16_t duration;  // ticks
-  std::uint16_t tone;      // Hz; 0 is silence
+// An entry as the queue keeps it, in six bytes: its length is stored in 16 bits and
+// read back as the Tick it is. A tune's entries stay below 9000 ticks (below 6000
+// units: 3000 at most, and dots add less than as much again), well within them.
+class TuneEntry {
+ public:
+  constexpr TuneEntry() = default;
+  constexpr TuneEntry(EntryKind kind, Tick duration, std::uint16_t tone)
+      : kind_(kind), durationTicks_(static_cast<std::uint16_t>(duration.Count())), tone_(tone) {}
+
+  constexpr EntryKind Kind() const { return kind_; }
+  constexpr Tick Duration() const { return Tick(durationTicks_); }
+  // Hz; 0 is silence.
+  constexpr std::uint16_t Tone() const { return tone_; }
+
+ private:
+  EntryKind kind_ = EntryKind::Note;
+  std::uint16_t durationTicks_ = 0;
+  std::uint16_t tone_ = 0;
 };
+static_assert(sizeof(TuneEntry) == 6, "an entry is kept in six bytes");
 
 inline constexpr std::size_t kTuneQueueCapacity = 38;
 

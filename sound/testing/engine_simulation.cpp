@@ -200,7 +200,10 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, Monotoni
   return outcome;
 }
 
-double SamplesOf(Tick ticks) { return static_cast<double>(ticks.Count()) * 98304000.0 / 1193182.0; }
+double SamplesOf(Tick ticks) {
+  return static_cast<double>(ticks.Count()) *
+         static_cast<double>(kSampleRate * kTimerPeriodsPerTick) / static_cast<double>(kTimerHz);
+}
 
 // The same server without its trouble: no start stall, freeze, absence or move.
 SimulatedDeviceScript Untroubled(SimulatedDeviceScript script) {
@@ -299,8 +302,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
     const double heard = static_cast<double>(
         NanosecondsOf(outcome.takenAt[static_cast<std::size_t>(tones[skip - 1].onset)]));
     const double late = heard - static_cast<double>(DurationOfTicks(last.start).count());
-    const double hopeless =
-        static_cast<double>(StreamFeeder::kHopelesslyLate.Count()) * 1e9 / 48000.0;
+    const double hopeless = FractionalDurationOf(StreamFeeder::kHopelesslyLate).count();
     EXPECT_LE(late, hopeless + 30.0 * static_cast<double>(kMillisecond.count()));
     EXPECT_GE(late, hopeless - static_cast<double>(DurationOfTicks(plan.longestEntry).count()));
   }
@@ -311,7 +313,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
     SCOPED_TRACE("note " + std::to_string(i + 1) + " of run " + std::to_string(runOf[i] + 1));
     const FoundTone& tone = tones[skip + i];
     const Note& note = wanted[i];
-    EXPECT_NEAR(tone.hz * 48000.0, note.hz, 1.0);
+    EXPECT_NEAR(tone.hz * static_cast<double>(kSampleRate), note.hz, 1.0);
     EXPECT_NEAR(tone.end - tone.onset, SamplesOf(note.duration), 0.5);
     const bool firstOfRun = i == 0 || runOf[i - 1] != runOf[i];
     if (firstOfRun) {
@@ -361,7 +363,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
       const double usualDelay =
           RunDelays(plan, usual, usualTones, row.dueInTheFreeze, usualTone).front();
       const double silence =
-          static_cast<double>(RunScheduler::kMostSilenceBeforeTuneBehind.Count()) * 1e9 / 48000.0;
+          FractionalDurationOf(RunScheduler::kMostSilenceBeforeTuneBehind).count();
       EXPECT_GE(afterThaw, usualDelay - kUsualDelaySlack);
       EXPECT_LE(afterThaw, usualDelay + silence + kUsualDelaySlack)
           << "run " << row.dueInTheFreeze + 1 << " heard " << afterThaw / 1e6

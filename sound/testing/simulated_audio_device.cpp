@@ -27,9 +27,8 @@ void SimulatedAudioDevice::Play() {
   if (state_ != State::Running || Frozen() || now_ <= from) return;
   if (thawed) Started(from);
   playTime_ += now_ - from;
-  const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
-  auto due =
-      static_cast<std::int64_t>(std::floor(static_cast<double>(playTime_.count()) * rate / 1e9));
+  const double rate = FramesPerSecond(script_.partsPerMillion);
+  auto due = static_cast<std::int64_t>(std::floor(FractionalFramesIn(playTime_, rate)));
   const std::int64_t quantum = script_.quantumFrames.Count();
   if (quantum > 0) due = (due / quantum + 1) * quantum;
   const std::int64_t take = due - takenFrames_;
@@ -46,10 +45,10 @@ void SimulatedAudioDevice::Play() {
 
 MonotonicTime SimulatedAudioDevice::NextRoomAt() const {
   if (script_.quantumFrames <= Frames(0) || state_ != State::Running) return kNeverTime;
-  const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
-  const std::int64_t nextCycleFrames = takenFrames_;
+  const double rate = FramesPerSecond(script_.partsPerMillion);
+  const Frames nextCycleFrames(takenFrames_);
   const Nanoseconds cycle(
-      static_cast<std::int64_t>(std::ceil(static_cast<double>(nextCycleFrames) * 1e9 / rate)));
+      static_cast<std::int64_t>(std::ceil(FractionalDurationOf(nextCycleFrames, rate).count())));
   return std::max(lastPlayed_, stallEnd_) + cycle - playTime_;
 }
 

@@ -325,7 +325,7 @@ int RunProgram(const ProgramOptions& options) {
       return kBadOutputPathStatus;
     }
     setup.afterRestore = [&saving](ProgramEnd end) { return saving->Finish(end); };
-    setup.endSignalHook = SessionSaving::FinishFromSignal;
+    setup.endSignalHook = &*saving;
   }
   SessionRecorder& recorder = saving ? saving->Recorder() : NoRecording();
   return RunProgramWith(

@@ -15,6 +15,7 @@
 namespace klaviatura {
 
 class Console;
+class EndSignalHook;
 class TunePlayer;
 
 // What runs on the parts once they are built; RunProgram's is the trainer's flow.
@@ -29,8 +30,8 @@ struct ProgramSetup {
   // report and results); what it returns is the exit status.
   std::function<int(ProgramEnd)> afterRestore;
   // Given to the terminal session: what a terminating signal runs after its restore
-  // (TerminalSession::SetEndSignalHook); nullptr for none.
-  int (*endSignalHook)(int signalNumber) = nullptr;
+  // (TerminalSession::SetEndSignalHook); nullptr for none. It outlives the run.
+  EndSignalHook* endSignalHook = nullptr;
 };
 
 // The trainer with the options of the command line; without any, exactly the trainer.

@@ -128,7 +128,7 @@ TEST(SessionSaving, ASignalOnAnotherThreadWritesAWholeText) {
       }
     });
     while (!started.load()) std::this_thread::yield();
-    EXPECT_EQ(SessionSaving::FinishFromSignal(SIGTERM), 0);
+    EXPECT_EQ(saving.FinishFromSignal(SIGTERM), 0);
     pupil.join();
     EXPECT_EQ(saving.Finish(ProgramEnd::Farewell), 0) << "the first end wins";
   }

@@ -19,9 +19,6 @@ namespace klaviatura {
 
 namespace {
 
-// The one saving of the process that a signal handler finishes.
-std::atomic<SessionSaving*> signalSaving{nullptr};
-
 void WriteError(const std::string& message) {
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
 }
@@ -62,12 +59,7 @@ SessionSaving::SessionSaving(const ProgramOptions& options, SessionIdentity iden
     Prepare();
     log_.SetOnChange([this] { Prepare(); });
   }
-  signalSaving.store(this);
-}
-
-SessionSaving::~SessionSaving() {
-  SessionSaving* expected = this;
-  signalSaving.compare_exchange_strong(expected, nullptr);
+  armed_ = true;
 }
 
 std::string SessionSaving::Problem() const {
@@ -129,22 +121,19 @@ int SessionSaving::Finish(ProgramEnd end) {
 }
 
 int SessionSaving::FinishFromSignal(int signalNumber) {
-  SessionSaving* saving = signalSaving.load();
-  if (saving == nullptr) return 0;
-  if (saving->finished_.exchange(true)) return saving->status_.load();
+  if (!armed_) return 0;
+  if (finished_.exchange(true)) return status_.load();
   const int savedErrno = errno;
-  const Prepared& prepared = saving->prepared_[saving->activePrepared_.load()];
+  const Prepared& prepared = prepared_[activePrepared_.load()];
   const auto index =
       static_cast<std::size_t>(signalNumber > 0 && signalNumber < NSIG ? signalNumber : 0);
   int status = 0;
-  if (saving->report_ &&
-      saving->report_->Append(prepared.report.Pieces(saving->reportEnds_[index])) != 0) {
-    WriteError(saving->reportFailure_);
+  if (report_ && report_->Append(prepared.report.Pieces(reportEnds_[index])) != 0) {
+    WriteError(reportFailure_);
     status = kSessionNotSavedStatus;
   }
-  if (saving->results_ &&
-      saving->results_->Publish(prepared.results.Pieces(saving->resultsEnds_[index])) != 0) {
-    WriteError(saving->resultsFailure_);
+  if (results_ && results_->Publish(prepared.results.Pieces(resultsEnds_[index])) != 0) {
+    WriteError(resultsFailure_);
     status = kSessionNotSavedStatus;
   }
   errno = savedErrno;

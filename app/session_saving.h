@@ -12,7 +12,8 @@
 // after every key however long the session (ReadyTexts), and nothing at all when the
 // session writes neither a report nor results.
 //
-// One per process, made before the terminal session starts and kept until its end.
+// Made before the terminal session starts and kept until its end: the session's
+// end-signal hook (TerminalSession::SetEndSignalHook) is this object.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "app/report_file.h"
 #include "app/results_folder.h"
 #include "class/ready_texts.h"
+#include "console/terminal/end_signal_hook.h"
 #include "trainer/session_log.h"
 #include "trainer/session_record.h"
 
@@ -36,10 +38,9 @@ inline constexpr int kBadOutputPathStatus = 2;
 // The exit status of a session whose report or results could not be written.
 inline constexpr int kSessionNotSavedStatus = 3;
 
-class SessionSaving {
+class SessionSaving final : public EndSignalHook {
  public:
   SessionSaving(const ProgramOptions& options, SessionIdentity identity, LocalTime start);
-  ~SessionSaving();
   SessionSaving(const SessionSaving&) = delete;
   SessionSaving& operator=(const SessionSaving&) = delete;
 
@@ -55,10 +56,10 @@ class SessionSaving {
   // standard error. The exit status: 0, or kSessionNotSavedStatus.
   int Finish(ProgramEnd end);
 
-  // What the session's end-signal hook does for `signalNumber`: writes the texts kept
-  // ready, with async-signal-safe calls only, on whichever thread the signal came to;
-  // once, the first end wins. 0, or kSessionNotSavedStatus.
-  static int FinishFromSignal(int signalNumber);
+  // The session's end-signal hook: writes the texts kept ready for `signalNumber`, with
+  // async-signal-safe calls only, on whichever thread the signal came to; once, the
+  // first end wins. 0, or kSessionNotSavedStatus.
+  int FinishFromSignal(int signalNumber) override;
 
  private:
   struct Prepared {
@@ -88,6 +89,9 @@ class SessionSaving {
   std::vector<std::string> resultsEnds_;
   std::string reportFailure_;
   std::string resultsFailure_;
+  // Every path could be opened and the texts for a signal are ready: only then does
+  // the end-signal hook write anything. Set in the constructor, read-only after.
+  bool armed_ = false;
   std::atomic<bool> finished_{false};
   std::atomic<int> status_{0};  // what Finish gave, for a signal that came after it
 };

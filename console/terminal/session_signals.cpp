@@ -116,7 +116,8 @@ void OnEndSignal(int signalNumber, siginfo_t* information, void*) {
   RestoreFromSignal(state);
   int status = 0;
   if (state != nullptr) {
-    if (int (*hook)(int) = state->endSignalHook) status = hook(signalNumber);
+    if (EndSignalHook* hook = state->endSignalHook.load())
+      status = hook->FinishFromSignal(signalNumber);
   }
   _exit(status);
 }

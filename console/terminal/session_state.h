@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "console/terminal/end_signal_hook.h"
+
 namespace klaviatura::session_detail {
 
 struct ByteString {
@@ -45,7 +47,7 @@ struct SessionState {
   std::atomic<int> writeCut{0};
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
-  std::atomic<int (*)(int)> endSignalHook{nullptr};
+  std::atomic<EndSignalHook*> endSignalHook{nullptr};
   // The terminal's answers to the start questions are still awaited: they may wait in
   // its input, where a restore by a signal drops them, so that the shell after the
   // program does not read them as typed text.
@@ -59,7 +61,7 @@ struct SessionState {
 };
 static_assert(std::atomic<int>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
-static_assert(std::atomic<int (*)(int)>::is_always_lock_free,
+static_assert(std::atomic<EndSignalHook*>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
 
 // Async-signal-safe: writes `restore` (after CAN when `cut`: a sequence was cut off);

@@ -236,9 +236,7 @@ void TerminalSession::Start(StartQuestions questions, StartAnswers answers) {
   }
 }
 
-void TerminalSession::SetEndSignalHook(int (*hook)(int signalNumber)) {
-  signals_->endSignalHook = hook;
-}
+void TerminalSession::SetEndSignalHook(EndSignalHook* hook) { signals_->endSignalHook = hook; }
 
 void TerminalSession::SetKeyWaitWake(int eventFd) { signals_->keyWaitWake = eventFd; }
 

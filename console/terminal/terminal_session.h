@@ -54,6 +54,7 @@
 #include "console/core/start_replies.h"
 #include "console/core/terminal_renderer.h"
 #include "console/core/terminal_traits.h"
+#include "console/terminal/end_signal_hook.h"
 #include "console/terminal/standard_descriptors.h"
 
 namespace klaviatura {
@@ -120,10 +121,11 @@ class TerminalSession {
   // runs they arrived in.
   std::vector<TimedBytes> TakeEarlyInput() { return std::move(earlyInput_); }
 
-  // An async-signal-safe function that a terminating signal runs after the restore and
-  // before the program ends (the session's last writes), given the signal's number; what
-  // it returns is the exit status. nullptr for none (exit status 0). From the main thread.
-  void SetEndSignalHook(int (*hook)(int signalNumber));
+  // What a terminating signal runs after the restore and before the program ends (the
+  // session's last writes); what it returns is the exit status. nullptr for none (exit
+  // status 0). It must outlive the session, or be set to nullptr first. From the main
+  // thread.
+  void SetEndSignalHook(EndSignalHook* hook);
 
   // The descriptor whose write ends the wait for a key (TerminalKeySource::
   // WakeDescriptor), which a resize or a continue writes so that the screen is drawn

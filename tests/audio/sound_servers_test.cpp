@@ -543,12 +543,6 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
         std::vector<std::int16_t>(
             recording.begin() + static_cast<std::ptrdiff_t>(std::max(from, 0.0)), recording.end()),
         afterTunes);
-    if (hooks.firstBySamples && std::abs(firstOff) > kFirstTuneSlackMilliseconds) {
-      judgement.mismatches.push_back("the first tune after the trouble heard " +
-                                     std::to_string(firstOff) +
-                                     " ms from the median of the tunes after it, by the "
-                                     "recording's samples");
-    }
     const double median = Median(usual);
     const std::vector<double> judged = hooks.medianOnly ? std::vector{Median(delays)} : delays;
     // With every note whole, a tune off its bar by less than the bar again is what
@@ -556,6 +550,16 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
     // delay sits on one of two levels about 4 ms apart, and which one a stream takes
     // after a trouble is the server's (three runs undisturbed: 15.1, 11.4 and 12.2 ms).
     judgement.withinServerScatter = judgement.mismatches.empty();
+    // The same for the first tune by the samples: a tune on a paused stream takes the
+    // graph's next cycle, so two of them may lie a cycle apart.
+    if (hooks.firstBySamples && std::abs(firstOff) > kFirstTuneSlackMilliseconds) {
+      judgement.withinServerScatter =
+          judgement.withinServerScatter && std::abs(firstOff) <= 2 * kFirstTuneSlackMilliseconds;
+      judgement.mismatches.push_back("the first tune after the trouble heard " +
+                                     std::to_string(firstOff) +
+                                     " ms from the median of the tunes after it, by the "
+                                     "recording's samples");
+    }
     for (std::size_t i = 0; i < judged.size(); ++i) {
       const double late = judged[i] - median;
       const double early = median - judged[i];

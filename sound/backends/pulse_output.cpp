@@ -177,6 +177,9 @@ class PulseOutput final : public AudioDevice {
   int Status(DeviceStatus& status) override;
   int WakeDescriptors(pollfd* descriptors, int capacity) override;
   void TakeWake(pollfd* descriptors, int count) override;
+  // The room comes with the server's requests, each a message on the loop's
+  // descriptors.
+  bool SignalsEachRoom() const override { return true; }
 
  private:
   // How the loop's next look at its descriptors learns which are ready.

@@ -195,6 +195,8 @@ class PulseOutput final : public AudioDevice {
   };
 
   static int OnPoll(pollfd* descriptors, unsigned long count, int timeout, void* self);
+  static void OnContextState(pa_context* context, void* self);
+  static void OnStreamState(pa_stream* stream, void* self);
   static void OnUnderflow(pa_stream* stream, void* self);
   int Connect();
   // Runs the loop without waiting until it has nothing left to do at once; its first
@@ -242,6 +244,10 @@ class PulseOutput final : public AudioDevice {
   // Whether the loop has taken in what the audio thread's wait found, and nothing
   // was asked of the stream since.
   bool fresh_ = false;
+  // The states of the connection and of the stream, as their callbacks last said
+  // (each of the library's calls costs a system call of its own).
+  pa_context_state_t contextState_ = PA_CONTEXT_UNCONNECTED;
+  pa_stream_state_t streamState_ = PA_STREAM_UNCONNECTED;
   // Set when the server says the stream ran dry.
   bool underflow_ = false;
   bool underrun_ = false;
@@ -299,6 +305,16 @@ int PulseOutput::OnPoll(pollfd* descriptors, unsigned long count, int timeout, v
   return ready;
 }
 
+void PulseOutput::OnContextState(pa_context* context, void* self) {
+  auto& output = *static_cast<PulseOutput*>(self);
+  output.contextState_ = output.pa_->pa_context_get_state(context);
+}
+
+void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
+  auto& output = *static_cast<PulseOutput*>(self);
+  output.streamState_ = output.pa_->pa_stream_get_state(stream);
+}
+
 void PulseOutput::OnUnderflow(pa_stream*, void* self) {
   static_cast<PulseOutput*>(self)->underflow_ = true;
 }
@@ -325,8 +341,8 @@ void PulseOutput::TakeIn() {
 template <typename Condition>
 bool PulseOutput::WaitFor(Condition ready) {
   while (!ready()) {
-    if (!PA_CONTEXT_IS_GOOD(pa_->pa_context_get_state(context_))) return false;
-    if (stream_ != nullptr && !PA_STREAM_IS_GOOD(pa_->pa_stream_get_state(stream_))) return false;
+    if (!PA_CONTEXT_IS_GOOD(contextState_)) return false;
+    if (stream_ != nullptr && !PA_STREAM_IS_GOOD(streamState_)) return false;
     look_ = Look::Wait;
     if (pa_->pa_mainloop_iterate(loop_, 1, nullptr) < 0) return false;
   }
@@ -362,16 +378,18 @@ int PulseOutput::Open(ConfigReload) {
 int PulseOutput::Connect() {
   context_ = pa_->pa_context_new(pa_->pa_mainloop_get_api(loop_), "klaviatura");
   if (context_ == nullptr) return -ENOMEM;
+  contextState_ = PA_CONTEXT_UNCONNECTED;
+  pa_->pa_context_set_state_callback(context_, OnContextState, this);
   // No server is ever started for the program: one that does not answer means
   // another backend or none.
   if (pa_->pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     return -ECONNREFUSED;
   }
-  if (!WaitFor([this] { return pa_->pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
+  if (!WaitFor([this] { return contextState_ == PA_CONTEXT_READY; })) {
     return -ECONNREFUSED;
   }
   if (!MakeStream()) return -EIO;
-  if (!WaitFor([this] { return pa_->pa_stream_get_state(stream_) == PA_STREAM_READY; })) {
+  if (!WaitFor([this] { return streamState_ == PA_STREAM_READY; })) {
     return -EIO;
   }
   // What the server sent along with its answer is taken in before the stream is the
@@ -395,6 +413,8 @@ bool PulseOutput::MakeStream() {
   underflow_ = false;
   underrun_ = false;
   lastTimingRequest_ = 0;
+  streamState_ = PA_STREAM_UNCONNECTED;
+  pa_->pa_stream_set_state_callback(stream_, OnStreamState, this);
   pa_->pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
   const auto bufferBytes = static_cast<std::uint32_t>(layout_.bufferFrames * kBytesPerFrame);
   pa_buffer_attr attributes{};
@@ -412,6 +432,7 @@ bool PulseOutput::MakeStream() {
 
 void PulseOutput::DropStream() {
   if (stream_ == nullptr) return;
+  pa_->pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_->pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
   pa_->pa_stream_disconnect(stream_);
   pa_->pa_stream_unref(stream_);
@@ -422,6 +443,7 @@ void PulseOutput::Close() {
   if (loop_ == nullptr) return;
   DropStream();
   if (context_ != nullptr) {
+    pa_->pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_->pa_context_disconnect(context_);
     pa_->pa_context_unref(context_);
     context_ = nullptr;
@@ -436,16 +458,14 @@ void PulseOutput::Close() {
 }
 
 int PulseOutput::Health() const {
-  if (pa_->pa_context_get_state(context_) != PA_CONTEXT_READY) return -EIO;
+  if (contextState_ != PA_CONTEXT_READY) return -EIO;
   // Paused: no stream, and none wanted until the resume.
   if (stream_ == nullptr) return 0;
-  if (!PA_STREAM_IS_GOOD(pa_->pa_stream_get_state(stream_))) return -EIO;
+  if (!PA_STREAM_IS_GOOD(streamState_)) return -EIO;
   return underrun_ ? -EPIPE : 0;
 }
 
-bool PulseOutput::Ready() const {
-  return stream_ != nullptr && pa_->pa_stream_get_state(stream_) == PA_STREAM_READY;
-}
+bool PulseOutput::Ready() const { return stream_ != nullptr && streamState_ == PA_STREAM_READY; }
 
 std::int64_t PulseOutput::Room() const {
   // A new stream takes a whole buffer once it is ready (a write before then waits).

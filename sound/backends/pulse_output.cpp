@@ -1,6 +1,7 @@
 // A PulseAudio playback stream of the program's own (also PipeWire's pulse server),
-// through libpulse's asynchronous API on a plain main loop that has no thread of its
-// own: the thread that calls into the device runs the loop. An open (on a device
+// through libpulse's asynchronous API on its plain main loop, which has no thread of
+// its own: the thread that calls into the device runs the loop, whose looks at its
+// descriptors go through a poll function of the device's. An open (on a device
 // worker's thread) runs it, waiting, until the server has readied the stream; after
 // that the audio thread runs it and never waits inside it: each call first takes in
 // what the server sent, the loop's descriptors join the audio thread's own wait when

@@ -204,6 +204,8 @@ void RestoreFromSignal(SessionState& state) {
   if (state.fd >= 0) {
     const ByteString& restore = state.restore[state.activeRestore.load()];
     WriteRestore(state.fd, restore, state.writeCut != 0, kRestorePatience);
+    // Dropped before the terminal's own mode is back, which would echo them.
+    if (state.answersAwaited != 0) tcflush(state.fd, TCIFLUSH);
     if (state.haveTermios) tcsetattr(state.fd, TCSANOW, &state.saved);
   }
   errno = savedErrno;

@@ -1,6 +1,6 @@
 // The terminal session's signal state: what its handlers use (fixed buffers and plain
 // values only, prepared in advance, so that a handler needs nothing but write(),
-// tcsetattr() and sigaction()) and the dispositions they replaced. Owned by the
+// tcsetattr(), tcflush() and sigaction()) and the dispositions they replaced. Owned by the
 // TerminalSession; internal to it.
 #pragma once
 
@@ -46,6 +46,10 @@ struct SessionState {
   pthread_t mainThread{};
   // Run after the restore when a signal ends the program (TerminalSession::SetEndSignalHook).
   std::atomic<int (*)(int)> endSignalHook{nullptr};
+  // The terminal's answers to the start questions are still awaited: they may wait in
+  // its input, where a restore by a signal drops them, so that the shell after the
+  // program does not read them as typed text.
+  std::atomic<int> answersAwaited{0};
   // The waiting key source's wake-up descriptor (TerminalSession::SetKeyWaitWake), or -1.
   std::atomic<int> keyWaitWake{-1};
   // What the handlers replaced, put back when they are removed; the main thread's only.

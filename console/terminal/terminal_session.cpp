@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -106,6 +107,27 @@ void TerminalSession::AskAtStart(StartQuestions questions) {
                 {std::chrono::milliseconds(waitMs), nullptr}))
     return;
   answerDeadline_ = MonotonicClock::now() + std::chrono::milliseconds(waitMs);
+  signals_->answersAwaited = 1;
+}
+
+void TerminalSession::TakeKeysTypedBeforeRawMode() {
+  const session_detail::SessionState& state = *signals_;
+  if (!state.haveTermios || !standardInputIsTerminal_) return;
+  // What the terminal holds now was typed before raw mode, in the mode the shell left:
+  // the terminal has already made each CR a line feed there (ICRNL), so an Enter typed
+  // as the program started would reach the trainer as Ctrl+J. Those bytes are read now
+  // and given back the key they were typed as.
+  int queued = 0;
+  if (ioctl(inputFd_, FIONREAD, &queued) != 0 || queued <= 0) return;
+  std::string bytes(static_cast<std::size_t>(queued), '\0');
+  const ssize_t count = read(inputFd_, bytes.data(), bytes.size());
+  if (count <= 0) return;
+  bytes.resize(static_cast<std::size_t>(count));
+  const tcflag_t input = state.saved.c_iflag;
+  if ((input & ICRNL) != 0 && (input & (INLCR | IGNCR)) == 0)
+    std::ranges::replace(bytes, '\n', '\r');
+  earlyInput_.push_back(
+      {std::move(bytes), std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now())});
 }
 
 void TerminalSession::ReadStartAnswers() {
@@ -134,8 +156,10 @@ void TerminalSession::ReadStartAnswers() {
     }
   }
   replies_.GiveUp();
+  signals_->answersAwaited = 0;
   metaSendsEscapeWasSet_ = replies_.MetaSendsEscapeWasSet();
-  earlyInput_ = replies_.OtherArrivals();
+  const std::vector<TimedBytes>& typedMeanwhile = replies_.OtherArrivals();
+  earlyInput_.insert(earlyInput_.end(), typedMeanwhile.begin(), typedMeanwhile.end());
 }
 
 void TerminalSession::TakeStartAnswers() {
@@ -199,6 +223,7 @@ void TerminalSession::Start(StartQuestions questions, StartAnswers answers) {
   session_detail::InstallSignalHandlers(state);
   state.started = 1;
   session_detail::ReenterFromSignal(state);
+  TakeKeysTypedBeforeRawMode();
   if (outputFd_ >= 0 && traits_.cursorAddressing) AskAtStart(questions);
   if (answers == StartAnswers::kAtOnce) ReadStartAnswers();
   {

@@ -140,6 +140,8 @@ class TerminalSession {
 
  private:
   void BuildRestoreBytes(std::optional<TerminalPosition> place);
+  // Keys the terminal took before raw mode, kept first for the keyboard.
+  void TakeKeysTypedBeforeRawMode();
   void AskAtStart(StartQuestions questions);
   void ReadStartAnswers();
   void BuildEnterBytes();

@@ -16,8 +16,8 @@ namespace {
 constexpr std::int64_t kReportedStallNanoseconds = 2'000'000;
 
 // Runs of a scenario, at most, while each that goes wrong does so with the machine
-// standing still longer than the stream's margin.
-constexpr int kAttemptsWithStalls = 3;
+// standing still longer than the stream's margin or within the server's scatter.
+constexpr int kAttempts = 3;
 
 }  // namespace
 
@@ -48,15 +48,17 @@ void ExpectNoMismatches(const std::function<void(Judgement&)>& scenario) {
               (longest > kStreamMarginNanoseconds ? "seen" : "none") + "):\n" +
               DescribeStalls(probe, kReportedStallNanoseconds, judgement.origin, judgement.origin,
                              judgement.end);
-    // Only a machine that stood still longer than the stream can ride out may have
-    // made the fault; without such a stall it is the program's, at once.
+    // Only a machine that stood still longer than the stream can ride out, or the
+    // server's own scatter, may have made the fault; otherwise it is the program's,
+    // at once.
     const bool machineStoodStill = longest > kStreamMarginNanoseconds;
-    if (!machineStoodStill || attempt == kAttemptsWithStalls) {
+    if (!(machineStoodStill || judgement.withinServerScatter) || attempt == kAttempts) {
       ADD_FAILURE() << report;
       return;
     }
-    std::printf("attempt %d of %d went wrong while the machine stood still; again:\n%s", attempt,
-                kAttemptsWithStalls, report.c_str());
+    std::printf("attempt %d of %d went wrong %s; again:\n%s", attempt, kAttempts,
+                machineStoodStill ? "while the machine stood still" : "within the server's scatter",
+                report.c_str());
   }
 }
 

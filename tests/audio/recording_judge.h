@@ -27,6 +27,11 @@ constexpr std::int64_t kStreamMarginNanoseconds = 8'000'000;
 // (monotonic nanoseconds, from the first sample at `origin` to `end`).
 struct Judgement {
   std::vector<std::string> mismatches;
+  // Whether every mismatch is a tune heard a little off its usual delay, by no more
+  // than the server's own tune-to-tune scatter reaches now and then, with every note
+  // whole: a run like that is tried again, as one made while the machine stood still.
+  // A delay carried on from a trouble (hundreds of milliseconds) fails every run.
+  bool withinServerScatter = false;
   std::int64_t origin = 0;
   std::int64_t end = 0;
 };
@@ -37,9 +42,10 @@ std::int64_t RecordingOrigin(const MonitorRecorder& recorder);
 // Runs `scenario` with a stall probe beside it, prints the machine's longest stall
 // while it recorded, and fails the test with the scenario's mismatches and the
 // stalls seen. A run that went wrong while the machine stood still longer than
-// kStreamMarginNanoseconds proves nothing of the program: it is reported and the
-// scenario runs again, up to three runs in all. Mismatches with no such stall fail
-// at once. A fatal failure inside `scenario` ends the test as usual.
+// kStreamMarginNanoseconds proves nothing of the program, nor does one that the
+// scenario marks as within the server's scatter: it is reported and the scenario
+// runs again, up to three runs in all. Other mismatches fail at once. A fatal
+// failure inside `scenario` ends the test as usual.
 void ExpectNoMismatches(const std::function<void(Judgement&)>& scenario);
 
 }  // namespace klaviatura

@@ -506,9 +506,18 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
         afterTunes);
     const double median = Median(usual);
     const std::vector<double> judged = hooks.medianOnly ? std::vector{Median(delays)} : delays;
+    // With every note whole, a tune off its bar by less than the bar again is what
+    // the server's own scatter does now and then: through ALSA's pulse plugin the
+    // delay sits on one of two levels about 4 ms apart, and which one a stream takes
+    // after a trouble is the server's (three runs undisturbed: 15.1, 11.4 and 12.2 ms).
+    judgement.withinServerScatter = judgement.mismatches.empty();
     for (std::size_t i = 0; i < judged.size(); ++i) {
-      if (judged[i] - median > hooks.lateSlackMilliseconds ||
-          median - judged[i] > hooks.earlySlackMilliseconds) {
+      const double late = judged[i] - median;
+      const double early = median - judged[i];
+      if (late > 2 * hooks.lateSlackMilliseconds || early > 2 * hooks.earlySlackMilliseconds) {
+        judgement.withinServerScatter = false;
+      }
+      if (late > hooks.lateSlackMilliseconds || early > hooks.earlySlackMilliseconds) {
         judgement.mismatches.push_back(
             (hooks.medianOnly ? std::string("the tunes") : "tune " + std::to_string(i + 1)) +
             " after the trouble heard " + std::to_string(judged[i]) +

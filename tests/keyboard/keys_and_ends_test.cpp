@@ -174,6 +174,22 @@ TEST(KeysAndEnds, KeysTypedDuringTheStartAreKeptWithTheirMeaning) {
   EXPECT_TRUE(ExitedWithZero(process->WaitForExit()));
 }
 
+// Keys typed before the program has set its terminal mode, as a pupil types while
+// it starts: the terminal took them in its own mode, where an Enter is a line feed.
+// They keep their meaning: SPACE leaves the title, the Enter is the premature Enter.
+TEST(KeysAndEnds, KeysTypedBeforeTheProgramStartsKeepTheirMeaning) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the terminal answers" : "the terminal never answers");
+    auto process = std::make_unique<PtyProcess>(
+        PtyOptions{{ProgramPath()}, {}, {"KLAVIATURA_ANSWER_WAIT=300"}, answers}, " \r");
+    ASSERT_TRUE(process->ReadUntil([&] {
+      return ShowsAnywhere(process->Screen(), kPrematureEnterMessage);
+    })) << process->Screen().ScreenText();
+    process->Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(process->WaitForExit()));
+  }
+}
+
 // A terminal that never answers: the Esc typed during the wait is still an Esc, and
 // it leaves from the title.
 TEST(KeysAndEnds, AnEscTypedWhileTheTerminalNeverAnswersIsKept) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,7 @@ bool ReadAll(int fd, void* data, std::size_t size, SteadyClock::time_point deadl
 
 }  // namespace
 
-PtyProcess::PtyProcess(const PtyOptions& options)
+PtyProcess::PtyProcess(const PtyOptions& options, std::string_view typedBeforeStart)
     : answers_(options.answers), screen_(options.size) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
@@ -100,6 +101,11 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &initialSettings_);
+  if (!typedBeforeStart.empty() &&
+      write(master_, typedBeforeStart.data(), typedBeforeStart.size()) !=
+          static_cast<ssize_t>(typedBeforeStart.size())) {
+    throw std::runtime_error("the keys typed before the start were not taken");
+  }
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
@@ -223,6 +229,20 @@ void PtyProcess::Resize(PtySize size) {
   newSize.ws_col = static_cast<unsigned short>(size.columns);
   ioctl(master_, TIOCSWINSZ, &newSize);
   screen_.Resize(size);
+}
+
+std::size_t PtyProcess::UnreadInput() const {
+  // In canonical mode the terminal counts only whole lines; a line not yet ended is
+  // unread input too.
+  termios settings{};
+  tcgetattr(slave_, &settings);
+  termios counting = settings;
+  counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  tcsetattr(slave_, TCSANOW, &counting);
+  int count = 0;
+  ioctl(slave_, FIONREAD, &count);
+  tcsetattr(slave_, TCSANOW, &settings);
+  return static_cast<std::size_t>(std::max(count, 0));
 }
 
 void PtyProcess::Signal(int signal) { kill(pid_, signal); }

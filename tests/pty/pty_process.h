@@ -41,7 +41,10 @@ struct PtyOptions {
 
 class PtyProcess {
  public:
-  explicit PtyProcess(const PtyOptions& options);  // throws std::runtime_error
+  // `typedBeforeStart`: keys typed before the program starts, which the terminal takes
+  // in its own (cooked) mode as a shell leaves it, an Enter among them becoming a line
+  // feed. Throws std::runtime_error.
+  explicit PtyProcess(const PtyOptions& options, std::string_view typedBeforeStart = {});
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
@@ -93,6 +96,9 @@ class PtyProcess {
   // started (a new terminal's defaults, as a shell leaves them).
   termios TerminalSettings() const;
   const termios& InitialTerminalSettings() const { return initialSettings_; }
+  // How many bytes the terminal holds that no program has read: what a shell after
+  // the program would read as typed.
+  std::size_t UnreadInput() const;
   ProcessStatistics Statistics() const { return ReadProcessStatistics(pid_); }
 
   // The terminal stops taking the program's output, as a terminal told to stop (^S

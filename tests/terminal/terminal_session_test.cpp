@@ -109,6 +109,9 @@ TEST(TerminalSessionEndToEnd, EndSignalsRestoreAndExitWithZero) {
     process.Signal(signalNumber);
     EXPECT_TRUE(ExitedWithZero(process.WaitForExit()));
     ExpectRestored(process, pristine);
+    // The terminal's answers, if the signal came before the program read them, are
+    // not left for the shell to read as typed.
+    EXPECT_EQ(process.UnreadInput(), 0U);
   }
 }
 

@@ -566,6 +566,9 @@ enum class Continuation { UnderTheOptions, CommandAgain };
 
 constexpr std::string_view kProgramName = "klaviatura";
 
+// Where the options' help begins in --help, unless an option is wider.
+constexpr std::size_t kHelpColumn = 26;
+
 // One form of the command: the program's name after `start` ("Usage: " or as many
 // blanks), then its parts joined by `separator`, wrapped at kUsageWidth between parts.
 std::string UsageForm(std::string_view start, const std::vector<std::string>& parts,
@@ -614,10 +617,15 @@ std::string UsageLine() {
 std::string HelpText() {
   std::string text = UsageLine();
   text += _("A full-screen keyboard-typing trainer for school pupils; ESC leaves.\n\n");
+  // Every option's help begins in one column, counted in characters shown: at least
+  // 26, and two past the widest option as the language names its values.
+  std::size_t column = kHelpColumn;
+  for (const OptionEntry& entry : kOptions) {
+    column = std::max(column, ShownLength("  " + OptionWord(entry)) + 2);
+  }
   for (const OptionEntry& entry : kOptions) {
     std::string left = "  " + OptionWord(entry);
-    const std::size_t shownLength = ShownLength(left);
-    left.append(std::max<std::size_t>(26, shownLength + 2) - shownLength, ' ');
+    left.append(column - ShownLength(left), ' ');
     text += left + _(entry.help) + "\n";
   }
   text +=

@@ -208,7 +208,7 @@ TEST(ProgramFlow, TheMenuTakesOnlyItsTwoAnswers) {
         Cp866Text("3"), Cp866Text::FromCode(kEnter),  Cp866Text(" ")};
     std::vector<Tick> wrongTicks;
     for (std::size_t i = 0; i < wrong.size(); ++i) {
-      wrongTicks.push_back(static_cast<Tick>(1'000'000 + 1000 * i));
+      wrongTicks.push_back(Tick(static_cast<std::int64_t>(1'000'000 + 1000 * i)));
       session.Press(wrong[i], wrongTicks.back());
     }
     constexpr Tick kAnswerTick = 2'000'000;

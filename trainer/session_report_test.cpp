@@ -97,10 +97,7 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
     SCOPED_TRACE(exercise.name);
     ScriptedSession session;
     for (const int key : exercise.keys) session.Press(key);
-    SessionLog log([&session] {
-      return MonotonicTime(
-          std::chrono::nanoseconds(session.Clock().NanosecondsOf(session.Clock().Now())));
-    });
+    SessionLog log([&session] { return session.Clock().TimeOf(session.Clock().Now()); });
     session.Run([&](Console& console, TunePlayer& player) {
       TypingExercise(console, player, session.Counters(), exercise.text, log);
     });
@@ -112,8 +109,7 @@ TEST(SessionLog, TheExerciseReportsEveryErrorByItsKind) {
     EXPECT_EQ(record.restarts, exercise.restarts);
     EXPECT_EQ(record.completed, exercise.completed);
     if (exercise.completed) {
-      EXPECT_EQ(record.ended, MonotonicTime(std::chrono::nanoseconds(session.Clock().NanosecondsOf(
-                                  session.Keys().Taken().back().taken))))
+      EXPECT_EQ(record.ended, session.Clock().TimeOf(session.Keys().Taken().back().taken))
           << "completed when the Enter was taken";
     }
   }

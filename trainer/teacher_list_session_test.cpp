@@ -50,10 +50,7 @@ TEST(TeacherListSession, TwoGroupsThroughGroupEndMenuAndTheListsRestart) {
     session.CaptureBeforeKey(key);
   }
 
-  SessionLog log([&session] {
-    return MonotonicTime(
-        std::chrono::nanoseconds(session.Clock().NanosecondsOf(session.Clock().Now())));
-  });
+  SessionLog log([&session] { return session.Clock().TimeOf(session.Clock().Now()); });
   std::optional<ProgramFlow> flow;
   EXPECT_EQ(session.Run([&](Console& console, TunePlayer& player) {
     flow.emplace(console, player, list.Items(), log, TeacherList::RestartPosition());
@@ -92,10 +89,7 @@ TEST(TeacherListSession, AGroupEndOnTheLastLineBringsTheMenuOnce) {
   const std::size_t firstAgain = session.Type("a");
   for (const std::size_t key : {menuAnswer, firstAgain}) session.CaptureBeforeKey(key);
 
-  SessionLog log([&session] {
-    return MonotonicTime(
-        std::chrono::nanoseconds(session.Clock().NanosecondsOf(session.Clock().Now())));
-  });
+  SessionLog log([&session] { return session.Clock().TimeOf(session.Clock().Now()); });
   std::optional<ProgramFlow> flow;
   EXPECT_EQ(session.Run([&](Console& console, TunePlayer& player) {
     flow.emplace(console, player, list.Items(), log, TeacherList::RestartPosition());

@@ -42,7 +42,7 @@
 #include "sound/backends/backend_choice.h"
 #include "sound/backends/monotonic_tick_clock.h"
 #include "sound/backends/sound_backends.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/tune_notes.h"
@@ -133,12 +133,12 @@ bool WriteWave(const std::string& path, const std::string& tune) {
   const std::vector<SoundSpan> notes = NotesOfTune(tune.c_str());
   if (notes.empty()) return false;
   const auto end = static_cast<std::size_t>(
-      SampleOfTick(notes.back().start + notes.back().duration, 0, 0).Value() + 4800);
+      SampleOfTick(notes.back().start + notes.back().duration, 0, Frames(0)).Value() + 4800);
   std::vector<std::int16_t> samples(end, 0);
   for (const SoundSpan& note : notes) {
-    const auto from = static_cast<std::size_t>(SampleOfTick(note.start, 0, 0).Value());
+    const auto from = static_cast<std::size_t>(SampleOfTick(note.start, 0, Frames(0)).Value());
     const auto to =
-        static_cast<std::size_t>(SampleOfTick(note.start + note.duration, 0, 0).Value());
+        static_cast<std::size_t>(SampleOfTick(note.start + note.duration, 0, Frames(0)).Value());
     const double half = 48000.0 / note.hz / 2.0;
     for (std::size_t i = from; i < to && i < end; ++i) {
       const bool high = static_cast<long long>(static_cast<double>(i - from) / half) % 2 == 0;
@@ -235,11 +235,11 @@ int Main(const std::string& serverName, int tuneSeconds, int idleSeconds) {
     player.WaitTuneIdle();
     const double played =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
-    bufferMilliseconds = static_cast<int>(speaker.BufferFrames() / 48);
-    periodFrames = static_cast<long long>(speaker.PeriodFrames());
+    bufferMilliseconds = static_cast<int>(speaker.BufferFrames().Count() / 48);
+    periodFrames = static_cast<long long>(speaker.PeriodFrames().Count());
     std::printf("the program's speaker, stream of %lld frames in periods of %lld, %.1f s:\n",
-                static_cast<long long>(speaker.BufferFrames()),
-                static_cast<long long>(speaker.PeriodFrames()), played);
+                static_cast<long long>(speaker.BufferFrames().Count()),
+                static_cast<long long>(speaker.PeriodFrames().Count()), played);
     PrintRow("the whole program while the tune plays", ours, ReadProcess(getpid()), played);
     theirs.Print("the server meanwhile", played);
     // The stream pauses 150 ms after the tune; a moment more for the server. Idle,

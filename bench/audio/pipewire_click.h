@@ -34,10 +34,12 @@ inline std::shared_ptr<AudioDevice> OpenEmptyPipeWireStream() {
   using namespace std::chrono_literals;
   auto device = MakePipeWireOutput(kPipeWireStreamLayout);
   if (device->Open(ConfigReload::Keep) < 0) return nullptr;
-  const std::vector<std::int16_t> silence(static_cast<std::size_t>(device->BufferFrames()), 0);
-  if (device->Write(silence.data(), static_cast<std::int64_t>(silence.size())) <= 0) return nullptr;
+  const std::vector<std::int16_t> silence(static_cast<std::size_t>(device->BufferFrames().Count()),
+                                          0);
+  const Frames silent(static_cast<std::int64_t>(silence.size()));
+  if (device->Write(silence.data(), silent) <= Frames(0)) return nullptr;
   const std::int64_t giveUp = MonotonicNanoseconds() + 2'000'000'000;
-  while (device->Available() != -EPIPE) {
+  while (device->Available() != FramesError(-EPIPE)) {
     if (MonotonicNanoseconds() > giveUp) return nullptr;
     std::this_thread::sleep_for(1ms);
   }
@@ -50,10 +52,10 @@ inline std::shared_ptr<AudioDevice> OpenEmptyPipeWireStream() {
 // Writes the click into such a stream, with silence after it to the buffer's end,
 // which starts the stream; returns the monotonic time of the write, or -1.
 inline std::int64_t WriteClick(AudioDevice& device, const std::vector<std::int16_t>& click) {
-  std::vector<std::int16_t> filled(static_cast<std::size_t>(device.Available()), 0);
+  std::vector<std::int16_t> filled(static_cast<std::size_t>(device.Available().Count()), 0);
   std::copy_n(click.begin(), std::min(click.size(), filled.size()), filled.begin());
   const std::int64_t at = MonotonicNanoseconds();
-  const auto frames = static_cast<std::int64_t>(filled.size());
+  const Frames frames(static_cast<std::int64_t>(filled.size()));
   return device.Write(filled.data(), frames) == frames ? at : -1;
 }
 

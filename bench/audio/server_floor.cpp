@@ -94,7 +94,8 @@ int Main(int clicks, const std::string& serverName) {
     // The click fills the stream's buffer, which starts it.
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(click.size());) {
       const std::int64_t taken =
-          device->Write(click.data() + at, static_cast<std::int64_t>(click.size()) - at);
+          device->Write(click.data() + at, Frames(static_cast<std::int64_t>(click.size()) - at))
+              .Count();
       if (taken > 0)
         at += taken;
       else
@@ -118,7 +119,7 @@ int Main(int clicks, const std::string& serverName) {
   std::this_thread::sleep_for(300ms);
 
   const auto samples = recorder.Samples();
-  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
   std::vector<double> floors;
   std::size_t next = 0;
   for (const double at : written) {

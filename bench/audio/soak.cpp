@@ -28,7 +28,7 @@
 #include "bench/audio/bench_server.h"
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/signal_analysis.h"
@@ -71,7 +71,7 @@ struct Tally {
 // Judges one batch's recording against its tunes; prints each fault.
 void Judge(const std::vector<std::int16_t>& recording, const std::vector<const char*>& tunes,
            Tally& tally) {
-  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   std::size_t wanted = 0;
   for (const char* tune : tunes) wanted += NotesOfTune(tune).size();
   if (tones.size() != wanted) {
@@ -99,8 +99,8 @@ void Judge(const std::vector<std::int16_t>& recording, const std::vector<const c
           48000.0;
       const double length = tone.end - tone.onset;
       const double onset = tone.onset - first;
-      const double wantedLength = SampleOfTick(notes[i].duration, 0, 0).Value();
-      const double wantedOnset = SampleOfTick(notes[i].start, 0, 0).Value();
+      const double wantedLength = SampleOfTick(notes[i].duration, 0, Frames(0)).Value();
+      const double wantedOnset = SampleOfTick(notes[i].start, 0, Frames(0)).Value();
       ++tally.notes;
       if (std::fabs(hz - notes[i].hz) > 1.0 || std::fabs(length - wantedLength) > kTolerance ||
           std::fabs(onset - wantedOnset) > kTolerance) {
@@ -147,7 +147,7 @@ int Main(int minutes, const std::string& serverName) {
     WaitFor(
         [&] {
           const auto samples = server.Recorder().Samples();
-          const auto tones = FindTones(samples, kToneAmplitude, 200);
+          const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
           return tones.size() >= wanted &&
                  static_cast<double>(samples.size()) - tones.back().end > 24000.0;
         },

@@ -117,8 +117,8 @@ int Main(bool null, const std::string& serverName, const std::string& layout,
   const double played =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - playStart).count();
   std::printf("stream of %lld frames in periods of %lld\n",
-              static_cast<long long>(speaker.BufferFrames()),
-              static_cast<long long>(speaker.PeriodFrames()));
+              static_cast<long long>(speaker.BufferFrames().Count()),
+              static_cast<long long>(speaker.PeriodFrames().Count()));
   PrintWindow(null ? "playing into the null device" : "playing through the server", beforePlay,
               afterPlay, played);
 

@@ -31,7 +31,7 @@
 #include "bench/audio/timed_monitor_recorder.h"
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/signal_analysis.h"
@@ -83,7 +83,7 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
   for (int i = 0; i < tunes; ++i) {
     const Tick before = clock.Now();
     player.PlayTune(kTunes[i % 3]);
-    firstTickNanoseconds.push_back(static_cast<double>(clock.NanosecondsOf(before + 1)));
+    firstTickNanoseconds.push_back(static_cast<double>(NanosecondsOf(clock.TimeOf(before + 1))));
     player.WaitTuneIdle();
     // Idle pauses of different lengths, so the ticks fall on all phases of the
     // stream's periods; every third one long enough for the stream to be paused.
@@ -103,7 +103,7 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
   }
 
   const auto samples = recorder.Samples();
-  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
   std::vector<double> latencies;
   double worstSilenceError = 0.0;
   std::size_t silencesJudged = 0;
@@ -116,7 +116,7 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
       const std::vector<Tick> silences = SilencesBetween(NotesOfTune(kTunes[t % 3]));
       for (std::size_t k = 0; k < silences.size() && i + k + 1 < tones.size(); ++k) {
         const double heardSilence = tones[i + k + 1].onset - tones[i + k].end;
-        const double wanted = SampleOfTick(silences[k], 0, 0).Value();
+        const double wanted = SampleOfTick(silences[k], 0, Frames(0)).Value();
         const double error = std::fabs(heardSilence - wanted) / 48.0;
         if (error > 1.0) {
           std::printf("tune %zu, silence %zu: %.2f ms instead of %.2f ms\n", t + 1, k + 1,
@@ -133,8 +133,8 @@ int Main(int tunes, const std::string& serverName, const std::string& layout) {
     return 1;
   }
   std::printf("stream of %lld frames in periods of %lld\n",
-              static_cast<long long>(speaker.BufferFrames()),
-              static_cast<long long>(speaker.PeriodFrames()));
+              static_cast<long long>(speaker.BufferFrames().Count()),
+              static_cast<long long>(speaker.PeriodFrames().Count()));
   std::printf("tick to sound, %zu tunes:", latencies.size());
   for (const double latency : latencies) std::printf(" %.2f", latency);
   std::sort(latencies.begin(), latencies.end());

@@ -26,7 +26,7 @@
 #include "console/core/key_collector.h"
 #include "console/keyboard/key_wait_wake.h"
 #include "console/keyboard/terminal_key_source.h"
-#include "sound/core/tick_time.h"
+#include "sound/core/stream_time.h"
 #include "trainer/testing/scripted_session.h"
 
 namespace klaviatura {
@@ -137,7 +137,7 @@ void Judging(const std::string& flood) {
       "(%zu keys judged; "
       "%.1f s to compute)\n",
       kept, refused, reached ? "took the Esc" : "ended",
-      static_cast<double>(NanosecondsOfTicksRounded(at)) / 6e10, taken.size(), computed);
+      static_cast<double>(DurationOfTicks(at).count()) / 6e10, taken.size(), computed);
   std::printf("with an Esc typed after the flood: the next key taken is %s, %zu more wait\n",
               next == Cp866Text::FromCode(27) ? "the Esc" : "not the Esc", leaving.Waiting());
 }

@@ -104,7 +104,8 @@ int Run(int repetitions) {
       const std::int64_t returnedAt = MonotonicNanoseconds();
       Figures& tuneFigures = figures[index];
       tuneFigures.returnErrorsMs.push_back(
-          static_cast<double>(returnedAt - clock.NanosecondsOf(speaker.first + exact.returned)) /
+          static_cast<double>(returnedAt -
+                              NanosecondsOf(clock.TimeOf(speaker.first + exact.returned))) /
           1e6);
       if (tune.stopAfterReturn) {
         player.StopTunes();
@@ -112,7 +113,9 @@ int Run(int repetitions) {
         player.WaitTuneIdle();
         const std::int64_t endedAt = MonotonicNanoseconds();
         tuneFigures.endErrorsMs.push_back(
-            static_cast<double>(endedAt - clock.NanosecondsOf(speaker.first + exact.whole)) / 1e6);
+            static_cast<double>(endedAt -
+                                NanosecondsOf(clock.TimeOf(speaker.first + exact.whole))) /
+            1e6);
       }
       tuneFigures.processorNs += ProcessorNanoseconds() - processorBefore;
       tuneFigures.wallNs += MonotonicNanoseconds() - wallBefore;

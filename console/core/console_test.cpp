@@ -28,7 +28,7 @@ class StepClock final : public TickClock {
     }
   }
   void StartRun() override {}
-  std::int64_t NanosecondsOf(Tick tick) const override { return tick * 1716400; }
+  MonotonicTime TimeOf(Tick tick) const override { return MonotonicTimeOf(tick.Count() * 1716400); }
 
  private:
   Log& log_;

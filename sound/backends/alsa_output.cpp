@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -12,7 +13,7 @@
 
 #include "base/monotonic_time.h"
 #include "base/system_time.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 namespace {
@@ -189,8 +190,8 @@ int AlsaOutput::Open(ConfigReload reload) {
     return result;
   }
   pcm_ = pcm;
-  periodFrames_ = static_cast<std::int64_t>(periodFrames);
-  bufferFrames_ = static_cast<std::int64_t>(bufferFrames);
+  periodFrames_ = Frames(static_cast<std::int64_t>(periodFrames));
+  bufferFrames_ = Frames(static_cast<std::int64_t>(bufferFrames));
   return 0;
 }
 
@@ -200,10 +201,11 @@ void AlsaOutput::Close() {
   pcm_ = nullptr;
 }
 
-std::int64_t AlsaOutput::Available() { return Library().snd_pcm_avail_update(pcm_); }
+Frames AlsaOutput::Available() { return Frames(Library().snd_pcm_avail_update(pcm_)); }
 
-std::int64_t AlsaOutput::Write(const std::int16_t* samples, std::int64_t frames) {
-  return Library().snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
+Frames AlsaOutput::Write(const std::int16_t* samples, Frames frames) {
+  return Frames(
+      Library().snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames.Count())));
 }
 
 int AlsaOutput::Recover(int error) { return Library().snd_pcm_recover(pcm_, error, 1); }
@@ -224,21 +226,23 @@ int AlsaOutput::Resume() {
 }
 
 int AlsaOutput::Status(DeviceStatus& status) {
-  const std::int64_t before = MonotonicNanoseconds();
+  const MonotonicTime before = MonotonicClock::now();
   auto block = Block(Library().snd_pcm_status_sizeof());
   auto* raw = reinterpret_cast<snd_pcm_status_t*>(block.data());
   const int result = Library().snd_pcm_status(pcm_, raw);
-  const std::int64_t after = MonotonicNanoseconds();
+  const MonotonicTime after = MonotonicClock::now();
   if (result < 0) return result;
   snd_htimestamp_t stamp{};
   Library().snd_pcm_status_get_htstamp(raw, &stamp);
-  const std::int64_t stamped = MonotonicTimeOf(stamp).time_since_epoch().count();
+  const MonotonicTime stamped = MonotonicTimeOf(stamp);
   // A stream that has not started, or a plugin that keeps no stamp, gives 0 or a
   // stale time: the moment of the query is then the best there is.
-  status.nanoseconds =
-      (stamped >= before - 20'000'000 && stamped <= after) ? stamped : (before + after) / 2;
-  status.delayFrames = Library().snd_pcm_status_get_delay(raw);
-  status.availableFrames = static_cast<std::int64_t>(Library().snd_pcm_status_get_avail(raw));
+  status.time = (stamped >= before - std::chrono::milliseconds(20) && stamped <= after)
+                    ? stamped
+                    : before + (after - before) / 2;
+  status.delayFrames = Frames(Library().snd_pcm_status_get_delay(raw));
+  status.availableFrames =
+      Frames(static_cast<std::int64_t>(Library().snd_pcm_status_get_avail(raw)));
   status.running = Library().snd_pcm_status_get_state(raw) == SND_PCM_STATE_RUNNING;
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "sound/core/audio_device.h"
+#include "sound/core/stream_time.h"
 
 struct _snd_pcm;
 
@@ -53,11 +54,11 @@ class AlsaOutput final : public AudioDevice {
   int Open(ConfigReload reload) override;
   void Close() override;
 
-  std::int64_t PeriodFrames() const override { return periodFrames_; }
-  std::int64_t BufferFrames() const override { return bufferFrames_; }
+  Frames PeriodFrames() const override { return periodFrames_; }
+  Frames BufferFrames() const override { return bufferFrames_; }
 
-  std::int64_t Available() override;
-  std::int64_t Write(const std::int16_t* samples, std::int64_t frames) override;
+  Frames Available() override;
+  Frames Write(const std::int16_t* samples, Frames frames) override;
   int Recover(int error) override;
   int Pause() override;
   int Resume() override;
@@ -71,8 +72,8 @@ class AlsaOutput final : public AudioDevice {
   std::string device_;
   PeriodLayout layout_;
   _snd_pcm* pcm_ = nullptr;
-  std::int64_t periodFrames_ = 0;
-  std::int64_t bufferFrames_ = 0;
+  Frames periodFrames_;
+  Frames bufferFrames_;
 };
 
 // What the environment variable AUDIODEV names, or "default".

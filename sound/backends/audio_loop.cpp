@@ -18,7 +18,7 @@ void HandleEvents(SpeakerEventQueue& queue, SpeakerEngine& engine, AudioLoopWait
     const MonotonicTime now = waiter.Now();
     switch (event.kind) {
       case SpeakerEvent::Kind::BeginRun:
-        engine.BeginRun(event.tick, MonotonicTimeOf(event.nanoseconds), now);
+        engine.BeginRun(event.tick, event.tickAt, now);
         break;
       case SpeakerEvent::Kind::Sound:
         engine.Sound(event.tick, event.durationTicks, event.hz, now);

@@ -59,8 +59,8 @@ void Play(const std::shared_ptr<AudioSpeaker::Shared>& owner) {
                   // The device is the worker's while it is not open: its sizes are
                   // read only then.
                   if (stepped.DeviceOpen()) {
-                    shared.periodFrames.store(device->PeriodFrames());
-                    shared.bufferFrames.store(device->BufferFrames());
+                    shared.periodFrames.store(device->PeriodFrames().Count());
+                    shared.bufferFrames.store(device->BufferFrames().Count());
                   }
                 }});
 }
@@ -115,37 +115,33 @@ AudioSpeaker::~AudioSpeaker() {
   // The engine lets the sound be heard up to kEndGrace past the last entry's end,
   // then waits a moment for the close; a thread still inside a device call after
   // that is left behind, holding its own share of the state.
-  const std::int64_t now = MonotonicNanoseconds();
-  const std::int64_t exitWait =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(kExitWait).count();
-  const std::int64_t until =
-      std::max(now + exitWait, lastEntryEnd_ + SpeakerEngine::kEndGrace.count() + exitWait);
+  const MonotonicTime now = MonotonicClock::now();
+  const MonotonicTime until =
+      std::max(now + kExitWait, lastEntryEnd_ + SpeakerEngine::kEndGrace + kExitWait);
   std::unique_lock lock(shared_->mutex);
-  shared_->finishedSignal.wait_for(lock, std::chrono::nanoseconds(until - now),
-                                   [this] { return shared_->finished; });
+  shared_->finishedSignal.wait_for(lock, until - now, [this] { return shared_->finished; });
 }
 
 void AudioSpeaker::BeginRun(Tick firstTick) {
-  shared_->queue.Push(
-      {SpeakerEvent::Kind::BeginRun, firstTick, 0, 0, clock_.NanosecondsOf(firstTick)});
+  shared_->queue.Push({SpeakerEvent::Kind::BeginRun, firstTick, 0, 0, clock_.TimeOf(firstTick)});
 }
 
 void AudioSpeaker::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
   if (durationTicks > 0) {
-    lastEntryEnd_ = std::max(lastEntryEnd_, clock_.NanosecondsOf(startTick + durationTicks));
+    lastEntryEnd_ = std::max(lastEntryEnd_, clock_.TimeOf(startTick + durationTicks));
   }
-  shared_->queue.Push({SpeakerEvent::Kind::Sound, startTick, durationTicks, hz, 0});
+  shared_->queue.Push({SpeakerEvent::Kind::Sound, startTick, durationTicks, hz, {}});
 }
 
 void AudioSpeaker::Cut(Tick tick) {
-  lastEntryEnd_ = std::min(lastEntryEnd_, std::max(clock_.NanosecondsOf(tick), std::int64_t{0}));
-  shared_->queue.Push({SpeakerEvent::Kind::Cut, tick, 0, 0, 0});
+  lastEntryEnd_ = std::min(lastEntryEnd_, std::max(clock_.TimeOf(tick), MonotonicTime{}));
+  shared_->queue.Push({SpeakerEvent::Kind::Cut, tick, 0, 0, {}});
 }
 
 bool AudioSpeaker::DeviceOpen() const { return shared_->open.load(); }
 
-std::int64_t AudioSpeaker::PeriodFrames() const { return shared_->periodFrames.load(); }
+Frames AudioSpeaker::PeriodFrames() const { return Frames(shared_->periodFrames.load()); }
 
-std::int64_t AudioSpeaker::BufferFrames() const { return shared_->bufferFrames.load(); }
+Frames AudioSpeaker::BufferFrames() const { return Frames(shared_->bufferFrames.load()); }
 
 }  // namespace klaviatura

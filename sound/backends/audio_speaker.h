@@ -28,9 +28,11 @@
 #include <memory>
 #include <optional>
 
+#include "base/monotonic_time.h"
 #include "sound/backends/alsa_output.h"
 #include "sound/core/audio_device.h"
 #include "sound/core/speaker.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tick_clock.h"
 #include "sound/core/volume.h"
 
@@ -64,8 +66,8 @@ class AudioSpeaker final : public Speaker {
   bool DeviceOpen() const;
   // The period and buffer the device granted, in frames (0 before it opened); for
   // measurements.
-  std::int64_t PeriodFrames() const;
-  std::int64_t BufferFrames() const;
+  Frames PeriodFrames() const;
+  Frames BufferFrames() const;
 
   struct Shared;
 
@@ -73,7 +75,7 @@ class AudioSpeaker final : public Speaker {
   const TickClock& clock_;
   std::shared_ptr<Shared> shared_;
   // The monotonic time of the end of the last entry handed over, by its tick.
-  std::int64_t lastEntryEnd_ = 0;
+  MonotonicTime lastEntryEnd_{};
 };
 
 }  // namespace klaviatura

@@ -41,10 +41,10 @@ class WatchedDevice final : public AudioDevice {
     return result;
   }
   void Close() override { device_->Close(); }
-  std::int64_t PeriodFrames() const override { return Counted(device_->PeriodFrames()); }
-  std::int64_t BufferFrames() const override { return Counted(device_->BufferFrames()); }
-  std::int64_t Available() override { return Counted(device_->Available()); }
-  std::int64_t Write(const std::int16_t* samples, std::int64_t frames) override {
+  Frames PeriodFrames() const override { return Counted(device_->PeriodFrames()); }
+  Frames BufferFrames() const override { return Counted(device_->BufferFrames()); }
+  Frames Available() override { return Counted(device_->Available()); }
+  Frames Write(const std::int16_t* samples, Frames frames) override {
     return Counted(device_->Write(samples, frames));
   }
   int Recover(int error) override { return Counted(device_->Recover(error)); }

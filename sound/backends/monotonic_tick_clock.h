@@ -11,11 +11,10 @@
 //
 // Threads: everything belongs to the player's thread, which is the thread that
 // constructs the clock: construction sets that thread's timer slack to 1 ns so its
-// sleeps end on time. (The speaker asks NanosecondsOf from inside the player's calls,
+// sleeps end on time. (The speaker asks TimeOf from inside the player's calls,
 // on that thread too.)
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -30,19 +29,19 @@ class MonotonicTickClock final : public TickClock {
   Tick Now() override;
   void WaitUntil(Tick tick) override;
   void StartRun() override;
-  std::int64_t NanosecondsOf(Tick tick) const override;
+  MonotonicTime TimeOf(Tick tick) const override;
 
   void SetInterruptedHook(std::function<void()> hook) { interruptedHook_ = std::move(hook); }
 
  private:
   struct Anchor {
-    std::int64_t nanoseconds;
+    MonotonicTime time;
     Tick tick;
   };
-  // The tick that has occurred at `nanoseconds`, by the anchor; never before it.
-  static Tick TickAt(const Anchor& anchor, std::int64_t nanoseconds);
+  // The tick that has occurred at `time`, by the anchor; never before it.
+  static Tick TickAt(const Anchor& anchor, MonotonicTime time);
   // The first nanosecond at which `tick` has occurred.
-  static std::int64_t InstantOf(const Anchor& anchor, Tick tick);
+  static MonotonicTime InstantOf(const Anchor& anchor, Tick tick);
 
   Anchor anchor_;
   Tick latest_ = 0;

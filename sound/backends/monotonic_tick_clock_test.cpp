@@ -12,39 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "sound/core/tick_time.h"
+#include "sound/core/stream_time.h"
 #include "sound/testing/virtual_clock.h"
 
 namespace klaviatura {
 namespace {
-
-TEST(TickTime, ExactAtLargeTickNumbers) {
-  struct Row {
-    Tick ticks;
-    std::int64_t rounded;
-  };
-  // 1193182 ticks are exactly 2048 s; rows beyond 2^32 ticks overflow 64-bit products.
-  const Row rows[] = {
-      {0, 0},
-      {1, 1716419},  // 2048e9 / 1193182 = 1716418.9...
-      {32, 54925401},
-      {1193182, 2048 * kNanosecondsPerSecond},
-      {Tick{1193182} * 1000000, Tick{2048} * 1000000 * kNanosecondsPerSecond},
-      {Tick{10'000'000'000}, 17'164'187'860'695'183},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.ticks);
-    EXPECT_EQ(NanosecondsOfTicksRounded(row.ticks), row.rounded);
-    const std::int64_t ceiling = NanosecondsOfTicksCeiling(row.ticks);
-    EXPECT_GE(ceiling, row.rounded - 1);
-    EXPECT_LE(ceiling, row.rounded + 1);
-    // The ceiling instant is the first at which the tick has occurred.
-    EXPECT_EQ(TicksOfNanoseconds(ceiling), row.ticks);
-    if (ceiling > 0) {
-      EXPECT_EQ(TicksOfNanoseconds(ceiling - 1), row.ticks - 1);
-    }
-  }
-}
 
 TEST(VirtualClock, MovesOnlyWhenAsked) {
   VirtualClock clock;
@@ -55,7 +27,7 @@ TEST(VirtualClock, MovesOnlyWhenAsked) {
   clock.Advance(5);
   clock.StartRun();
   EXPECT_EQ(clock.Now(), 15);
-  EXPECT_EQ(clock.NanosecondsOf(1193182), 2048 * kNanosecondsPerSecond);
+  EXPECT_EQ(clock.TimeOf(1193182), MonotonicTime(std::chrono::seconds(2048)));
 }
 
 TEST(MonotonicTickClock, NowNeverGoesBackAcrossStartRun) {
@@ -70,9 +42,8 @@ TEST(MonotonicTickClock, NowNeverGoesBackAcrossStartRun) {
   // After StartRun the present tick sits at the anchor, one tick before the next.
   clock.StartRun();
   const Tick now = clock.Now();
-  EXPECT_EQ(clock.NanosecondsOf(now + 1) - clock.NanosecondsOf(now), 1716419);
-  EXPECT_EQ(clock.NanosecondsOf(now + 1193182) - clock.NanosecondsOf(now),
-            2048 * kNanosecondsPerSecond);
+  EXPECT_EQ(clock.TimeOf(now + 1) - clock.TimeOf(now), Nanoseconds(1716419));
+  EXPECT_EQ(clock.TimeOf(now + 1193182) - clock.TimeOf(now), std::chrono::seconds(2048));
   clock.WaitUntil(now - 5);  // a tick in the past returns at once
   EXPECT_GE(clock.Now(), now);
 }

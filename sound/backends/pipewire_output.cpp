@@ -38,7 +38,7 @@
 
 #include "base/monotonic_time.h"
 #include "sound/backends/server_outputs.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 namespace {
@@ -108,10 +108,10 @@ class PipeWireOutput final : public AudioDevice {
 
   int Open(ConfigReload reload) override;
   void Close() override;
-  std::int64_t PeriodFrames() const override { return periodFrames_; }
-  std::int64_t BufferFrames() const override { return bufferFrames_; }
-  std::int64_t Available() override;
-  std::int64_t Write(const std::int16_t* samples, std::int64_t frames) override;
+  Frames PeriodFrames() const override { return Frames(periodFrames_); }
+  Frames BufferFrames() const override { return Frames(bufferFrames_); }
+  Frames Available() override;
+  Frames Write(const std::int16_t* samples, Frames frames) override;
   int Recover(int error) override;
   int Pause() override;
   int Resume() override;
@@ -229,7 +229,7 @@ void PipeWireOutput::OnProcess(void* self) {
   std::fill(samples + taken, samples + frames, std::int16_t{0});
   if (timed && time.rate.denom != 0) {
     // What the graph holds ahead of the device, in frames at the stream's rate.
-    const std::int64_t ahead = time.delay * kSampleRate * time.rate.num / time.rate.denom +
+    const std::int64_t ahead = FramesInPeriods(time.delay, time.rate.num, time.rate.denom).Count() +
                                static_cast<std::int64_t>(time.queued) / kBytesPerFrame +
                                static_cast<std::int64_t>(time.buffered);
     output.Publish(time.now, read - ahead);
@@ -364,18 +364,19 @@ void PipeWireOutput::SetActive(bool active) {
   active_ = active;
 }
 
-std::int64_t PipeWireOutput::Available() {
+Frames PipeWireOutput::Available() {
   if (underflow_.exchange(false, std::memory_order_acquire)) underrun_ = true;
   const int health = Health();
-  if (health < 0) return health;
-  return Room(written_.load());
+  if (health < 0) return FramesError(health);
+  return Frames(Room(written_.load()));
 }
 
-std::int64_t PipeWireOutput::Write(const std::int16_t* samples, std::int64_t frames) {
-  const std::int64_t room = Available();
-  if (room < 0) return room;
-  if (room == 0) return -EAGAIN;
-  const std::int64_t taken = std::min(room, frames);
+Frames PipeWireOutput::Write(const std::int16_t* samples, Frames frames) {
+  const Frames available = Available();
+  if (available < Frames(0)) return available;
+  const std::int64_t room = available.Count();
+  if (room == 0) return FramesError(-EAGAIN);
+  const std::int64_t taken = std::min(room, frames.Count());
   const std::int64_t written = written_.load(std::memory_order_relaxed);
   const auto size = static_cast<std::int64_t>(ring_.size());
   for (std::int64_t done = 0; done < taken;) {
@@ -390,7 +391,7 @@ std::int64_t PipeWireOutput::Write(const std::int16_t* samples, std::int64_t fra
     started_.store(true, std::memory_order_release);
   }
   if (!paused_ && started_.load(std::memory_order_relaxed)) SetActive(true);
-  return taken;
+  return Frames(taken);
 }
 
 // The data thread waits for a full ring again after it ran dry.
@@ -424,13 +425,13 @@ int PipeWireOutput::Status(DeviceStatus& status) {
   std::int64_t nanoseconds = 0;
   std::int64_t heard = 0;
   if (Published(nanoseconds, heard) && nanoseconds >= activatedAt_) {
-    status.nanoseconds = nanoseconds;
-    status.delayFrames = std::max<std::int64_t>(written - heard, 0);
+    status.time = MonotonicTimeOf(nanoseconds);
+    status.delayFrames = Frames(std::max<std::int64_t>(written - heard, 0));
   } else {
-    status.nanoseconds = MonotonicNanoseconds();
-    status.delayFrames = written - read;
+    status.time = MonotonicClock::now();
+    status.delayFrames = Frames(written - read);
   }
-  status.availableFrames = Room(written);
+  status.availableFrames = Frames(Room(written));
   status.running = started_.load() && !paused_;
   return 0;
 }

@@ -39,13 +39,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "base/monotonic_time.h"
 #include "sound/backends/server_outputs.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 namespace {
@@ -111,6 +112,11 @@ const PulseLibrary& Library() {
 
 #undef KLAVIATURA_PULSE_CALLS
 
+// The frames played in a stream time the library gives in microseconds.
+std::int64_t FramesHeard(pa_usec_t microseconds) {
+  return FramesIn(std::chrono::microseconds(static_cast<std::int64_t>(microseconds))).Count();
+}
+
 // How often the server is asked where the stream is; between its answers the
 // library interpolates on the monotonic clock.
 constexpr std::int64_t kTimingInterval = 50'000'000;
@@ -168,10 +174,12 @@ class PulseOutput final : public AudioDevice {
 
   int Open(ConfigReload reload) override;
   void Close() override;
-  std::int64_t PeriodFrames() const override { return periodFrames_; }
-  std::int64_t BufferFrames() const override { return bufferFrames_; }
-  std::int64_t Available() override;
-  std::int64_t Write(const std::int16_t* samples, std::int64_t frames) override;
+  Frames PeriodFrames() const override { return Frames(periodFrames_); }
+  Frames BufferFrames() const override { return Frames(bufferFrames_); }
+  Frames Available() override;
+  Frames Write(const std::int16_t* samples, Frames frames) override {
+    return Frames(WriteFrames(samples, frames.Count()));
+  }
   int Recover(int error) override;
   int Pause() override;
   int Resume() override;
@@ -219,6 +227,8 @@ class PulseOutput final : public AudioDevice {
   bool Ready() const;
   // The frames the server asked for and the stream still takes.
   std::int64_t Room() const;
+  // Write's frames as plain counts.
+  std::int64_t WriteFrames(const std::int16_t* samples, std::int64_t frames);
   // Sizes the silence ahead of a resumed stream's first samples, with `held` frames
   // of the engine's silence that it took and goes on to write after all.
   void SizeLead(std::int64_t held);
@@ -476,16 +486,16 @@ std::int64_t PulseOutput::Room() const {
   return std::min<std::int64_t>(static_cast<std::int64_t>(bytes) / kBytesPerFrame, bufferFrames_);
 }
 
-std::int64_t PulseOutput::Available() {
-  if (loop_ == nullptr) return -EBADF;
+Frames PulseOutput::Available() {
+  if (loop_ == nullptr) return FramesError(-EBADF);
   TakeIn();
   if (underflow_) underrun_ = true;
   underflow_ = false;
   const int health = Health();
-  return health < 0 ? health : Room();
+  return health < 0 ? FramesError(health) : Frames(Room());
 }
 
-std::int64_t PulseOutput::Write(const std::int16_t* samples, std::int64_t frames) {
+std::int64_t PulseOutput::WriteFrames(const std::int16_t* samples, std::int64_t frames) {
   if (loop_ == nullptr) return -EBADF;
   const int health = Health();
   if (health < 0) return health;
@@ -553,7 +563,7 @@ void PulseOutput::SizeLead(std::int64_t held) {
   std::array<std::int64_t, kDelays> delays = delays_;
   const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(count / 2);
   std::nth_element(delays.begin(), middle, delays.begin() + static_cast<std::ptrdiff_t>(count));
-  const std::int64_t since = (MonotonicNanoseconds() - resumedAt_) * kSampleRate / 1'000'000'000;
+  const std::int64_t since = FramesIn(Nanoseconds(MonotonicNanoseconds() - resumedAt_)).Count();
   const std::int64_t least = leadStartFrames_ == 0 ? kResumeLead : 0;
   leadFrames_ =
       std::clamp(*middle + kResumeEarly - leadStartFrames_ - since, least, bufferFrames_) + held;
@@ -563,7 +573,7 @@ void PulseOutput::TakeDelay() {
   if (writtenFrames_ - firstSampleFrame_ < kSettledFrames) return;
   pa_usec_t heardMicroseconds = 0;
   if (pa_->pa_stream_get_time(stream_, &heardMicroseconds) < 0) return;
-  const std::int64_t heard = static_cast<std::int64_t>(heardMicroseconds) * kSampleRate / 1'000'000;
+  const std::int64_t heard = FramesHeard(heardMicroseconds);
   const std::int64_t delay = writtenFrames_ - heard;
   if (delay <= 0 || delay > 2 * bufferFrames_) return;
   delays_[delaysTaken_++ % kDelays] = delay;
@@ -606,10 +616,10 @@ int PulseOutput::Status(DeviceStatus& status) {
   const int health = Health();
   if (health < 0) return health;
   const std::int64_t now = MonotonicNanoseconds();
-  status.nanoseconds = now;
+  status.time = MonotonicTimeOf(now);
   if (!Ready()) {
-    status.delayFrames = 0;
-    status.availableFrames = Room();
+    status.delayFrames = Frames(0);
+    status.availableFrames = Frames(Room());
     status.running = false;
     return 0;
   }
@@ -620,11 +630,10 @@ int PulseOutput::Status(DeviceStatus& status) {
     lastTimingRequest_ = now;
     Run(Look::None);
   }
-  const std::int64_t heard =
-      timed ? static_cast<std::int64_t>(heardMicroseconds) * kSampleRate / 1'000'000 : 0;
-  status.delayFrames = std::max<std::int64_t>(writtenFrames_ - heard, 0);
+  const std::int64_t heard = timed ? FramesHeard(heardMicroseconds) : 0;
+  status.delayFrames = Frames(std::max<std::int64_t>(writtenFrames_ - heard, 0));
   const std::int64_t room = Room();
-  status.availableFrames = std::max<std::int64_t>(room, 0);
+  status.availableFrames = Frames(std::max<std::int64_t>(room, 0));
   status.running = writtenFrames_ >= bufferFrames_;
   return 0;
 }

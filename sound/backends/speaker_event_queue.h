@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "base/fixed_ring.h"
+#include "base/monotonic_time.h"
 #include "sound/core/tick_clock.h"
 
 namespace klaviatura {
@@ -22,8 +23,8 @@ struct SpeakerEvent {
   Tick tick = 0;
   Tick durationTicks = 0;
   std::uint16_t hz = 0;
-  // BeginRun: the monotonic time of `tick`, in nanoseconds.
-  std::int64_t nanoseconds = 0;
+  // BeginRun: the monotonic time of `tick`.
+  MonotonicTime tickAt{};
 };
 
 class SpeakerEventQueue {

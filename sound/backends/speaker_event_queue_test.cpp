@@ -9,7 +9,7 @@ TEST(SpeakerEventQueue, KeepsOrderAndReportsWhatAFullRingDropped) {
   SpeakerEventQueue queue;
   const auto capacity = static_cast<Tick>(SpeakerEventQueue::kCapacity);
   for (Tick tick = 0; tick < capacity + 5; ++tick)
-    queue.Push({SpeakerEvent::Kind::Sound, tick, 1, 440, 0});
+    queue.Push({SpeakerEvent::Kind::Sound, tick, 1, 440, {}});
   EXPECT_TRUE(queue.TakeLoss());
   EXPECT_FALSE(queue.TakeLoss());
   SpeakerEvent event;
@@ -19,7 +19,7 @@ TEST(SpeakerEventQueue, KeepsOrderAndReportsWhatAFullRingDropped) {
   }
   EXPECT_FALSE(queue.Pop(event));
   // Room again once read.
-  queue.Push({SpeakerEvent::Kind::Cut, 7, 0, 0, 0});
+  queue.Push({SpeakerEvent::Kind::Cut, 7, 0, 0, {}});
   ASSERT_TRUE(queue.Pop(event));
   EXPECT_EQ(event.kind, SpeakerEvent::Kind::Cut);
   EXPECT_FALSE(queue.TakeLoss());

@@ -1,7 +1,8 @@
 // The audio device as the speaker's engine sees it: one playback stream of 48 kHz
 // mono signed 16-bit samples, non-blocking. ALSA is one implementation; a simulated
 // device in virtual time is another, for the tests. Every call reports failure as a
-// negative errno and decides nothing.
+// negative errno and decides nothing; a call that counts frames says its failure as a
+// negative count, Frames(-errno) (FramesError, ErrorOf).
 //
 // Opening and closing may block for ever inside a sound server's library (a frozen
 // server, one without a session manager): the engine never makes those calls itself
@@ -17,19 +18,26 @@
 
 #include <cstdint>
 
+#include "base/monotonic_time.h"
+#include "sound/core/stream_time.h"
+
 namespace klaviatura {
 
 enum class ConfigReload { Keep, Reload };
 
+// A failed count of frames: the negative errno `error` as a negative count, and back.
+constexpr Frames FramesError(int error) { return Frames(error); }
+constexpr int ErrorOf(Frames failed) { return static_cast<int>(failed.Count()); }
+
 // What the device says of itself at one instant.
 struct DeviceStatus {
-  // The monotonic time the status stands for, in nanoseconds.
-  std::int64_t nanoseconds = 0;
+  // The monotonic time the status stands for.
+  MonotonicTime time{};
   // Frames written but not yet heard, by the device's own account. A sound server's
   // plugin may say 0 here for a stream that is far from empty.
-  std::int64_t delayFrames = 0;
+  Frames delayFrames;
   // Frames the stream takes now.
-  std::int64_t availableFrames = 0;
+  Frames availableFrames;
   bool running = false;
 };
 
@@ -43,14 +51,14 @@ class AudioDevice {
   virtual int Open(ConfigReload reload) = 0;
   virtual void Close() = 0;
 
-  virtual std::int64_t PeriodFrames() const = 0;
-  virtual std::int64_t BufferFrames() const = 0;
+  virtual Frames PeriodFrames() const = 0;
+  virtual Frames BufferFrames() const = 0;
 
   // Frames the stream takes now, or a negative errno (-EPIPE after an underrun).
-  virtual std::int64_t Available() = 0;
-  // Frames written (maybe fewer than asked), or a negative errno; -EAGAIN when full.
-  // The stream starts once its buffer is full.
-  virtual std::int64_t Write(const std::int16_t* samples, std::int64_t frames) = 0;
+  virtual Frames Available() = 0;
+  // Frames written of the `frames` at `samples` (maybe fewer), or a negative errno;
+  // -EAGAIN when full. The stream starts once its buffer is full.
+  virtual Frames Write(const std::int16_t* samples, Frames frames) = 0;
   // After an underrun or a suspend: the stream is ready again and starts with the
   // next full buffer. 0 or a negative errno.
   virtual int Recover(int error) = 0;

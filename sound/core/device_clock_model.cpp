@@ -4,12 +4,13 @@
 #include <array>
 #include <cmath>
 
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 namespace {
 
-constexpr double kNanosecondsPerSecond = 1e9;
+// A second in nanoseconds, for the fit's arithmetic in doubles.
+constexpr auto kSecond = static_cast<double>(kNanosecondsPerSecond);
 
 }  // namespace
 
@@ -46,8 +47,7 @@ void DeviceClockModel::Fit() {
   double sumT = 0.0, sumH = 0.0, sumD = 0.0, sumTT = 0.0, sumTH = 0.0, sumTD = 0.0;
   const double count = static_cast<double>(points_.Size());
   for (std::size_t i = 0; i < points_.Size(); ++i) {
-    const double t =
-        static_cast<double>((points_.At(i).time - origin.time).count()) / kNanosecondsPerSecond;
+    const double t = static_cast<double>((points_.At(i).time - origin.time).count()) / kSecond;
     const double h = static_cast<double>((points_.At(i).heard - origin.heard).Count());
     const double d = static_cast<double>((points_.At(i).delay - origin.delay).Count());
     sumT += t;
@@ -63,8 +63,8 @@ void DeviceClockModel::Fit() {
   // moves is a server changing its own account of the stream (PulseAudio's settles
   // by a few hundred frames over the first seconds after a fresh sink lets a new
   // stream go); the heard sample moves with it, and its slope is no clock rate.
-  const double delayChange = (count * sumTD - sumT * sumD) / denominator *
-                             static_cast<double>(span) / kNanosecondsPerSecond;
+  const double delayChange =
+      (count * sumTD - sumT * sumD) / denominator * static_cast<double>(span) / kSecond;
   if (std::fabs(delayChange) > static_cast<double>(kSteadyDelay.Count())) {
     partsPerMillion_ = 0.0;
     return;
@@ -76,7 +76,7 @@ void DeviceClockModel::Fit() {
 
 Frames DeviceClockModel::HeardAt(MonotonicTime time) const {
   const double framesPerNanosecond =
-      static_cast<double>(kSampleRate) * (1.0 + partsPerMillion_ * 1e-6) / kNanosecondsPerSecond;
+      static_cast<double>(kSampleRate) * (1.0 + partsPerMillion_ * 1e-6) / kSecond;
   // Each of the latest points says where the stream is at `time`; the median
   // of what they say.
   std::array<double, kMedianPoints> said{};

@@ -30,28 +30,28 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
       {"a server that freezes for three seconds",
        {{warning, 10 * kMillisecond}, {intro, 4 * kSecond}},
        Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 500 * kMillisecond;
-         s.freezeUntil = 3500 * kMillisecond;
+         s.freezeFrom = At(500 * kMillisecond);
+         s.freezeUntil = At(3500 * kMillisecond);
        }),
        1},
       {"a server that disappears and comes back",
        {{warning, 10 * kMillisecond}, {intro, 3 * kSecond}},
        Script([](SimulatedDeviceScript& s) {
-         s.goneFrom = 500 * kMillisecond;
-         s.goneUntil = 1500 * kMillisecond;
+         s.goneFrom = At(500 * kMillisecond);
+         s.goneUntil = At(1500 * kMillisecond);
        }),
        1},
 
       // Opening happens on the worker; the engine goes on meanwhile.
       {.name = "a slow open: the first tune waits for it and is heard whole",
        .tunes = {{intro, 10 * kMillisecond}, {warning, kSecond}},
-       .script = Script([](SimulatedDeviceScript& s) { s.openNanoseconds = 300 * kMillisecond; }),
+       .script = Script([](SimulatedDeviceScript& s) { s.openTakes = 300 * kMillisecond; }),
        .mostOpens = 1},
       {.name = "an open that never comes back: one worker waits, nothing else is tried",
        .tunes = {{intro, 10 * kMillisecond}, {warning, 3 * kSecond}, {click, 3 * kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 0;
-         s.freezeUntil = std::numeric_limits<std::int64_t>::max();
+         s.freezeFrom = At(Nanoseconds(0));
+         s.freezeUntil = kNeverTime;
        }),
        .firstWholeRun = 3,
        .expectSilence = true,
@@ -60,8 +60,8 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
                "only its hopelessly late start",
        .tunes = {{premature, 10 * kMillisecond}, {warning, kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 0;
-         s.freezeUntil = 3 * kSecond;
+         s.freezeFrom = At(Nanoseconds(0));
+         s.freezeUntil = At(3 * kSecond);
        }),
        .firstWholeRun = 1,
        .expectSkipped = true,
@@ -69,30 +69,30 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
       {.name = "a tune played while the server is frozen is heard whole after the thaw",
        .tunes = {{click, 10 * kMillisecond}, {intro, 1500 * kMillisecond}, {warning, kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 500 * kMillisecond;
-         s.freezeUntil = 3500 * kMillisecond;
+         s.freezeFrom = At(500 * kMillisecond);
+         s.freezeUntil = At(3500 * kMillisecond);
        })},
       {.name = "a server restarted in the middle of a tune",
        .tunes = {{warning, 10 * kMillisecond}, {intro, 3 * kSecond}, {click, 700 * kMillisecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.goneFrom = 500 * kMillisecond;
-         s.goneUntil = 800 * kMillisecond;
+         s.goneFrom = At(500 * kMillisecond);
+         s.goneUntil = At(800 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
       {.name = "a server frozen for three seconds in the middle of a tune",
        .tunes = {{warning, 10 * kMillisecond}, {intro, 2 * kSecond}, {click, 700 * kMillisecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 500 * kMillisecond;
-         s.freezeUntil = 3500 * kMillisecond;
+         s.freezeFrom = At(500 * kMillisecond);
+         s.freezeUntil = At(3500 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
       {.name = "a server frozen for ten seconds in the middle of a tune",
        .tunes = {{warning, 10 * kMillisecond}, {intro, 10 * kSecond}, {click, 700 * kMillisecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 500 * kMillisecond;
-         s.freezeUntil = 10500 * kMillisecond;
+         s.freezeFrom = At(500 * kMillisecond);
+         s.freezeUntil = At(10500 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
@@ -102,34 +102,34 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
       {.name = "a server frozen for three seconds in a long tune, the click and the repeat "
                "tune queued behind it",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 1500 * kMillisecond;
-         s.freezeUntil = 4500 * kMillisecond;
+         s.freezeFrom = At(1500 * kMillisecond);
+         s.freezeUntil = At(4500 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
       {.name = "a server restarted in a long tune, the click and the repeat tune queued behind it",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.goneFrom = 1500 * kMillisecond;
-         s.goneUntil = 1540 * kMillisecond;
+         s.goneFrom = At(1500 * kMillisecond);
+         s.goneUntil = At(1540 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
       {.name = "a server frozen in a long tune until after the click queued behind it was due",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 1500 * kMillisecond;
-         s.freezeUntil = 6800 * kMillisecond;
+         s.freezeFrom = At(1500 * kMillisecond);
+         s.freezeUntil = At(6800 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 3},
@@ -142,46 +142,46 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
       {.name = "a server frozen for three seconds from half a second before the long tune's "
                "call returns, the click and the repeat tune queued behind it",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, 3 * kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 5000 * kMillisecond;
-         s.freezeUntil = 8000 * kMillisecond;
+         s.freezeFrom = At(5000 * kMillisecond);
+         s.freezeUntil = At(8000 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 3},
       {.name = "a server frozen for two seconds from just after the long tune's call returns",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, 3 * kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 5700 * kMillisecond;
-         s.freezeUntil = 7700 * kMillisecond;
+         s.freezeFrom = At(5700 * kMillisecond);
+         s.freezeUntil = At(7700 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 3},
       {.name = "a server frozen for ten seconds from half a second before the long tune's call "
                "returns",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, 8 * kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 5000 * kMillisecond;
-         s.freezeUntil = 15000 * kMillisecond;
+         s.freezeFrom = At(5000 * kMillisecond);
+         s.freezeUntil = At(15000 * kMillisecond);
        }),
        .firstWholeRun = 3,
        .usualDelayFrom = 3},
       {.name = "a server restarted just after the long tune's call returns",
        .tunes = {{premature, 10 * kMillisecond},
-                 {click, 0, false, true},
-                 {repeat, 0, false, true},
+                 {click, Nanoseconds(0), false, true},
+                 {repeat, Nanoseconds(0), false, true},
                  {click, 3 * kSecond}},
        .script = Script([](SimulatedDeviceScript& s) {
-         s.goneFrom = 5700 * kMillisecond;
-         s.goneUntil = 6000 * kMillisecond;
+         s.goneFrom = At(5700 * kMillisecond);
+         s.goneUntil = At(6000 * kMillisecond);
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 3},

@@ -14,7 +14,7 @@ class ForwardingClock : public TickClock {
   Tick Now() override { return inner_.Now(); }
   void WaitUntil(Tick tick) override { inner_.WaitUntil(tick); }
   void StartRun() override { inner_.StartRun(); }
-  std::int64_t NanosecondsOf(Tick tick) const override { return inner_.NanosecondsOf(tick); }
+  MonotonicTime TimeOf(Tick tick) const override { return inner_.TimeOf(tick); }
 
  private:
   TickClock& inner_;

@@ -7,14 +7,15 @@
 namespace klaviatura {
 
 RunScheduler::RunScheduler(Frames firstSample, double amplitude)
-    : amplitude_(amplitude), renderer_(firstSample.Count(), amplitude) {}
+    : amplitude_(amplitude), renderer_(firstSample, amplitude) {}
 
 void RunScheduler::BeginRun(Tick firstTick) {
   if (Continuing()) return;
   anchored_ = false;
+  behindPending_ = false;
   anchorTick_ = firstTick;
-  pendingAdjustment_ = 0;
-  appliedAdjustment_ = 0;
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
 }
 
 void RunScheduler::Anchor(Frames anchorSample) {
@@ -22,7 +23,7 @@ void RunScheduler::Anchor(Frames anchorSample) {
   anchored_ = true;
   // Entries skipped before the run was anchored are gone already.
   if (!entries_.Empty()) anchorTick_ = entries_.Front().start;
-  anchorSample_ = anchorSample.Count();
+  anchorSample_ = anchorSample;
 }
 
 void RunScheduler::BeginRun(Tick firstTick, Frames anchorSample) {
@@ -31,13 +32,14 @@ void RunScheduler::BeginRun(Tick firstTick, Frames anchorSample) {
 }
 
 void RunScheduler::Restart() {
-  renderer_ = ToneRenderer(0, amplitude_);
+  renderer_ = ToneRenderer(Frames(0), amplitude_);
   if (anchored_) {
     entries_.Clear();
     anchored_ = false;
   }
-  pendingAdjustment_ = 0;
-  appliedAdjustment_ = 0;
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
+  behindPending_ = false;
 }
 
 const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
@@ -48,17 +50,81 @@ const RunScheduler::Entry* RunScheduler::FirstWaiting() const {
   return nullptr;
 }
 
+const RunScheduler::Entry* RunScheduler::TuneBehind() const {
+  if (entries_.Empty()) return nullptr;
+  const std::uint32_t sounding = entries_.Front().tune;
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.tune != sounding && !entry.placed && !entry.skipped) return &entry;
+  }
+  return nullptr;
+}
+
+Frames RunScheduler::TuneBehindSample() const {
+  const std::uint32_t sounding = entries_.Front().tune;
+  Frames skipped(0);
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.skipped) {
+      skipped += LengthOf(entry);
+    } else if (entry.tune != sounding && !entry.placed) {
+      return PositionOf(entry.start).whole - skipped;
+    }
+  }
+  return renderer_.NextSample();
+}
+
+void RunScheduler::PlaceTuneBehind(Frames sample) {
+  const Entry* behind = TuneBehind();
+  if (behind == nullptr) return;
+  // The silence in front of it: from the end of the last note before it.
+  Tick silentFrom = behind->start;
+  for (std::size_t i = 0; &entries_.At(i) != behind; ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.hz != 0 && !entry.skipped) silentFrom = entry.end;
+  }
+  behindPending_ = true;
+  behindTune_ = behind->tune;
+  behindSample_ = sample;
+  behindSilence_ = std::min(SampleOfTick(behind->start, silentFrom, Frames(0)).whole,
+                            kMostSilenceBeforeTuneBehind);
+}
+
+void RunScheduler::StartTuneBehind() {
+  behindPending_ = false;
+  const Entry* first = nullptr;
+  for (std::size_t i = 0; i < entries_.Size() && first == nullptr; ++i) {
+    const Entry& entry = entries_.At(i);
+    if (entry.tune == behindTune_ && !entry.skipped) first = &entry;
+  }
+  // Cut away meanwhile, or begun already by its ticks.
+  if (first == nullptr || first->placed) return;
+  const Entry& oldest = entries_.Front();
+  const bool sounding = oldest.tune != behindTune_ && oldest.placed && oldest.hz != 0;
+  while (entries_.Front().tune != behindTune_ || entries_.Front().skipped) entries_.Pop();
+  // The tune before it falls silent where the silence in front of this one begins,
+  // or where the output is; the silence follows a note cut short whole.
+  const SamplePosition silentFrom =
+      std::max(SamplePosition{behindSample_ - behindSilence_, 0.0}, renderer_.Horizon());
+  renderer_.Cut(silentFrom);
+  anchorTick_ = entries_.Front().start;
+  anchorSample_ =
+      std::max(behindSample_, sounding ? silentFrom.whole + behindSilence_ : silentFrom.whole);
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
+}
+
 Frames RunScheduler::FirstWaitingSample() const {
-  std::int64_t skipped = 0;
+  Frames skipped(0);
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     const Entry& entry = entries_.At(i);
     if (entry.skipped) {
       skipped += LengthOf(entry);
     } else if (!entry.placed) {
-      return Frames(PositionOf(entry.start).whole - skipped);
+      return PositionOf(entry.start).whole - skipped;
     }
   }
-  return Frames(renderer_.NextSample());
+  return renderer_.NextSample();
 }
 
 bool RunScheduler::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
@@ -82,25 +148,26 @@ void RunScheduler::Cut(Tick tick) {
   if (anchored_) renderer_.Cut(PositionOf(tick));
 }
 
-void RunScheduler::AdjustAnchor(Frames samples) { pendingAdjustment_ += samples.Count(); }
+void RunScheduler::AdjustAnchor(Frames samples) { pendingAdjustment_ += samples; }
 
 Frames RunScheduler::SkipWaiting(Frames samples) {
-  std::int64_t skipped = 0;
+  Frames skipped(0);
   for (std::size_t i = 0; i < entries_.Size(); ++i) {
     Entry& entry = entries_.At(i);
     if (entry.placed || entry.skipped) continue;
-    if (skipped >= samples.Count()) break;
+    if (skipped >= samples) break;
     entry.skipped = true;
     skipped += LengthOf(entry);
   }
   // Nothing of an unanchored run has a place yet: what is skipped simply goes.
   while (!anchored_ && !entries_.Empty() && entries_.Front().skipped) entries_.Pop();
-  return Frames(skipped);
+  return skipped;
 }
 
 void RunScheduler::Clear() {
   entries_.Clear();
-  pendingAdjustment_ = 0;
+  behindPending_ = false;
+  pendingAdjustment_ = Frames(0);
   renderer_.Cut(renderer_.Horizon());
 }
 
@@ -115,13 +182,22 @@ void RunScheduler::KeepWaiting() {
     }
   }
   anchored_ = false;
-  pendingAdjustment_ = 0;
-  appliedAdjustment_ = 0;
+  behindPending_ = false;
+  pendingAdjustment_ = Frames(0);
+  appliedAdjustment_ = Frames(0);
   renderer_.Cut(renderer_.Horizon());
 }
 
-void RunScheduler::PlaceBefore(std::int64_t limit) {
+void RunScheduler::PlaceBefore(Frames limit) {
   if (!anchored_) return;
+  if (behindPending_ && behindSample_ - behindSilence_ < limit) {
+    PlaceEntriesBefore(behindSample_ - behindSilence_);
+    StartTuneBehind();
+  }
+  PlaceEntriesBefore(limit);
+}
+
+void RunScheduler::PlaceEntriesBefore(Frames limit) {
   const SamplePosition end{limit, 0.0};
   while (!entries_.Empty()) {
     Entry& entry = entries_.Front();
@@ -136,13 +212,13 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
       if (!(start < end)) return;
       if (!renderer_.Add(start, entry.hz)) return;
       entry.placed = true;
-      if (entry.hz == 0 && pendingAdjustment_ != 0) {
+      if (entry.hz == 0 && pendingAdjustment_ != Frames(0)) {
         // The drift is taken up here, in this silence, a little at a time, and the
         // silence keeps at least half its length so that two notes never run
         // together; whatever does not fit waits for the next silent entry.
-        const std::int64_t length = PositionOf(entry.end).whole - start.whole;
-        const std::int64_t most = std::min(kMostAdjustmentPerSilence.Count(), length / 2);
-        const std::int64_t taken = std::clamp(pendingAdjustment_, -most, most);
+        const Frames length = PositionOf(entry.end).whole - start.whole;
+        const Frames most = std::min(kMostAdjustmentPerSilence, length / 2);
+        const Frames taken = std::clamp(pendingAdjustment_, -most, most);
         anchorSample_ += taken;
         pendingAdjustment_ -= taken;
         appliedAdjustment_ += taken;
@@ -158,7 +234,8 @@ void RunScheduler::PlaceBefore(std::int64_t limit) {
 }
 
 void RunScheduler::Render(std::span<std::int16_t> out) {
-  PlaceBefore(renderer_.NextSample() + static_cast<std::int64_t>(out.size()) + kStepHalfWidth + 1);
+  PlaceBefore(renderer_.NextSample() +
+              Frames(static_cast<std::int64_t>(out.size()) + kStepHalfWidth + 1));
   renderer_.Render(out);
 }
 

@@ -23,7 +23,6 @@
 #include <span>
 
 #include "base/fixed_ring.h"
-#include "sound/core/sample_position.h"
 #include "sound/core/stream_time.h"
 #include "sound/core/tick_clock.h"
 #include "sound/core/tone_renderer.h"
@@ -34,6 +33,8 @@ class RunScheduler {
  public:
   // Half a millisecond: the most a silence is lengthened or shortened by drift.
   static constexpr Frames kMostAdjustmentPerSilence{kSampleRate / 2000};
+  // The longest silence kept in front of a tune placed afresh.
+  static constexpr Frames kMostSilenceBeforeTuneBehind{kSampleRate * 20 / 1000};
 
   explicit RunScheduler(Frames firstSample = Frames(0), double amplitude = kToneAmplitude);
 
@@ -55,6 +56,21 @@ class RunScheduler {
   // The sample that entry will begin on, once the skipped entries before it are gone;
   // only when Anchored().
   Frames FirstWaitingSample() const;
+  // The first entry, waiting and not skipped, of a tune after the one the output is in
+  // (the oldest entry's): a tune played behind it, on its run.
+  bool TuneBehindWaiting() const { return TuneBehind() != nullptr; }
+  Tick TuneBehindTick() const { return TuneBehind()->start; }
+  // The sample that entry begins on by its ticks, once the skipped entries before it
+  // are gone; only when Anchored().
+  Frames TuneBehindSample() const;
+  // That tune is placed afresh: it begins at `sample` instead of where its ticks put
+  // it, and the run's later ticks follow it. What of the tunes before it would sound
+  // from the silence in front of it on goes; that silence keeps its ticks' length,
+  // up to kMostSilenceBeforeTuneBehind, so that the tune is heard as one of its own.
+  // When the output has come past that silence's start, the tune before it is cut
+  // where the output is, and the tune begins that silence later. Taken up once the
+  // output comes to it; too late once the tune has begun.
+  void PlaceTuneBehind(Frames sample);
   // Returns false when the entry could not be kept (the ring is full).
   bool Sound(Tick startTick, Tick durationTicks, std::uint16_t hz);
   void Cut(Tick tick);
@@ -83,14 +99,14 @@ class RunScheduler {
 
   void Render(std::span<std::int16_t> out);
 
-  Frames NextSample() const { return Frames(renderer_.NextSample()); }
+  Frames NextSample() const { return renderer_.NextSample(); }
   // The earliest sample at which a new run may begin without reaching back into
   // samples already rendered.
-  Frames EarliestAnchor() const { return Frames(renderer_.Horizon().whole); }
-  Frames AnchorSample() const { return Frames(anchorSample_); }
+  Frames EarliestAnchor() const { return renderer_.Horizon().whole; }
+  Frames AnchorSample() const { return anchorSample_; }
   // Samples taken up by AdjustAnchor so far in this timeline.
-  Frames AppliedAdjustment() const { return Frames(appliedAdjustment_); }
-  Frames PendingAdjustment() const { return Frames(pendingAdjustment_); }
+  Frames AppliedAdjustment() const { return appliedAdjustment_; }
+  Frames PendingAdjustment() const { return pendingAdjustment_; }
   // Nothing waits and the output has settled.
   bool Idle() const { return entries_.Empty() && renderer_.AtRest(); }
 
@@ -107,11 +123,15 @@ class RunScheduler {
   };
 
   const Entry* FirstWaiting() const;
-  std::int64_t LengthOf(const Entry& entry) const {
+  const Entry* TuneBehind() const;
+  // Takes up a PlaceTuneBehind whose sample the output has come to.
+  void StartTuneBehind();
+  Frames LengthOf(const Entry& entry) const {
     return PositionOf(entry.end).whole - PositionOf(entry.start).whole;
   }
   // Hands the renderer every segment that begins before sample `limit`.
-  void PlaceBefore(std::int64_t limit);
+  void PlaceBefore(Frames limit);
+  void PlaceEntriesBefore(Frames limit);
   SamplePosition PositionOf(Tick tick) const {
     return SampleOfTick(tick, anchorTick_, anchorSample_);
   }
@@ -120,10 +140,15 @@ class RunScheduler {
   ToneRenderer renderer_;
   bool anchored_ = false;
   Tick anchorTick_ = 0;
-  std::int64_t anchorSample_ = 0;
-  std::int64_t pendingAdjustment_ = 0;
-  std::int64_t appliedAdjustment_ = 0;
+  Frames anchorSample_;
+  Frames pendingAdjustment_;
+  Frames appliedAdjustment_;
   std::uint32_t tune_ = 0;
+  // A tune to be placed afresh, and where.
+  bool behindPending_ = false;
+  std::uint32_t behindTune_ = 0;
+  Frames behindSample_{0};
+  Frames behindSilence_{0};
 
   FixedRing<Entry, kEntryCapacity> entries_;
 };

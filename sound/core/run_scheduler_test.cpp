@@ -41,7 +41,7 @@ std::vector<std::int16_t> Render(RunScheduler& scheduler, std::size_t length, st
 }
 
 double At(Tick tick, Tick anchorTick, std::int64_t anchorSample) {
-  return SampleOfTick(tick, anchorTick, anchorSample).Value();
+  return SampleOfTick(tick, anchorTick, Frames(anchorSample)).Value();
 }
 
 TEST(RunScheduler, EntriesFallOnTheSamplesOfTheirTicks) {
@@ -57,7 +57,7 @@ TEST(RunScheduler, EntriesFallOnTheSamplesOfTheirTicks) {
     if (expected.empty()) expected = samples;
     EXPECT_EQ(samples, expected);
   }
-  const auto tones = FindTones(expected, kToneAmplitude, 400);
+  const auto tones = FindTones(expected, kToneAmplitude, Frames(400));
   const auto entries = IntroEntries(1);
   ASSERT_EQ(tones.size(), 6u);
   for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -73,20 +73,20 @@ TEST(RunScheduler, ALongRunEndsExactlyWhereTheArithmeticSays) {
   // Six hours of silent entries, past the point where tick-to-time arithmetic in 64
   // bits would overflow, then one note; only the samples around the note are made.
   constexpr Tick kLongest = 65535;
-  constexpr Tick kSilences = 200;
+  constexpr std::int64_t kSilences = 200;
   const Tick noteTick = 7 + kSilences * kLongest;
   const long double exactStart =
-      static_cast<long double>(noteTick - 7) * 98304000.0L / 1193182.0L + 123;
+      static_cast<long double>((noteTick - 7).Count()) * 98304000.0L / 1193182.0L + 123;
   const long double exactEnd =
-      static_cast<long double>(noteTick + 300 - 7) * 98304000.0L / 1193182.0L + 123;
+      static_cast<long double>((noteTick + 300 - 7).Count()) * 98304000.0L / 1193182.0L + 123;
   const auto firstSample = static_cast<std::int64_t>(exactStart) - 2000;
 
   RunScheduler scheduler{Frames(firstSample)};
   scheduler.BeginRun(7, Frames(123));
-  for (Tick i = 0; i < kSilences; ++i) scheduler.Sound(7 + i * kLongest, kLongest, 0);
+  for (std::int64_t i = 0; i < kSilences; ++i) scheduler.Sound(7 + i * kLongest, kLongest, 0);
   scheduler.Sound(noteTick, 300, 440);
   const auto samples = Render(scheduler, 30000, 4096);
-  const auto tones = FindTones(samples, kToneAmplitude, 400);
+  const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(tones[0].onset + static_cast<double>(firstSample), static_cast<double>(exactStart),
               0.5);
@@ -114,7 +114,7 @@ TEST(RunScheduler, DriftIsTakenUpInSilencesOnly) {
     for (const Entry& entry : IntroEntries(1))
       scheduler.Sound(entry.start, entry.duration, entry.hz);
     scheduler.AdjustAnchor(Frames(row.adjustment));
-    const auto tones = FindTones(Render(scheduler, 60000, 333), kToneAmplitude, 200);
+    const auto tones = FindTones(Render(scheduler, 60000, 333), kToneAmplitude, Frames(200));
     const auto entries = IntroEntries(1);
     ASSERT_EQ(tones.size(), 6u);
     for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -138,7 +138,7 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   cut.Render(before);
   cut.Cut(200);
   const auto afterCut = Render(cut, 60000, 1000);
-  auto tones = FindTones(afterCut, kToneAmplitude, 400);
+  auto tones = FindTones(afterCut, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 3u);
   // Within a sample: the cut falls next to one of the wave's own edges, and the two
   // steps blur into one.
@@ -157,7 +157,7 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
   timeline.BeginRun(700, Frames(1200));
   for (const Entry& entry : IntroEntries(700))
     timeline.Sound(entry.start, entry.duration, entry.hz);
-  tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, 400);
+  tones = FindTones(Render(timeline, 120000, 1000), kToneAmplitude, Frames(400));
   std::vector<Entry> notes;
   for (const Tick first : {Tick{1}, Tick{700}}) {
     for (const Entry& entry : IntroEntries(first)) {
@@ -174,6 +174,67 @@ TEST(RunScheduler, CutAndARunThatContinuesTheTimeline) {
       EXPECT_NEAR(tones[i].onset + 9000, At(note.start, 1, 1000), 0.5);
     }
     EXPECT_NEAR(tones[i].end + 9000, At(note.start + note.duration, 1, 1000), 0.5);
+  }
+}
+
+// A tune queued behind another placed afresh, earlier than its ticks put it: the tune
+// before it falls silent the silence in front of it before it (the intro's last rest,
+// 16 ticks, kept to its bound of 960 samples) and loses what would sound from there
+// on; a note sounding there is cut, one not begun is dropped whole. When the output is
+// past that point already, the tune before is cut where the output is and the tune
+// begins the silence after. The tune behind keeps its own ticks to the sample.
+TEST(RunScheduler, ATunePlacedAfreshSilencesTheOneBefore) {
+  struct Row {
+    const char* name;
+    std::size_t renderedFirst;
+    std::int64_t placedAt;
+    // Notes of the tune before heard; where the last of them ends (-1: whole).
+    std::size_t kept;
+    double cutAt;
+    std::int64_t begins;
+  };
+  const std::int64_t silence = RunScheduler::kMostSilenceBeforeTuneBehind.Count();
+  const Row rows[] = {
+      {"in the tune's last note", 30000, 46000, 6, 46000.0 - 960.0, 46000},
+      {"with the output past the silence's start", 45000, 44000, 6, 45016.0, 45016 + silence},
+      {"in the rest before the tune's last note", 30000, 41760, 5, -1.0, 41760},
+  };
+  const Tick behindFirst = 625;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunScheduler scheduler;
+    scheduler.BeginRun(1, Frames(1000));
+    for (const Entry& entry : IntroEntries(1))
+      scheduler.Sound(entry.start, entry.duration, entry.hz);
+    scheduler.BeginTune();
+    for (const Entry& entry : IntroEntries(behindFirst))
+      scheduler.Sound(entry.start, entry.duration, entry.hz);
+    std::vector<std::int16_t> samples = Render(scheduler, row.renderedFirst, 240);
+    ASSERT_TRUE(scheduler.TuneBehindWaiting());
+    EXPECT_EQ(scheduler.TuneBehindTick(), behindFirst);
+    EXPECT_EQ(scheduler.TuneBehindSample(), SampleOfTick(behindFirst, 1, Frames(1000)).whole);
+    scheduler.PlaceTuneBehind(Frames(row.placedAt));
+    const std::vector<std::int16_t> rest = Render(scheduler, 80000, 240);
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
+    ASSERT_EQ(tones.size(), row.kept + 6);
+    const auto before = IntroEntries(1);
+    for (std::size_t i = 0; i < row.kept; ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1) + " of the tune before");
+      const Entry& note = before[2 * i];
+      EXPECT_NEAR(tones[i].onset, At(note.start, 1, 1000), 0.5);
+      const bool cut = i + 1 == row.kept && row.cutAt >= 0.0;
+      EXPECT_NEAR(tones[i].end, cut ? row.cutAt : At(note.start + note.duration, 1, 1000), 1.0);
+    }
+    const auto behind = IntroEntries(behindFirst);
+    for (std::size_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE("note " + std::to_string(i + 1) + " of the tune behind");
+      const Entry& note = behind[2 * i];
+      const FoundTone& tone = tones[row.kept + i];
+      EXPECT_NEAR(tone.onset, At(note.start, behindFirst, row.begins), 0.5);
+      EXPECT_NEAR(tone.end, At(note.start + note.duration, behindFirst, row.begins), 0.5);
+      EXPECT_NEAR(tone.hz * 48000.0, note.hz, 0.5);
+    }
   }
 }
 

@@ -39,26 +39,26 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
        End::Heard},
       {"a fresh server's hold of 2.1 s (its next two-second mark and the set-up), the farewell "
        "typed ahead behind the intro",
-       {{intro, 10 * kMillisecond}, {farewell, 0, true}},
+       {{intro, 10 * kMillisecond}, {farewell, Nanoseconds(0), true}},
        Script([](SimulatedDeviceScript& s) {
-         s.startStallNanoseconds = 2100 * kMillisecond;
-         s.zeroDelayNanoseconds = 1300 * kMillisecond;
-         s.serverLatencyFrames = 480;
+         s.startStall = 2100 * kMillisecond;
+         s.zeroDelayFor = 1300 * kMillisecond;
+         s.serverLatencyFrames = Frames(480);
        }),
        End::Heard},
       {"the same hold, its plugin saying meanwhile that the stream plays",
-       {{intro, 10 * kMillisecond}, {farewell, 0, true}},
+       {{intro, 10 * kMillisecond}, {farewell, Nanoseconds(0), true}},
        Script([](SimulatedDeviceScript& s) {
-         s.startStallNanoseconds = 2100 * kMillisecond;
+         s.startStall = 2100 * kMillisecond;
          s.stallDelayShrinks = true;
-         s.serverLatencyFrames = 480;
+         s.serverLatencyFrames = Frames(480);
        }),
        End::Heard},
       {"a stream moved in the farewell to a sink that holds 3.5 s",
        {{intro, 10 * kMillisecond}, {farewell, 300 * kMillisecond, true}},
        Script([](SimulatedDeviceScript& s) {
-         s.movedAt = 3 * kSecond;
-         s.movedLatencyFrames = 168'000;
+         s.movedAt = At(3 * kSecond);
+         s.movedLatencyFrames = Frames(168'000);
        }),
        End::AtTheBound},
       // The stream waits for room to the end, and is handed to the worker to be
@@ -66,38 +66,38 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
       {"a server that holds a new stream for longer than the session",
        {{intro, 10 * kMillisecond, true}},
        Script([](SimulatedDeviceScript& s) {
-         s.startStallNanoseconds = 20 * kSecond;
-         s.closeNanoseconds = 20 * kMillisecond;
+         s.startStall = 20 * kSecond;
+         s.closeTakes = 20 * kMillisecond;
        }),
        End::AtOnce},
       {"a server frozen for good in the farewell",
        {{intro, 10 * kMillisecond}, {farewell, 300 * kMillisecond, true}},
        Script([](SimulatedDeviceScript& s) {
-         s.freezeFrom = 2500 * kMillisecond;
-         s.freezeUntil = std::numeric_limits<std::int64_t>::max();
+         s.freezeFrom = At(2500 * kMillisecond);
+         s.freezeUntil = kNeverTime;
        }),
        End::AtOnce},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const Plan plan = MakePlan(test.tunes);
-    const Outcome outcome = Simulate(plan, test.script, -1, -1);
+    const Outcome outcome = Simulate(plan, test.script);
     // The cut of StopTunes, a tick after the farewell's call returned.
-    const std::int64_t lastEntryEnd = plan.end - kMillisecond;
-    const std::int64_t bound = lastEntryEnd + SpeakerEngine::kEndGrace.count();
-    const std::int64_t closing = (SpeakerEngine::kCloseWait + 2 * SpeakerEngine::kEndLook).count();
-    ASSERT_GE(outcome.endedAt, 0);
-    ASSERT_GE(outcome.stoppedAt, 0);
+    const MonotonicTime lastEntryEnd = plan.end - kMillisecond;
+    const MonotonicTime bound = lastEntryEnd + SpeakerEngine::kEndGrace;
+    const Nanoseconds closing = SpeakerEngine::kCloseWait + 2 * SpeakerEngine::kEndLook;
+    ASSERT_GE(outcome.endedAt, MonotonicTime{});
+    ASSERT_GE(outcome.stoppedAt, MonotonicTime{});
     if (test.end == End::AtTheBound) {
       EXPECT_GE(outcome.endedAt, bound);
       EXPECT_LE(outcome.endedAt, bound + closing);
       continue;
     }
     if (test.end == End::AtOnce) {
-      EXPECT_LE(outcome.endedAt, outcome.stoppedAt + SpeakerEngine::kEndLinger.count() + closing);
+      EXPECT_LE(outcome.endedAt, outcome.stoppedAt + SpeakerEngine::kEndLinger + closing);
       continue;
     }
-    const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+    const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, Frames(200));
     std::size_t notes = 0;
     for (const std::vector<Note>& run : plan.runs) notes += run.size();
     ASSERT_EQ(tones.size(), notes) << "notes lost";
@@ -113,11 +113,11 @@ TEST(SpeakerEngine, TheEndWaitsForTheLastTuneToBeHeardAndGivesUpAtItsBound) {
                 SamplesOf(1) + 0.5);
     const double heardEnd = HeardAt(outcome.played, tones.back().end);
     ASSERT_GT(heardEnd, 0.0) << "the last note was never heard";
-    EXPECT_GE(static_cast<double>(outcome.endedAt), heardEnd);
+    EXPECT_GE(static_cast<double>(NanosecondsOf(outcome.endedAt)), heardEnd);
     // Once heard, the end waits only for the renderer's output to come to rest (the
     // tail of its last step, a quarter of a second) and for the close.
-    EXPECT_LE(static_cast<double>(outcome.endedAt),
-              heardEnd + static_cast<double>(300 * kMillisecond + closing));
+    EXPECT_LE(static_cast<double>(NanosecondsOf(outcome.endedAt)),
+              heardEnd + static_cast<double>((300 * kMillisecond + closing).count()));
     EXPECT_LT(outcome.endedAt, bound);
   }
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sound/core/band_limited_step.h"
-#include "sound/core/tick_time.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 
 namespace klaviatura {
@@ -16,12 +16,13 @@ StreamFeeder::StreamFeeder(AudioDevice& device, Volume volume)
 void StreamFeeder::Opened(MonotonicTime now) {
   state_ = State::Ready;
   scheduler_.Restart();
-  buffer_.assign(static_cast<std::size_t>(device_.PeriodFrames()), 0);
+  buffer_.assign(static_cast<std::size_t>(device_.PeriodFrames().Count()), 0);
   bufferedFrames_ = Frames(0);
   pacer_ = WritePacer(Buffer());
   model_.Reset();
   everMoved_ = false;
   movedSinceOpen_ = false;
+  placeBehind_ = false;
   // The stream starts at once, silent: a sound server that holds a new stream back
   // (a fresh PulseAudio does, up to its next two-second mark) does so while nothing
   // is to sound yet, and the stream is paused only once it was seen moving.
@@ -41,6 +42,7 @@ void StreamFeeder::Lose() {
   state_ = State::NoDevice;
   lost_ = true;
   runBegun_ = false;
+  placeBehind_ = false;
   scheduler_.KeepWaiting();
   bufferedFrames_ = Frames(0);
   model_.Reset();
@@ -70,8 +72,8 @@ bool StreamFeeder::Heard(bool lingered) {
   DeviceStatus status;
   if (device_.Status(status) < 0 || !status.running) return true;
   // A stream held back says delay 0 while it holds everything.
-  if (status.delayFrames <= 0) return everMoved_;
-  return WrittenFrames() - Frames(status.delayFrames) >= audibleEnd_;
+  if (status.delayFrames <= Frames(0)) return everMoved_;
+  return WrittenFrames() - status.delayFrames >= audibleEnd_;
 }
 
 void StreamFeeder::StartStream(MonotonicTime now) {
@@ -85,7 +87,7 @@ void StreamFeeder::StartStream(MonotonicTime now) {
   lastProgress_ = now;
   streamStartedAt_ = now;
   writtenAtStart_ = WrittenFrames();
-  const Frames available(device_.Available());
+  const Frames available = device_.Available();
   const Frames queued = available < Frames(0) ? Frames(0) : Buffer() - available;
   pacer_.Start(now, queued);
   deviceRoom_ = std::max(available, Frames(0));
@@ -103,8 +105,7 @@ void StreamFeeder::BeginRun(Tick firstTick, MonotonicTime firstTickAt, Monotonic
 
 MonotonicTime StreamFeeder::TimeAt(Tick tick) const {
   const Tick ticks = tick - runFirstTick_;
-  return runFirstTickAt_ + Nanoseconds(ticks >= 0 ? NanosecondsOfTicksRounded(ticks)
-                                                  : -NanosecondsOfTicksRounded(-ticks));
+  return runFirstTickAt_ + (ticks >= 0 ? DurationOfTicks(ticks) : -DurationOfTicks(-ticks));
 }
 
 // The lateness of the first entry still to sound: with no place for it yet, how long
@@ -151,6 +152,45 @@ void StreamFeeder::PlaceRun() {
     anchor = std::clamp(model_.HeardAt(due) + model_.TypicalDelay(), anchor, anchor + Buffer());
   }
   scheduler_.Anchor(anchor);
+  placeBehind_ = false;
+}
+
+// The tune behind is placed with the clock model as it stands when the output comes
+// near its place, not before: the model starts again after the hold-up and learns
+// the stream anew in its first steps. One late by no more than drift is taken up by
+// stays where its ticks put it.
+void StreamFeeder::PlaceTuneBehind(MonotonicTime now) {
+  if (!placeBehind_) return;
+  if (!runAudible_ || !scheduler_.Anchored() || !scheduler_.Continuing()) {
+    placeBehind_ = false;
+    return;
+  }
+  if (!scheduler_.TuneBehindWaiting()) return;
+  const MonotonicTime due = TimeAt(scheduler_.TuneBehindTick());
+  Frames sample = scheduler_.EarliestAnchor();
+  if (model_.Moving()) {
+    sample = std::max(sample, model_.HeardAt(due) + model_.TypicalDelay());
+    // A step writes up to a buffer, and renders a period ahead; the tune before it
+    // may fall silent a little earlier.
+    const Frames reach =
+        Buffer() + Buffer() + Period() + RunScheduler::kMostSilenceBeforeTuneBehind;
+    if (sample - scheduler_.NextSample() > reach) return;
+  } else if (now < due) {
+    return;
+  }
+  placeBehind_ = false;
+  if (scheduler_.TuneBehindSample() - sample > kDriftDeadband) scheduler_.PlaceTuneBehind(sample);
+}
+
+// What the stream held during the hold-up is heard that much late, and what the
+// model saw before it no longer says where the stream is. A tune behind whose first
+// tick has come is placed at once, before more of the one sounding is rendered.
+void StreamFeeder::HeldUp(MonotonicTime now) {
+  model_.Reset();
+  writtenAtStart_ = WrittenFrames();
+  lastProgress_ = now;
+  placeBehind_ = runAudible_ && scheduler_.Anchored();
+  PlaceTuneBehind(now);
 }
 
 void StreamFeeder::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz, MonotonicTime now) {
@@ -195,11 +235,12 @@ MonotonicTime StreamFeeder::Step(MonotonicTime now, bool ending) {
   if (runAudible_ && !scheduler_.Anchored() && scheduler_.Waiting() && PlacementDue(now)) {
     PlaceRun();
   }
+  PlaceTuneBehind(now);
   DeviceStatus status;
   const bool observed = ReadStatus(now, status);
   const Frames writtenBefore = WrittenFrames();
   recovered_ = false;
-  Feed(now, observed ? Frames(status.availableFrames) : kUnknownRoom);
+  Feed(now, observed ? status.availableFrames : kUnknownRoom);
   if (state_ != State::Running) return kNeverTime;
   // A status from before a recovery says nothing of the stream after it.
   if (observed && !recovered_) Observe(status, WrittenFrames() - writtenBefore);
@@ -221,16 +262,21 @@ void StreamFeeder::Feed(MonotonicTime now, Frames knownRoom) {
   int recoveries = 0;
   const Frames chunk = Period();
   for (Frames fed(0); fed < Buffer();) {
-    const Frames available = knownRoom != kUnknownRoom ? knownRoom : Frames(device_.Available());
+    const Frames available = knownRoom != kUnknownRoom ? knownRoom : device_.Available();
     knownRoom = kUnknownRoom;
     if (available < Frames(0)) {
-      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(available.Count()), now)) {
+      if (++recoveries > kMostRecoveries || !Recover(ErrorOf(available), now)) {
         return;
       }
       continue;
     }
     deviceRoom_ = available;
     const Frames room = std::min(available, pacer_.Room(now));
+    // Room again after a hold-up; a stream recovered from an underrun starts again
+    // instead, its model with it.
+    if (room > Frames(0) && everMoved_ && !recovered_ && now - lastProgress_ > kHoldUp) {
+      HeldUp(now);
+    }
     if (bufferedFrames_ == Frames(0)) {
       if (room < chunk) return;
       const bool audible = !scheduler_.Idle();
@@ -240,18 +286,17 @@ void StreamFeeder::Feed(MonotonicTime now, Frames knownRoom) {
     }
     if (room <= Frames(0)) return;
     const std::int64_t offset = static_cast<std::int64_t>(buffer_.size()) - bufferedFrames_.Count();
-    const std::int64_t result =
-        device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room).Count());
-    if (result == -EAGAIN) {
+    const Frames result = device_.Write(buffer_.data() + offset, std::min(bufferedFrames_, room));
+    if (result == FramesError(-EAGAIN)) {
       deviceRoom_ = Frames(0);
       return;
     }
-    if (result < 0) {
-      if (++recoveries > kMostRecoveries || !Recover(static_cast<int>(result), now)) return;
+    if (result < Frames(0)) {
+      if (++recoveries > kMostRecoveries || !Recover(ErrorOf(result), now)) return;
       continue;
     }
-    if (result == 0) return;
-    const Frames written(result);
+    if (result == Frames(0)) return;
+    const Frames written = result;
     bufferedFrames_ -= written;
     fed += written;
     pacer_.Wrote(written, now);
@@ -274,7 +319,7 @@ bool StreamFeeder::Recover(int error, MonotonicTime now) {
   model_.Reset();
   recovered_ = true;
   writtenAtStart_ = WrittenFrames();
-  const Frames available(device_.Available());
+  const Frames available = device_.Available();
   pacer_.Start(now, available < Frames(0) ? Frames(0) : Buffer() - available);
   roomDue_ = MonotonicTime();
   return true;
@@ -297,9 +342,8 @@ void StreamFeeder::Observe(const DeviceStatus& status, Frames writtenSince) {
   // has a position worth observing.
   if (WrittenFrames() - writtenAtStart_ <= Buffer()) return;
   const Frames delay =
-      status.delayFrames > 0 ? Frames(status.delayFrames) + writtenSince : Frames(0);
-  if (model_.Observe(MonotonicTimeOf(status.nanoseconds), WrittenFrames(), delay) &&
-      model_.Moving()) {
+      status.delayFrames > Frames(0) ? status.delayFrames + writtenSince : Frames(0);
+  if (model_.Observe(status.time, WrittenFrames(), delay) && model_.Moving()) {
     everMoved_ = true;
     movedSinceOpen_ = true;
   }

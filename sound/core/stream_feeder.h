@@ -23,6 +23,15 @@
 //   whole, so a late start is a one-off latency, never a change of rhythm. A run
 //   that begins while the one before still has entries waiting continues its
 //   timeline.
+// - A stream that was seen moving and then took nothing for more than kHoldUp (a sink
+//   suspended, a server stopped, for less than the stall limit) goes on where it was:
+//   what it holds is heard that much late. The tune sounding then comes late; the
+//   clock model starts again, and the tune behind it on its run (queued, or played
+//   later while the run goes on) is placed afresh as it comes due: at the sample the
+//   device clock says is heard at its first tick, plus the stream's usual delay, or
+//   on the first free sample once its first tick has come while the clock is not yet
+//   seen moving again. What of the tune before it would sound from there on goes, so
+//   no offset from the trouble survives into the next tune.
 // - Whenever the entries still to sound are more than kHopelesslyLate behind their
 //   ticks (by the device clock, or, with no device, by the present time), the oldest
 //   of them are skipped whole until the rest are within it; nothing kept is squeezed.
@@ -73,6 +82,10 @@ class StreamFeeder {
   // a tune's entries come in one go, and a tune played behind another comes at the
   // earliest as that one's last note is about to begin.
   static constexpr Nanoseconds kTuneGap = std::chrono::milliseconds(10);
+  // A moving stream that takes nothing for longer than this was held up: longer than
+  // a cycle of a sound server's graph (PipeWire's largest by default is 2048 frames,
+  // 43 ms).
+  static constexpr Nanoseconds kHoldUp = std::chrono::milliseconds(50);
   // How often the device's status is read once the clock model has settled.
   static constexpr Nanoseconds kObserveInterval = std::chrono::milliseconds(50);
   // Underruns recovered in one go before the stream is given up as broken.
@@ -126,13 +139,16 @@ class StreamFeeder {
   const DeviceClockModel& Model() const { return model_; }
 
  private:
-  Frames Period() const { return Frames(device_.PeriodFrames()); }
-  Frames Buffer() const { return Frames(device_.BufferFrames()); }
+  Frames Period() const { return device_.PeriodFrames(); }
+  Frames Buffer() const { return device_.BufferFrames(); }
   // The monotonic time of `tick`, by the latest run's first tick.
   MonotonicTime TimeAt(Tick tick) const;
   // Whether the waiting run's first entry is near enough to be placed.
   bool PlacementDue(MonotonicTime now) const;
   void PlaceRun();
+  // After a hold-up: places the tune behind the one sounding afresh when it comes due.
+  void PlaceTuneBehind(MonotonicTime now);
+  void HeldUp(MonotonicTime now);
   void Lose();
   void StartStream(MonotonicTime now);
   // `knownRoom` is the device's room as a status read in this step gave it, or
@@ -186,6 +202,9 @@ class StreamFeeder {
   MonotonicTime lastEntryEnd_;
   // Whether the stream was seen moving since the device opened.
   bool movedSinceOpen_ = false;
+  // Whether the stream was held up in the present run, and the tune behind the one
+  // sounding is still to be placed afresh.
+  bool placeBehind_ = false;
 };
 
 }  // namespace klaviatura

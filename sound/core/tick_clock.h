@@ -1,17 +1,13 @@
 // The tune player's time: whole player ticks of 2048 periods of the PC timer clock
-// (1.193182 MHz), 1.7164 ms each. The player never reads a clock of its own; it asks
-// this interface, so that tests run it on a virtual clock, instantly and to the tick,
-// and the program on the monotonic clock.
+// (1.193182 MHz), 1.7164 ms each (sound/core/stream_time.h). The player never reads a
+// clock of its own; it asks this interface, so that tests run it on a virtual clock,
+// instantly and to the tick, and the program on the monotonic clock.
 #pragma once
 
-#include <cstdint>
+#include "base/monotonic_time.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
-
-using Tick = std::int64_t;
-
-inline constexpr std::int64_t kTimerHz = 1193182;
-inline constexpr std::int64_t kTimerPeriodsPerTick = 2048;
 
 class TickClock {
  public:
@@ -27,9 +23,9 @@ class TickClock {
   // instant, the way the PC's timer restarts its count when it is reprogrammed.
   virtual void StartRun() = 0;
 
-  // The monotonic time of tick `tick` of the current run, in nanoseconds; what an
-  // audio device needs to place the tick's sound.
-  virtual std::int64_t NanosecondsOf(Tick tick) const = 0;
+  // The monotonic time of tick `tick` of the current run; what an audio device needs
+  // to place the tick's sound.
+  virtual MonotonicTime TimeOf(Tick tick) const = 0;
 };
 
 }  // namespace klaviatura

@@ -21,7 +21,7 @@ constexpr std::int64_t kHalfPeriodNumerator = kSampleRate / 2;
 
 double ToneAmplitudeAt(Volume volume) { return kToneAmplitude * volume.Gain(); }
 
-ToneRenderer::ToneRenderer(std::int64_t firstSample, double amplitude)
+ToneRenderer::ToneRenderer(Frames firstSample, double amplitude)
     : nextSample_(firstSample), amplitude_(amplitude) {
   current_.start = {firstSample, 0.0};
 }
@@ -54,7 +54,7 @@ SamplePosition ToneRenderer::ToneEdge(std::int64_t index) const {
   offset.fraction += current_.start.fraction;
   if (offset.fraction >= 1.0) {
     offset.fraction -= 1.0;
-    offset.whole += 1;
+    offset.whole += Frames(1);
   }
   return offset;
 }
@@ -67,7 +67,7 @@ void ToneRenderer::PushEdge(SamplePosition at, double height) {
   edges_.Push({at, height});
 }
 
-void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
+void ToneRenderer::GenerateEdgesBefore(Frames limit) {
   const SamplePosition end{limit, 0.0};
   for (;;) {
     const bool sounding = current_.hz != 0;
@@ -96,25 +96,26 @@ void ToneRenderer::GenerateEdgesBefore(std::int64_t limit) {
 
 void ToneRenderer::Render(std::span<std::int16_t> out) {
   for (std::int16_t& sample : out) {
-    const std::int64_t n = nextSample_;
-    GenerateEdgesBefore(n + kStepHalfWidth);
+    const Frames n = nextSample_;
+    GenerateEdgesBefore(n + Frames(kStepHalfWidth));
     while (!edges_.Empty()) {
       const Edge& oldest = edges_.Front();
-      if (static_cast<double>(n - oldest.at.whole) - oldest.at.fraction < kStepHalfWidth) break;
+      if (static_cast<double>((n - oldest.at.whole).Count()) - oldest.at.fraction < kStepHalfWidth)
+        break;
       settledLevel_ += edges_.Pop().height;
     }
     double input = settledLevel_;
     for (std::size_t i = 0; i < edges_.Size(); ++i) {
       const Edge& edge = edges_.At(i);
-      input +=
-          edge.height * BandLimitedStep(static_cast<double>(n - edge.at.whole) - edge.at.fraction);
+      input += edge.height *
+               BandLimitedStep(static_cast<double>((n - edge.at.whole).Count()) - edge.at.fraction);
     }
     const double output = input - previousInput_ + kDcPole * previousOutput_;
     previousInput_ = input;
     previousOutput_ = output;
     const double scaled = std::clamp(std::round(output * amplitude_), -32768.0, 32767.0);
     sample = static_cast<std::int16_t>(scaled);
-    ++nextSample_;
+    nextSample_ += Frames(1);
   }
 }
 

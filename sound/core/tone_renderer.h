@@ -23,7 +23,7 @@
 #include <span>
 
 #include "base/fixed_ring.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/volume.h"
 
 namespace klaviatura {
@@ -38,7 +38,7 @@ double ToneAmplitudeAt(Volume volume);
 
 class ToneRenderer {
  public:
-  explicit ToneRenderer(std::int64_t firstSample = 0, double amplitude = kToneAmplitude);
+  explicit ToneRenderer(Frames firstSample = Frames(0), double amplitude = kToneAmplitude);
 
   // From `start` on, sound `hz` (0 is silence). Returns false, dropping it, when the
   // ring of waiting segments is full.
@@ -49,14 +49,14 @@ class ToneRenderer {
 
   void Render(std::span<std::int16_t> out);
 
-  std::int64_t NextSample() const { return nextSample_; }
+  Frames NextSample() const { return nextSample_; }
   SamplePosition Horizon() const { return {nextSample_ + kHorizonSamples, 0.0}; }
 
   // Nothing sounds, nothing is scheduled and the output has settled at zero.
   bool AtRest() const;
 
  private:
-  static constexpr std::int64_t kHorizonSamples = 16;
+  static constexpr Frames kHorizonSamples{16};
   static constexpr std::size_t kSegmentCapacity = 64;
   static constexpr std::size_t kEdgeCapacity = 128;
 
@@ -69,12 +69,12 @@ class ToneRenderer {
     double height = 0.0;
   };
 
-  void GenerateEdgesBefore(std::int64_t limit);
+  void GenerateEdgesBefore(Frames limit);
   SamplePosition ToneEdge(std::int64_t index) const;
   void PushEdge(SamplePosition at, double height);
   std::uint16_t LastScheduledHz() const;
 
-  std::int64_t nextSample_;
+  Frames nextSample_;
   double amplitude_;
 
   // Waiting segments, oldest first.

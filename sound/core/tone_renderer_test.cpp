@@ -42,12 +42,12 @@ TEST(ToneRenderer, EdgesLieOnTheirExactPositions) {
     // The end falls inside a half period, away from the wave's own edges.
     const double halfPeriod = 24000.0 / row.hz;
     const double end = row.start + (std::floor(4800.0 / halfPeriod) + 0.5) * halfPeriod;
-    const SamplePosition startPosition{100, row.start - 100.0};
-    const SamplePosition endPosition{static_cast<std::int64_t>(end), end - std::floor(end)};
+    const SamplePosition startPosition{Frames(100), row.start - 100.0};
+    const SamplePosition endPosition{Frames(static_cast<std::int64_t>(end)), end - std::floor(end)};
     const auto samples = RenderNote(startPosition, endPosition, row.hz, 5200);
 
     // The onset and the end cross half the level at the segment's bounds.
-    const auto tones = FindTones(samples, kToneAmplitude, 400);
+    const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_NEAR(tones[0].onset, row.start, 0.5);
     EXPECT_NEAR(tones[0].end, end, 0.5);
@@ -73,7 +73,7 @@ TEST(ToneRenderer, EachNoteHasItsFrequency) {
                                  880, 1047, 1319, 1397, 1568, 1760, 1976, 4186, 7902};
   for (const std::uint16_t hz : notes) {
     SCOPED_TRACE(std::to_string(hz) + " Hz");
-    const auto samples = RenderNote({0, 0.0}, {48000, 0.0}, hz, 48100);
+    const auto samples = RenderNote({Frames(0), 0.0}, {Frames(48000), 0.0}, hz, 48100);
     const double measured = FrequencyBetween(samples, 0.0, 48000.0, kToneAmplitude / 2) * 48000.0;
     EXPECT_NEAR(measured, hz, 0.01);
   }
@@ -83,7 +83,7 @@ TEST(ToneRenderer, AliasesStaySixtyDecibelsBelowTheNote) {
   const std::uint16_t notes[] = {65, 440, 2093, 7902};
   for (const std::uint16_t hz : notes) {
     SCOPED_TRACE(std::to_string(hz) + " Hz");
-    const auto samples = RenderNote({0, 0.0}, {96000, 0.0}, hz, 96000);
+    const auto samples = RenderNote({Frames(0), 0.0}, {Frames(96000), 0.0}, hz, 96000);
     // After the DC blocker has settled from the onset.
     const double level = NonHarmonicLevel(samples, 24000, 65536, hz, 48000.0);
     RecordProperty("alias_db_" + std::to_string(hz), std::to_string(level));
@@ -92,7 +92,7 @@ TEST(ToneRenderer, AliasesStaySixtyDecibelsBelowTheNote) {
 }
 
 TEST(ToneRenderer, LevelAndSilence) {
-  const auto samples = RenderNote({1000, 0.0}, {25000, 0.0}, 440, 30000);
+  const auto samples = RenderNote({Frames(1000), 0.0}, {Frames(25000), 0.0}, 440, 30000);
   int peak = 0;
   for (const std::int16_t sample : samples)
     peak = std::max(peak, std::abs(static_cast<int>(sample)));
@@ -101,8 +101,8 @@ TEST(ToneRenderer, LevelAndSilence) {
   // Silent before the note, and settled back to nothing after it.
   for (std::size_t i = 0; i < 900; ++i) ASSERT_EQ(samples[i], 0) << i;
   ToneRenderer renderer;
-  renderer.Add({100, 0.0}, 440);
-  renderer.Add({4900, 0.0}, 0);
+  renderer.Add({Frames(100), 0.0}, 440);
+  renderer.Add({Frames(4900), 0.0}, 0);
   Render(renderer, 48000 * 3, 4096);
   EXPECT_TRUE(renderer.AtRest());
 }
@@ -110,15 +110,15 @@ TEST(ToneRenderer, LevelAndSilence) {
 // A tune with gaps, a legato change of tone, a repeated tone that continues its wave,
 // a tone above hearing and a cut; all the segments are known before rendering.
 void AddTimeline(ToneRenderer& renderer) {
-  renderer.Add({20, 0.3}, 1319);
-  renderer.Add({6530, 0.77}, 0);
-  renderer.Add({7356, 0.1}, 1397);
-  renderer.Add({13000, 0.5}, 7902);
-  renderer.Add({13900, 0.5}, 7902);
-  renderer.Add({15000, 0.25}, 65);
-  renderer.Add({20000, 0.0}, 30000);
-  renderer.Add({21000, 0.0}, 87);
-  renderer.Cut({23456, 0.5});
+  renderer.Add({Frames(20), 0.3}, 1319);
+  renderer.Add({Frames(6530), 0.77}, 0);
+  renderer.Add({Frames(7356), 0.1}, 1397);
+  renderer.Add({Frames(13000), 0.5}, 7902);
+  renderer.Add({Frames(13900), 0.5}, 7902);
+  renderer.Add({Frames(15000), 0.25}, 65);
+  renderer.Add({Frames(20000), 0.0}, 30000);
+  renderer.Add({Frames(21000), 0.0}, 87);
+  renderer.Cut({Frames(23456), 0.5});
 }
 
 TEST(ToneRenderer, BlockSizeChangesNothing) {
@@ -134,7 +134,7 @@ TEST(ToneRenderer, BlockSizeChangesNothing) {
   }
   // The timeline as heard: the repeated 7902 Hz is one tone, the one above hearing
   // is silence, and nothing sounds after the cut.
-  const auto tones = FindTones(expected, kToneAmplitude, 400);
+  const auto tones = FindTones(expected, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 3u);
   EXPECT_NEAR(tones[0].end, 6530.77, 0.5);
   EXPECT_NEAR(tones[1].onset, 7356.1, 0.5);
@@ -147,11 +147,11 @@ TEST(ToneRenderer, StartsInThePastMoveToTheHorizon) {
   ToneRenderer renderer;
   std::vector<std::int16_t> samples(1000);
   renderer.Render(samples);
-  EXPECT_EQ(renderer.Horizon().whole, 1016);
-  renderer.Add({10, 0.0}, 440);
-  renderer.Add({5000, 0.0}, 0);
+  EXPECT_EQ(renderer.Horizon().whole, Frames(1016));
+  renderer.Add({Frames(10), 0.0}, 440);
+  renderer.Add({Frames(5000), 0.0}, 0);
   const auto later = Render(renderer, 6000, 100);
-  const auto tones = FindTones(later, kToneAmplitude, 400);
+  const auto tones = FindTones(later, kToneAmplitude, Frames(400));
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(tones[0].onset, 16.0, 0.5);
   EXPECT_NEAR(tones[0].end, 4000.0, 0.5);
@@ -173,11 +173,11 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
   };
   const Row rows[] = {{100, 1.0}, {90, 0.729}, {50, 0.125}, {30, 0.027}, {20, 0.008}, {0, 0.0}};
   const auto render = [](double amplitude) {
-    ToneRenderer renderer(0, amplitude);
-    renderer.Add({100, 0.3}, 1319);
-    renderer.Add({100 + 6500, 0.7}, 0);
-    renderer.Add({8000, 0.0}, 73);
-    renderer.Add({14000, 0.5}, 0);
+    ToneRenderer renderer(Frames(0), amplitude);
+    renderer.Add({Frames(100), 0.3}, 1319);
+    renderer.Add({Frames(100 + 6500), 0.7}, 0);
+    renderer.Add({Frames(8000), 0.0}, 73);
+    renderer.Add({Frames(14000), 0.5}, 0);
     return Render(renderer, 16000, 480);
   };
   const std::vector<std::int16_t> full = render(kToneAmplitude);
@@ -199,8 +199,8 @@ TEST(ToneRenderer, VolumeScalesTheSamplesAndKeepsEveryEdge) {
     if (row.scale == 0.0) {
       EXPECT_EQ(scaled, std::vector<std::int16_t>(full.size(), 0));
     } else {
-      const auto fullTones = FindTones(full, kToneAmplitude, 400);
-      const auto tones = FindTones(scaled, ToneAmplitudeAt(volume), 400);
+      const auto fullTones = FindTones(full, kToneAmplitude, Frames(400));
+      const auto tones = FindTones(scaled, ToneAmplitudeAt(volume), Frames(400));
       ASSERT_EQ(tones.size(), fullTones.size());
       for (std::size_t i = 0; i < tones.size(); ++i) {
         EXPECT_NEAR(tones[i].onset, fullTones[i].onset, 0.5);

@@ -25,7 +25,9 @@ class TunePlayer::QueueingSink final : public TuneSink {
  private:
   // Units stay below 6000 (3000 at most, and dots add less than as much again), so
   // the ticks fit the entry's 16 bits.
-  static std::uint16_t DurationOf(int units) { return static_cast<std::uint16_t>(TicksOf(units)); }
+  static std::uint16_t DurationOf(int units) {
+    return static_cast<std::uint16_t>(TicksOf(units).Count());
+  }
 
   TunePlayer& player_;
 };

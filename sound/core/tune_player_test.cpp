@@ -271,11 +271,11 @@ TEST_F(TunePlayerTest, EntriesLeftByAFaultyStringPlayBeforeTheNextTune) {
 
 TEST_F(TunePlayerTest, CatchingUpCostsNothingForTheTicksThatPassed) {
   player_.PlayTune("MBCDEFGAB");
-  clock_.Advance(Tick{1} << 50);
+  clock_.Advance(Tick{std::int64_t{1} << 50});
   EXPECT_FALSE(player_.Playing());
   player_.PlayTune("MFL15N6N3");
   EXPECT_EQ(speaker_.record.Events().back().kind, RecordedEventKind::Sound);
-  EXPECT_EQ(clock_.Now(), (Tick{1} << 50) + 1 + 68);
+  EXPECT_EQ(clock_.Now(), (Tick{std::int64_t{1} << 50}) + 1 + 68);
 }
 
 }  // namespace

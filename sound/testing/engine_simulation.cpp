@@ -10,7 +10,7 @@
 
 #include "sound/backends/audio_loop.h"
 #include "sound/core/speaker_engine.h"
-#include "sound/core/tick_time.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/recording_speaker.h"
 #include "sound/testing/signal_analysis.h"
@@ -28,7 +28,7 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
   std::vector<std::pair<std::size_t, Tick>> behind;
   for (std::size_t i = 0; i < tunes.size(); ++i) {
     const Tune& tune = tunes[i];
-    clock.Advance(TicksOfNanoseconds(tune.afterNanoseconds));
+    clock.Advance(TicksIn(tune.after));
     if (tune.behind) behind.emplace_back(speaker.Events().size(), clock.Now());
     player.PlayTune(tune.music);
     if (tune.last) {
@@ -38,19 +38,19 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
     if (i + 1 == tunes.size() || !tunes[i + 1].behind) player.WaitTuneIdle();
   }
   Plan plan;
-  std::int64_t runStart = 0;
+  MonotonicTime runStart{};
   std::size_t nextBehind = 0;
   for (std::size_t i = 0; i < speaker.Events().size(); ++i) {
     const RecordedEvent& event = speaker.Events()[i];
     if (nextBehind < behind.size() && behind[nextBehind].first == i) {
       // Its entries reach the engine as the call queues them.
-      runStart = NanosecondsOfTicksRounded(behind[nextBehind++].second);
+      runStart = clock.TimeOf(behind[nextBehind++].second);
       plan.runs.emplace_back();
     }
     if (event.kind == RecordedEventKind::BeginRun) {
       // The player tells of a run one tick ahead, and of its entries as it queues
       // them: a moment later, so that the engine sees them in separate steps.
-      runStart = NanosecondsOfTicksRounded(event.tick - 1);
+      runStart = clock.TimeOf(event.tick - 1);
       plan.events.push_back({runStart, event});
       plan.runs.emplace_back();
     } else {
@@ -64,7 +64,7 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
     }
   }
   const bool endsWithLast = !tunes.empty() && tunes.back().last;
-  plan.end = NanosecondsOfTicksRounded(clock.Now()) + (endsWithLast ? kMillisecond : 3 * kSecond);
+  plan.end = clock.TimeOf(clock.Now()) + (endsWithLast ? kMillisecond : 3 * kSecond);
   return plan;
 }
 
@@ -76,9 +76,9 @@ Plan MakePlan(const std::vector<Tune>& tunes) {
 // the engine's ending on the same clock.
 class VirtualWaiter final : public AudioLoopWaiter {
  public:
-  VirtualWaiter(std::int64_t& now, const Plan& plan, SpeakerEventQueue& queue,
+  VirtualWaiter(MonotonicTime& now, const Plan& plan, SpeakerEventQueue& queue,
                 SimulatedAudioDevice& device, SimulatedDeviceWorker& worker,
-                std::atomic<bool>& stopping, std::int64_t heldFrom, std::int64_t heldUntil)
+                std::atomic<bool>& stopping, MonotonicTime heldFrom, MonotonicTime heldUntil)
       : now_(now),
         plan_(plan),
         queue_(queue),
@@ -88,31 +88,31 @@ class VirtualWaiter final : public AudioLoopWaiter {
         heldFrom_(heldFrom),
         heldUntil_(heldUntil) {}
 
-  MonotonicTime Now() override { return MonotonicTimeOf(now_); }
+  MonotonicTime Now() override { return now_; }
 
   bool Sleep(MonotonicTime wakeTime, AudioDevice* device) override {
-    std::int64_t wake = NanosecondsOf(wakeTime);
+    MonotonicTime wake = wakeTime;
     EXPECT_GT(wake, now_) << "at " << now_;
     if (device != nullptr) {
       // As the real loop's poll does: the device's descriptors, then their answer.
       device->WakeDescriptors(nullptr, 0);
       device->TakeWake(nullptr, 0);
-      wake = std::min(wake, std::max(device_.NextRoomAt(), now_ + 1));
+      wake = std::min(wake, std::max(device_.NextRoomAt(), now_ + kInstant));
     }
-    std::int64_t until = wake;
+    MonotonicTime until = wake;
     if (!stopping_.load()) until = std::min(until, plan_.end);
     if (next_ < plan_.events.size()) until = std::min(until, plan_.events[next_].at);
-    const std::int64_t back = worker_.NextReturnAt();
+    const MonotonicTime back = worker_.NextReturnAt();
     if (back != SimulatedDeviceWorker::kNever && worker_.CallsBegun() != wokenForCall_ &&
-        std::max(back, now_ + 1) <= until) {
-      until = std::max(back, now_ + 1);
+        std::max(back, now_ + kInstant) <= until) {
+      until = std::max(back, now_ + kInstant);
       wokenForCall_ = worker_.CallsBegun();
     }
     // A held-up thread wakes only once it is let go.
     if (until >= heldFrom_ && until < heldUntil_) until = heldUntil_;
     // A silent engine still looks at the present now and then, as a sleeping
     // thread's clock moves on (the back-off of a closed device).
-    now_ = std::max(until, now_ + 1);
+    now_ = std::max(until, now_ + kInstant);
     EXPECT_LT(now_, plan_.end + kEndLimit) << "the ending never ends";
     if (now_ >= plan_.end + kEndLimit) stopping_.store(true);
     bool woken = false;
@@ -121,13 +121,13 @@ class VirtualWaiter final : public AudioLoopWaiter {
       switch (event.kind) {
         case RecordedEventKind::BeginRun:
           queue_.Push({SpeakerEvent::Kind::BeginRun, event.tick, 0, 0,
-                       NanosecondsOfTicksRounded(event.tick)});
+                       MonotonicTime(DurationOfTicks(event.tick))});
           break;
         case RecordedEventKind::Sound:
-          queue_.Push({SpeakerEvent::Kind::Sound, event.tick, event.duration, event.hz, 0});
+          queue_.Push({SpeakerEvent::Kind::Sound, event.tick, event.duration, event.hz, {}});
           break;
         case RecordedEventKind::Cut:
-          queue_.Push({SpeakerEvent::Kind::Cut, event.tick, 0, 0, 0});
+          queue_.Push({SpeakerEvent::Kind::Cut, event.tick, 0, 0, {}});
           break;
       }
       ++next_;
@@ -141,33 +141,35 @@ class VirtualWaiter final : public AudioLoopWaiter {
     return woken;
   }
 
-  std::int64_t StoppedAt() const { return stoppedAt_; }
+  MonotonicTime StoppedAt() const { return stoppedAt_; }
 
  private:
   // Far beyond any bound of the ending.
-  static constexpr std::int64_t kEndLimit = 60 * kSecond;
+  static constexpr Nanoseconds kEndLimit = 60 * kSecond;
+  // The least step of virtual time.
+  static constexpr Nanoseconds kInstant{1};
 
-  std::int64_t& now_;
+  MonotonicTime& now_;
   const Plan& plan_;
   SpeakerEventQueue& queue_;
   SimulatedAudioDevice& device_;
   SimulatedDeviceWorker& worker_;
   std::atomic<bool>& stopping_;
-  const std::int64_t heldFrom_;
-  const std::int64_t heldUntil_;
+  const MonotonicTime heldFrom_;
+  const MonotonicTime heldUntil_;
   std::size_t next_ = 0;
   int wokenForCall_ = 0;
-  std::int64_t stoppedAt_ = -1;
+  MonotonicTime stoppedAt_ = MonotonicTime::min();
 };
 
 // Runs the engine through the program's own audio loop, in virtual time, until the
 // plan's end and the ending after it are over.
-Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int64_t heldFrom,
-                 std::int64_t heldUntil) {
-  std::int64_t now = 0;
+Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, MonotonicTime heldFrom,
+                 MonotonicTime heldUntil) {
+  MonotonicTime now{};
   SimulatedAudioDevice device(now, script);
   SimulatedDeviceWorker worker(now, device);
-  SpeakerEngine engine(device, worker, Volume(), MonotonicTimeOf(now));
+  SpeakerEngine engine(device, worker, Volume(), now);
   SpeakerEventQueue queue;
   std::atomic<bool> stopping{false};
   VirtualWaiter waiter(now, plan, queue, device, worker, stopping, heldFrom, heldUntil);
@@ -198,15 +200,15 @@ Outcome Simulate(const Plan& plan, const SimulatedDeviceScript& script, std::int
   return outcome;
 }
 
-double SamplesOf(Tick ticks) { return static_cast<double>(ticks) * 98304000.0 / 1193182.0; }
+double SamplesOf(Tick ticks) { return static_cast<double>(ticks.Count()) * 98304000.0 / 1193182.0; }
 
 // The same server without its trouble: no start stall, freeze, absence or move.
 SimulatedDeviceScript Untroubled(SimulatedDeviceScript script) {
-  script.startStallNanoseconds = 0;
-  script.zeroDelayNanoseconds = 0;
-  script.freezeFrom = script.freezeUntil = -1;
-  script.goneFrom = script.goneUntil = -1;
-  script.movedAt = -1;
+  script.startStall = Nanoseconds(0);
+  script.zeroDelayFor = Nanoseconds(0);
+  script.freezeFrom = script.freezeUntil = kNeverTime;
+  script.goneFrom = script.goneUntil = kNeverTime;
+  script.movedAt = kNeverTime;
   return script;
 }
 
@@ -220,7 +222,7 @@ std::vector<double> RunDelays(const Plan& plan, const Outcome& outcome,
   std::size_t tone = firstTone;
   for (std::size_t run = firstRun; run < plan.runs.size() && tone < tones.size(); ++run) {
     delays.push_back(HeardAt(outcome.played, tones[tone].onset) -
-                     static_cast<double>(NanosecondsOfTicksRounded(plan.runs[run].front().start)));
+                     static_cast<double>(DurationOfTicks(plan.runs[run].front().start).count()));
     tone += plan.runs[run].size();
   }
   return delays;
@@ -238,11 +240,13 @@ double HeardAt(const std::vector<SimulatedAudioDevice::PlayPoint>& played, doubl
   for (std::size_t i = 1; i < played.size(); ++i) {
     const auto& before = played[i - 1];
     const auto& after = played[i];
-    if (static_cast<double>(after.sample) < sample || after.sample == before.sample) continue;
-    const double share = (sample - static_cast<double>(before.sample)) /
-                         static_cast<double>(after.sample - before.sample);
-    return static_cast<double>(before.nanoseconds) +
-           share * static_cast<double>(after.nanoseconds - before.nanoseconds);
+    if (static_cast<double>(after.sample.Count()) < sample || after.sample == before.sample) {
+      continue;
+    }
+    const double share = (sample - static_cast<double>(before.sample.Count())) /
+                         static_cast<double>((after.sample - before.sample).Count());
+    return static_cast<double>(NanosecondsOf(before.time)) +
+           share * static_cast<double>((after.time - before.time).count());
   }
   return -1.0;
 }
@@ -262,7 +266,7 @@ void ExpectEveryNoteInPlace(const Row& row) {
   }
 
   // The notes heard, and the notes of the runs that must be heard whole, last.
-  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, 200);
+  const std::vector<FoundTone> tones = FindTones(outcome.written, kToneAmplitude, Frames(200));
   std::vector<Note> wanted;
   std::vector<std::size_t> runOf;
   for (std::size_t run = row.firstWholeRun; run < plan.runs.size(); ++run) {
@@ -292,13 +296,13 @@ void ExpectEveryNoteInPlace(const Row& row) {
     // within kHopelesslyLate of its tick, less at most the longest entry skipped.
     ASSERT_GT(skip, 0u);
     const Note& last = plan.runs[row.firstWholeRun - 1].back();
-    const double heard =
-        static_cast<double>(outcome.takenAt[static_cast<std::size_t>(tones[skip - 1].onset)]);
-    const double late = heard - static_cast<double>(NanosecondsOfTicksRounded(last.start));
+    const double heard = static_cast<double>(
+        NanosecondsOf(outcome.takenAt[static_cast<std::size_t>(tones[skip - 1].onset)]));
+    const double late = heard - static_cast<double>(DurationOfTicks(last.start).count());
     const double hopeless =
         static_cast<double>(StreamFeeder::kHopelesslyLate.Count()) * 1e9 / 48000.0;
-    EXPECT_LE(late, hopeless + 30.0 * kMillisecond);
-    EXPECT_GE(late, hopeless - static_cast<double>(NanosecondsOfTicksRounded(plan.longestEntry)));
+    EXPECT_LE(late, hopeless + 30.0 * static_cast<double>(kMillisecond.count()));
+    EXPECT_GE(late, hopeless - static_cast<double>(DurationOfTicks(plan.longestEntry).count()));
   }
   double firstOnset = 0.0;
   double lastMoved = 0.0;
@@ -326,8 +330,8 @@ void ExpectEveryNoteInPlace(const Row& row) {
     lastOffset = tone.onset - firstOnset;
   }
   if (row.usualDelayFrom != kNoRun) {
-    const Outcome usual = Simulate(plan, Untroubled(row.script), -1, -1);
-    const auto usualTones = FindTones(usual.written, kToneAmplitude, 200);
+    const Outcome usual = Simulate(plan, Untroubled(row.script));
+    const auto usualTones = FindTones(usual.written, kToneAmplitude, Frames(200));
     std::size_t firstTone = 0;
     for (std::size_t run = 0; run < row.usualDelayFrom; ++run) {
       firstTone += plan.runs[run].size();
@@ -342,6 +346,26 @@ void ExpectEveryNoteInPlace(const Row& row) {
       EXPECT_NEAR(delays[i], usualDelays[i], kUsualDelaySlack)
           << "run " << row.usualDelayFrom + i + 1 << " heard " << delays[i] / 1e6
           << " ms after its tick, " << usualDelays[i] / 1e6 << " ms without the trouble";
+    }
+    if (row.dueInTheFreeze != kNoRun) {
+      // It comes as soon as the stream moves again: the usual delay after the thaw, and
+      // the silence kept in front of a tune placed afresh.
+      std::size_t troubledTone = skip;
+      std::size_t usualTone = 0;
+      for (std::size_t run = 0; run < row.dueInTheFreeze; ++run) {
+        usualTone += plan.runs[run].size();
+        if (run >= row.firstWholeRun) troubledTone += plan.runs[run].size();
+      }
+      const double afterThaw = HeardAt(outcome.played, tones[troubledTone].onset) -
+                               static_cast<double>(NanosecondsOf(row.script.freezeUntil));
+      const double usualDelay =
+          RunDelays(plan, usual, usualTones, row.dueInTheFreeze, usualTone).front();
+      const double silence =
+          static_cast<double>(RunScheduler::kMostSilenceBeforeTuneBehind.Count()) * 1e9 / 48000.0;
+      EXPECT_GE(afterThaw, usualDelay - kUsualDelaySlack);
+      EXPECT_LE(afterThaw, usualDelay + silence + kUsualDelaySlack)
+          << "run " << row.dueInTheFreeze + 1 << " heard " << afterThaw / 1e6
+          << " ms after the thaw, " << usualDelay / 1e6 << " ms after its tick without the trouble";
     }
   }
   if (row.script.partsPerMillion != 0.0) {

@@ -69,7 +69,7 @@ double FrequencyBetween(std::span<const std::int16_t> samples, double begin, dou
 }
 
 std::vector<FoundTone> FindTones(std::span<const std::int16_t> samples, double amplitude,
-                                 std::int64_t shortestSilence) {
+                                 Frames shortestSilence) {
   const double half = amplitude / 2.0;
   std::vector<FoundTone> tones;
   std::int64_t lastLoud = -1;
@@ -77,7 +77,7 @@ std::vector<FoundTone> FindTones(std::span<const std::int16_t> samples, double a
     const double level = std::fabs(At(samples, i));
     if (level < half) continue;
     const auto index = static_cast<std::int64_t>(i);
-    if (lastLoud < 0 || index - lastLoud > shortestSilence) {
+    if (lastLoud < 0 || index - lastLoud > shortestSilence.Count()) {
       if (!tones.empty()) {
         // The end: the last loud sample and the quiet one after it.
         const auto loud = static_cast<std::size_t>(lastLoud);

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "sound/core/stream_time.h"
+
 namespace klaviatura {
 
 struct FoundTone {
@@ -30,9 +32,9 @@ std::vector<double> RisingZeroCrossings(std::span<const std::int16_t> samples, d
 double FrequencyBetween(std::span<const std::int16_t> samples, double begin, double end,
                         double threshold);
 
-// Tones separated by silences longer than `shortestSilence` samples.
+// Tones separated by silences longer than `shortestSilence`.
 std::vector<FoundTone> FindTones(std::span<const std::int16_t> samples, double amplitude,
-                                 std::int64_t shortestSilence);
+                                 Frames shortestSilence);
 
 // Power outside the harmonics of `hz` relative to the power of the fundamental, in
 // dB, over a Blackman-Harris-windowed stretch of `length` samples (a power of two)

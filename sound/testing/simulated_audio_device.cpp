@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <limits>
 
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
@@ -20,18 +19,19 @@ bool SimulatedAudioDevice::Frozen() const {
 bool SimulatedAudioDevice::Stalled() const { return state_ == State::Running && now_ < stallEnd_; }
 
 void SimulatedAudioDevice::Play() {
-  std::int64_t from = std::max(lastPlayed_, stallEnd_);
+  MonotonicTime from = std::max(lastPlayed_, stallEnd_);
   const bool thawed = from < script_.freezeUntil && now_ >= script_.freezeUntil;
   // Nothing was taken while the server was frozen: it takes on from the thaw.
   if (thawed) from = std::max(from, script_.freezeUntil);
   lastPlayed_ = std::max(lastPlayed_, now_);
   if (state_ != State::Running || Frozen() || now_ <= from) return;
   if (thawed) Started(from);
-  playNanoseconds_ += now_ - from;
+  playTime_ += now_ - from;
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
   auto due =
-      static_cast<std::int64_t>(std::floor(static_cast<double>(playNanoseconds_) * rate / 1e9));
-  if (script_.quantumFrames > 0) due = (due / script_.quantumFrames + 1) * script_.quantumFrames;
+      static_cast<std::int64_t>(std::floor(static_cast<double>(playTime_.count()) * rate / 1e9));
+  const std::int64_t quantum = script_.quantumFrames.Count();
+  if (quantum > 0) due = (due / quantum + 1) * quantum;
   const std::int64_t take = due - takenFrames_;
   takenFrames_ = due;
   if (take >= queued_) {
@@ -40,41 +40,37 @@ void SimulatedAudioDevice::Play() {
     ++underruns_;
   } else {
     queued_ -= take;
-    played_.push_back({now_, static_cast<std::int64_t>(written_.size()) - queued_});
+    played_.push_back({now_, Frames(static_cast<std::int64_t>(written_.size()) - queued_)});
   }
 }
 
-std::int64_t SimulatedAudioDevice::NextRoomAt() const {
-  if (script_.quantumFrames <= 0 || state_ != State::Running)
-    return std::numeric_limits<std::int64_t>::max();
+MonotonicTime SimulatedAudioDevice::NextRoomAt() const {
+  if (script_.quantumFrames <= Frames(0) || state_ != State::Running) return kNeverTime;
   const double rate = 48000.0 * (1.0 + script_.partsPerMillion * 1e-6);
   const std::int64_t nextCycleFrames = takenFrames_;
-  const auto cycleNanoseconds =
-      static_cast<std::int64_t>(std::ceil(static_cast<double>(nextCycleFrames) * 1e9 / rate));
-  return std::max(lastPlayed_, stallEnd_) + cycleNanoseconds - playNanoseconds_;
+  const Nanoseconds cycle(
+      static_cast<std::int64_t>(std::ceil(static_cast<double>(nextCycleFrames) * 1e9 / rate)));
+  return std::max(lastPlayed_, stallEnd_) + cycle - playTime_;
 }
 
-std::int64_t SimulatedAudioDevice::CallReturnsAt(std::int64_t begun, bool opening) const {
-  const std::int64_t takes = opening ? script_.openNanoseconds : script_.closeNanoseconds;
+MonotonicTime SimulatedAudioDevice::CallReturnsAt(MonotonicTime begun, bool opening) const {
+  const Nanoseconds takes = opening ? script_.openTakes : script_.closeTakes;
   const bool frozenMeanwhile = begun < script_.freezeUntil && begun + takes >= script_.freezeFrom;
   if (!frozenMeanwhile) return begun + takes;
-  if (script_.freezeUntil > std::numeric_limits<std::int64_t>::max() - takes) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
+  if (script_.freezeUntil > kNeverTime - takes) return kNeverTime;
   return std::max(begun, script_.freezeUntil) + takes;
 }
 
-void SimulatedAudioDevice::Started(std::int64_t nanoseconds) {
-  starts_.push_back({written_.size() - static_cast<std::size_t>(queued_), nanoseconds});
+void SimulatedAudioDevice::Started(MonotonicTime time) {
+  starts_.push_back({written_.size() - static_cast<std::size_t>(queued_), time});
 }
 
-std::int64_t SimulatedAudioDevice::TakenAt(std::size_t index) const {
+MonotonicTime SimulatedAudioDevice::TakenAt(std::size_t index) const {
   for (auto start = starts_.rbegin(); start != starts_.rend(); ++start) {
     if (start->index > index) continue;
-    return start->nanoseconds +
-           static_cast<std::int64_t>(index - start->index) * 1'000'000'000 / 48000;
+    return start->time + DurationOf(Frames(static_cast<std::int64_t>(index - start->index)));
   }
-  return -1;
+  return kNeverTime;
 }
 
 int SimulatedAudioDevice::Open(ConfigReload) {
@@ -93,35 +89,35 @@ int SimulatedAudioDevice::WakeDescriptors(pollfd*, int) {
 
 void SimulatedAudioDevice::TakeWake(pollfd*, int) { EngineCall(); }
 
-std::int64_t SimulatedAudioDevice::Available() {
+Frames SimulatedAudioDevice::Available() {
   EngineCall();
-  if (Gone()) return -EIO;
+  if (Gone()) return FramesError(-EIO);
   Play();
-  if (state_ == State::Underrun) return -EPIPE;
-  if (Stalled()) return 0;
-  return script_.bufferFrames - queued_;
+  if (state_ == State::Underrun) return FramesError(-EPIPE);
+  if (Stalled()) return Frames(0);
+  return script_.bufferFrames - Frames(queued_);
 }
 
-std::int64_t SimulatedAudioDevice::Write(const std::int16_t* samples, std::int64_t frames) {
+Frames SimulatedAudioDevice::Write(const std::int16_t* samples, Frames frames) {
   EngineCall();
-  if (Gone()) return -EIO;
+  if (Gone()) return FramesError(-EIO);
   Play();
-  if (state_ == State::Underrun) return -EPIPE;
-  const std::int64_t room = script_.bufferFrames - queued_;
-  if (room <= 0) return -EAGAIN;
-  const std::int64_t taken = std::min(room, frames);
+  if (state_ == State::Underrun) return FramesError(-EPIPE);
+  const std::int64_t room = script_.bufferFrames.Count() - queued_;
+  if (room <= 0) return FramesError(-EAGAIN);
+  const std::int64_t taken = std::min(room, frames.Count());
   written_.insert(written_.end(), samples, samples + taken);
   queued_ += taken;
-  if (state_ == State::Prepared && queued_ >= script_.bufferFrames) {
+  if (state_ == State::Prepared && queued_ >= script_.bufferFrames.Count()) {
     state_ = State::Running;
     lastPlayed_ = now_;
-    playNanoseconds_ = 0;
+    playTime_ = Nanoseconds(0);
     takenFrames_ = 0;
-    stallEnd_ = everStarted_ ? now_ : now_ + script_.startStallNanoseconds;
+    stallEnd_ = everStarted_ ? now_ : now_ + script_.startStall;
     everStarted_ = true;
     Started(stallEnd_);
   }
-  return taken;
+  return Frames(taken);
 }
 
 int SimulatedAudioDevice::Recover(int error) {
@@ -162,41 +158,41 @@ int SimulatedAudioDevice::Status(DeviceStatus& status) {
   ++statusReads_;
   if (Gone()) return -EIO;
   Play();
-  status.nanoseconds = now_;
+  status.time = now_;
   status.running = state_ == State::Running;
-  const bool silentAboutDelay = Stalled() || now_ < stallEnd_ + script_.zeroDelayNanoseconds;
+  const Frames queued(queued_);
+  const bool silentAboutDelay = Stalled() || now_ < stallEnd_ + script_.zeroDelayFor;
   if (Stalled() && script_.stallDelayShrinks) {
-    const std::int64_t stalledFor = now_ - (stallEnd_ - script_.startStallNanoseconds);
-    const auto played =
-        static_cast<std::int64_t>(static_cast<Int128>(stalledFor) * kSampleRate / 1'000'000'000);
-    status.delayFrames = std::max<std::int64_t>(queued_ + script_.serverLatencyFrames - played, 1);
-    status.availableFrames = 0;
+    const Frames played = FramesIn(now_ - (stallEnd_ - script_.startStall));
+    status.delayFrames = std::max(queued + script_.serverLatencyFrames - played, Frames(1));
+    status.availableFrames = Frames(0);
     return 0;
   }
   if (silentAboutDelay) {
-    status.delayFrames = 0;
-    status.availableFrames = Stalled() ? 0 : script_.bufferFrames - queued_;
+    status.delayFrames = Frames(0);
+    status.availableFrames = Stalled() ? Frames(0) : script_.bufferFrames - queued;
     return 0;
   }
-  std::int64_t jitter = 0;
-  if (script_.jitterFrames > 0) {
+  Frames jitter(0);
+  if (script_.jitterFrames > Frames(0)) {
     // A fixed scramble of the instant: the same run gives the same jitter.
-    const auto scrambled = static_cast<std::uint64_t>(now_) * 0x9E3779B97F4A7C15ULL >> 33;
-    jitter = static_cast<std::int64_t>(scrambled %
-                                       static_cast<std::uint64_t>(2 * script_.jitterFrames + 1)) -
-             script_.jitterFrames;
+    const auto scrambled =
+        static_cast<std::uint64_t>(NanosecondsOf(now_)) * 0x9E3779B97F4A7C15ULL >> 33;
+    const std::int64_t most = script_.jitterFrames.Count();
+    jitter = Frames(
+        static_cast<std::int64_t>(scrambled % static_cast<std::uint64_t>(2 * most + 1)) - most);
   }
-  std::int64_t settling = 0;
-  if (script_.settlingNanoseconds > 0) {
-    const std::int64_t since = std::min(now_ - stallEnd_, script_.settlingNanoseconds);
-    settling = static_cast<std::int64_t>(static_cast<Int128>(script_.settlingDelayFrames) * since /
-                                         script_.settlingNanoseconds);
+  Frames settling(0);
+  if (script_.settlingFor > Nanoseconds(0)) {
+    const Nanoseconds since = std::min(now_ - stallEnd_, script_.settlingFor);
+    settling =
+        Frames(static_cast<std::int64_t>(static_cast<Int128>(script_.settlingDelayFrames.Count()) *
+                                         since.count() / script_.settlingFor.count()));
   }
-  const std::int64_t serverLatency = script_.movedAt >= 0 && now_ >= script_.movedAt
-                                         ? script_.movedLatencyFrames
-                                         : script_.serverLatencyFrames;
-  status.delayFrames = std::max<std::int64_t>(queued_ + serverLatency + settling + jitter, 1);
-  status.availableFrames = script_.bufferFrames - queued_;
+  const Frames serverLatency =
+      now_ >= script_.movedAt ? script_.movedLatencyFrames : script_.serverLatencyFrames;
+  status.delayFrames = std::max(queued + serverLatency + settling + jitter, Frames(1));
+  status.availableFrames = script_.bufferFrames - queued;
   return 0;
 }
 

@@ -13,64 +13,68 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/monotonic_time.h"
 #include "sound/core/audio_device.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
+// Instants are the test's virtual time, counted from the clock's epoch; kNeverTime
+// leaves a trouble out.
 struct SimulatedDeviceScript {
-  std::int64_t periodFrames = 240;
-  std::int64_t bufferFrames = 720;
+  Frames periodFrames{240};
+  Frames bufferFrames{720};
   // How much faster than 48 kHz the device's clock runs.
   double partsPerMillion = 0.0;
   // From the stream's first start, nothing is taken for this long, while the status
   // says running with delay 0 and no room.
-  std::int64_t startStallNanoseconds = 0;
+  Nanoseconds startStall{};
   // After the stall, the status still says delay 0 for this long.
-  std::int64_t zeroDelayNanoseconds = 0;
+  Nanoseconds zeroDelayFor{};
   // During the stall the status says a delay that shrinks as if the stream played
   // (the pulse plugin's reckoning while PulseAudio holds a new stream), instead of 0.
   bool stallDelayShrinks = false;
   // What the server holds beyond the stream's buffer.
-  std::int64_t serverLatencyFrames = 0;
+  Frames serverLatencyFrames;
   // From the stall's end, the reported delay grows by this many frames, evenly over
-  // settlingNanoseconds, while what is heard keeps its pace: a server's account of a
-  // new stream settling.
-  std::int64_t settlingDelayFrames = 0;
-  std::int64_t settlingNanoseconds = 0;
+  // settlingFor, while what is heard keeps its pace: a server's account of a new
+  // stream settling.
+  Frames settlingDelayFrames;
+  Nanoseconds settlingFor{};
   // The stream moved to another sink: from movedAt on, the server holds
   // movedLatencyFrames beyond the stream's buffer instead of serverLatencyFrames.
-  std::int64_t movedAt = -1;
-  std::int64_t movedLatencyFrames = 0;
+  MonotonicTime movedAt = kNeverTime;
+  Frames movedLatencyFrames;
   // The reported delay is off by up to this many frames, either way.
-  std::int64_t jitterFrames = 0;
+  Frames jitterFrames;
   // How long opening and preparing the stream takes, and closing it.
-  std::int64_t openNanoseconds = 0;
-  std::int64_t closeNanoseconds = 0;
+  Nanoseconds openTakes{};
+  Nanoseconds closeTakes{};
   // A frozen server: nothing is taken, nothing changes, and an open or a close made
-  // meanwhile comes back only once it is over (never, for a freeze without end).
-  std::int64_t freezeFrom = -1;
-  std::int64_t freezeUntil = -1;
+  // meanwhile comes back only once it is over (never, for a freeze until kNeverTime).
+  MonotonicTime freezeFrom = kNeverTime;
+  MonotonicTime freezeUntil = kNeverTime;
   // A server gone: every call fails, and so does opening.
-  std::int64_t goneFrom = -1;
-  std::int64_t goneUntil = -1;
+  MonotonicTime goneFrom = kNeverTime;
+  MonotonicTime goneUntil = kNeverTime;
   bool canPause = true;
   // A server that takes its samples in whole cycles of this many frames, as a
   // graph-driven one does: each cycle takes its frames at its first instant, the
   // first cycle as soon as the stream starts. 0 takes them sample by sample.
-  std::int64_t quantumFrames = 0;
+  Frames quantumFrames;
 };
 
 class SimulatedAudioDevice final : public AudioDevice {
  public:
-  SimulatedAudioDevice(const std::int64_t& now, SimulatedDeviceScript script)
+  SimulatedAudioDevice(const MonotonicTime& now, SimulatedDeviceScript script)
       : now_(now), script_(script) {}
 
   int Open(ConfigReload reload) override;
   void Close() override;
-  std::int64_t PeriodFrames() const override { return script_.periodFrames; }
-  std::int64_t BufferFrames() const override { return script_.bufferFrames; }
-  std::int64_t Available() override;
-  std::int64_t Write(const std::int16_t* samples, std::int64_t frames) override;
+  Frames PeriodFrames() const override { return script_.periodFrames; }
+  Frames BufferFrames() const override { return script_.bufferFrames; }
+  Frames Available() override;
+  Frames Write(const std::int16_t* samples, Frames frames) override;
   int Recover(int error) override;
   int Pause() override;
   int Resume() override;
@@ -87,18 +91,18 @@ class SimulatedAudioDevice final : public AudioDevice {
   int CallsWhileAway() const { return callsWhileAway_; }
 
   // When an open (or a close) begun at `begun` comes back.
-  std::int64_t CallReturnsAt(std::int64_t begun, bool opening) const;
+  MonotonicTime CallReturnsAt(MonotonicTime begun, bool opening) const;
 
   // Every sample written, over every opening, in order.
   const std::vector<std::int16_t>& Written() const { return written_; }
   // When the sample at `index` in Written() was taken for playing, as far as the
-  // device's own account goes (its clock's rate aside); -1 if never.
-  std::int64_t TakenAt(std::size_t index) const;
+  // device's own account goes (its clock's rate aside); kNeverTime if never.
+  MonotonicTime TakenAt(std::size_t index) const;
   // Where the device was in its samples at an instant: Written()[sample] was the
-  // next to be heard at `nanoseconds`.
+  // next to be heard at `time`.
   struct PlayPoint {
-    std::int64_t nanoseconds;
-    std::int64_t sample;
+    MonotonicTime time;
+    Frames sample;
   };
   // One point for every look at the device while it played, in order.
   const std::vector<PlayPoint>& Played() const { return played_; }
@@ -109,7 +113,7 @@ class SimulatedAudioDevice final : public AudioDevice {
   // When the device next makes room, as its poll descriptors would say: the next
   // cycle of a server that takes whole cycles; never for one that takes samples one
   // by one (its room grows all the time).
-  std::int64_t NextRoomAt() const;
+  MonotonicTime NextRoomAt() const;
 
  private:
   enum class State { Closed, Prepared, Running, Paused, Underrun };
@@ -124,23 +128,23 @@ class SimulatedAudioDevice final : public AudioDevice {
     if (!engineHolds_) ++callsWhileAway_;
   }
 
-  const std::int64_t& now_;
+  const MonotonicTime& now_;
   SimulatedDeviceScript script_;
   State state_ = State::Closed;
   std::int64_t queued_ = 0;
   bool everStarted_ = false;
-  std::int64_t stallEnd_ = 0;
-  std::int64_t lastPlayed_ = 0;
+  MonotonicTime stallEnd_{};
+  MonotonicTime lastPlayed_{};
   // Playing time since the stream started, and the frames it took, for exact rates.
-  std::int64_t playNanoseconds_ = 0;
+  Nanoseconds playTime_{};
   std::int64_t takenFrames_ = 0;
   // Marks the device's moments of starting to take samples: from the sample at
-  // `index` in written_ on, at `nanoseconds`.
+  // `index` in written_ on, at `time`.
   struct Start {
     std::size_t index;
-    std::int64_t nanoseconds;
+    MonotonicTime time;
   };
-  void Started(std::int64_t nanoseconds);
+  void Started(MonotonicTime time);
 
   std::vector<std::int16_t> written_;
   std::vector<Start> starts_;

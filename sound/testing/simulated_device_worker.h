@@ -4,19 +4,18 @@
 // over), and counts how the engine used it.
 #pragma once
 
-#include <cstdint>
-#include <limits>
-
+#include "base/monotonic_time.h"
 #include "sound/core/audio_device.h"
+#include "sound/core/stream_time.h"
 #include "sound/testing/simulated_audio_device.h"
 
 namespace klaviatura {
 
 class SimulatedDeviceWorker final : public DeviceWorker {
  public:
-  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+  static constexpr MonotonicTime kNever = kNeverTime;
 
-  SimulatedDeviceWorker(const std::int64_t& now, SimulatedAudioDevice& device)
+  SimulatedDeviceWorker(const MonotonicTime& now, SimulatedAudioDevice& device)
       : now_(now), device_(device) {}
 
   void BeginOpen(ConfigReload reload) override;
@@ -26,7 +25,7 @@ class SimulatedDeviceWorker final : public DeviceWorker {
 
   // When the call under way comes back, as the worker's wake of the engine's thread
   // would say; kNever when none is under way or it never comes back.
-  std::int64_t NextReturnAt() const { return job_ == Job::None ? kNever : returnsAt_; }
+  MonotonicTime NextReturnAt() const { return job_ == Job::None ? kNever : returnsAt_; }
   // Counts the calls begun, so that each return is told once.
   int CallsBegun() const { return callsBegun_; }
   int OpensBegun() const { return opensBegun_; }
@@ -41,10 +40,10 @@ class SimulatedDeviceWorker final : public DeviceWorker {
 
   void Begin(Job job);
 
-  const std::int64_t& now_;
+  const MonotonicTime& now_;
   SimulatedAudioDevice& device_;
   Job job_ = Job::None;
-  std::int64_t returnsAt_ = kNever;
+  MonotonicTime returnsAt_ = kNever;
   bool abandonedJob_ = false;
   Report last_ = Report::Idle;
   ConfigReload reload_ = ConfigReload::Keep;

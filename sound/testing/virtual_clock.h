@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "sound/core/stream_time.h"
 #include "sound/core/tick_clock.h"
-#include "sound/core/tick_time.h"
 
 namespace klaviatura {
 
@@ -15,7 +15,7 @@ class VirtualClock final : public TickClock {
   Tick Now() override { return now_; }
   void WaitUntil(Tick tick) override { now_ = std::max(now_, tick); }
   void StartRun() override {}
-  std::int64_t NanosecondsOf(Tick tick) const override { return NanosecondsOfTicksRounded(tick); }
+  MonotonicTime TimeOf(Tick tick) const override { return MonotonicTime(DurationOfTicks(tick)); }
 
   void Advance(Tick ticks) { now_ += ticks; }
 

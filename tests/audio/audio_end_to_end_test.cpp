@@ -20,7 +20,7 @@
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
 #include "sound/backends/sound_backends.h"
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
 #include "sound/testing/signal_analysis.h"
@@ -36,7 +36,7 @@ constexpr const char* kIntroTune = "O4L13EFGA.GA.";
 constexpr const char* kWarningTune = "o4l11FFFGFECCCGGABA";
 
 // Sample count of `ticks` player ticks.
-double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
+double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, Frames(0)).Value(); }
 
 // Everything written to standard error while it lives goes to a file instead.
 class StandardErrorCapture {
@@ -95,7 +95,7 @@ std::vector<std::string> IntroMismatches(const std::vector<std::int16_t>& record
                                          const std::string& label) {
   // Two milliseconds, in samples.
   constexpr double kTolerance = 96.0;
-  const auto tones = FindTones(recording, kToneAmplitude, 400);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(400));
   if (tones.size() != std::size(kIntroNotes)) {
     std::string found = label + ": " + std::to_string(tones.size()) + " tones instead of " +
                         std::to_string(std::size(kIntroNotes)) + ":\n";
@@ -143,7 +143,7 @@ void RecordIntroTune(PrivatePulseServer& server, TunePlayer& player, const std::
   EXPECT_TRUE(WaitFor(
       [&] {
         const auto samples = server.Recorder().Samples();
-        const auto tones = FindTones(samples, kToneAmplitude, 400);
+        const auto tones = FindTones(samples, kToneAmplitude, Frames(400));
         return tones.size() >= std::size(kIntroNotes) &&
                static_cast<double>(samples.size()) - tones.back().end > 9600.0;
       },

@@ -31,12 +31,14 @@
 #include "sound/backends/audio_speaker.h"
 #include "sound/backends/monotonic_tick_clock.h"
 #include "sound/backends/sound_backends.h"
-#include "sound/core/sample_position.h"
 #include "sound/core/speaker_engine.h"
+#include "sound/core/stream_time.h"
 #include "sound/core/tone_renderer.h"
 #include "sound/core/tune_player.h"
+#include "sound/testing/recording_speaker.h"
 #include "sound/testing/signal_analysis.h"
 #include "sound/testing/tune_notes.h"
+#include "sound/testing/virtual_clock.h"
 #include "tests/audio/private_pipewire_server.h"
 #include "tests/audio/private_pulse_server.h"
 #include "tests/audio/recording_judge.h"
@@ -55,7 +57,7 @@ constexpr const char* kFarewell = "o4l9a.ga.ga.agf.egaP1";
 // 2 ms, in samples.
 constexpr double kTolerance = 96.0;
 
-double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, 0).Value(); }
+double SamplesOf(Tick ticks) { return SampleOfTick(ticks, 0, Frames(0)).Value(); }
 
 std::size_t NoteCount(const std::vector<const char*>& tunes) {
   std::size_t count = 0;
@@ -78,7 +80,7 @@ constexpr double kRecorderMargin = 1.0;
 std::vector<std::string> TuneMismatches(const std::vector<std::int16_t>& recording,
                                         const std::vector<const char*>& tunes,
                                         bool endedByStopTunes = false) {
-  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   if (tones.size() != NoteCount(tunes)) {
     std::string found = std::to_string(tones.size()) + " tones instead of " +
                         std::to_string(NoteCount(tunes)) + ":\n";
@@ -133,7 +135,7 @@ bool WaitForTones(const MonitorRecorder& recorder, std::size_t count) {
   return WaitFor(
       [&] {
         const auto samples = recorder.Samples();
-        const auto tones = FindTones(samples, kToneAmplitude, 200);
+        const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
         return tones.size() >= count &&
                static_cast<double>(samples.size()) - tones.back().end > 24000.0;
       },
@@ -212,13 +214,13 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
         TunePlayer player(clock, speaker);
         programStarted = MonotonicNanoseconds();
         std::this_thread::sleep_for(start.spaceAfter);
-        introTick = clock.NanosecondsOf(clock.Now() + 1);
+        introTick = NanosecondsOf(clock.TimeOf(clock.Now() + 1));
         player.PlayTune(kIntro);
         player.PlayTune(kFarewell);
         farewellReturned = MonotonicNanoseconds();
         player.StopTunes();
         // The farewell's last A ends a tick after its call returned.
-        lastEntryEnd = clock.NanosecondsOf(clock.Now() + 1);
+        lastEntryEnd = NanosecondsOf(clock.TimeOf(clock.Now() + 1));
       }
       const std::int64_t ended = MonotonicNanoseconds();
       recorderStart.join();
@@ -228,7 +230,7 @@ void AFreshPulseAudioHearsTheIntroAndTheWholeFarewellBeforeTheEnd(
       judgement.end = MonotonicNanoseconds();
       judgement.origin = RecordingOrigin(server.Recorder());
       const std::vector<std::int16_t> recorded = server.StopRecording();
-      const auto tones = FindTones(recorded, kToneAmplitude, 200);
+      const auto tones = FindTones(recorded, kToneAmplitude, Frames(200));
       const std::vector<SoundSpan> introNotes = NotesOfTune(kIntro);
       // The recorder's stream is let go at the same moment as the program's, and now
       // and then a few milliseconds after it: its recording then begins inside the
@@ -371,12 +373,24 @@ struct TimedTune {
   std::int64_t firstTick;
 };
 
+// How long `music` lasts in ticks, its closing silence with it: a tune queued behind
+// it begins that long after its first tick.
+Tick LengthOfTune(const char* music) {
+  VirtualClock clock;
+  RecordingSpeaker speaker;
+  TunePlayer player(clock, speaker);
+  player.PlayTune(music);
+  player.WaitTuneIdle();
+  const std::vector<SoundSpan>& spans = speaker.Spans();
+  return spans.back().start + spans.back().duration - spans.front().start;
+}
+
 // Plays `music` from an idle player and waits for it to fall silent, then `pause`.
 void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
                std::vector<TimedTune>& played, std::chrono::milliseconds pause) {
   const Tick before = clock.Now();
   player.PlayTune(music);
-  played.push_back({music, clock.NanosecondsOf(before + 1)});
+  played.push_back({music, NanosecondsOf(clock.TimeOf(before + 1))});
   player.WaitTuneIdle();
   std::this_thread::sleep_for(pause);
 }
@@ -389,7 +403,7 @@ void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
 std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
                                   const std::vector<std::int16_t>& recording,
                                   const std::vector<TimedTune>& tunes, bool last) {
-  const auto tones = FindTones(recording, kToneAmplitude, 200);
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   std::size_t count = 0;
   for (const TimedTune& tune : tunes) count += NotesOfTune(tune.music).size();
   std::vector<double> delays;
@@ -413,7 +427,7 @@ bool WaitForTimedTones(TimedMonitorRecorder& recorder, std::size_t count) {
   return WaitFor(
       [&] {
         const auto samples = recorder.Samples();
-        const auto tones = FindTones(samples, kToneAmplitude, 200);
+        const auto tones = FindTones(samples, kToneAmplitude, Frames(200));
         return tones.size() >= count &&
                static_cast<double>(samples.size()) - tones.back().end > 24000.0;
       },
@@ -437,6 +451,10 @@ struct TroubleHooks {
   // second early, before the tune's first tick was even written), so there only a
   // delay carried on from the trouble, hundreds of milliseconds, can be caught.
   bool medianOnly = false;
+  // The trouble comes 400 ms into a long tune, on a thread of its own, and a click is
+  // queued behind that tune as its call returns: the click begins once the stream
+  // moves again, and is judged first of the tunes after the trouble.
+  bool tuneBehind = false;
 };
 
 void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend backend) {
@@ -461,22 +479,36 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
     ASSERT_TRUE(WaitForTimedTones(*recorder, NoteCount({kClick, kIntro, kClick})));
     std::vector<double> usual = DelaysOfTunes(*recorder, recorder->Samples(), before, false);
     if (hooks.restarts) recorder.reset();
-    // The trouble, in the middle of a tune.
-    player.PlayTune(kWarning);
-    std::this_thread::sleep_for(400ms);
-    hooks.trouble();
-    player.WaitTuneIdle();
+    std::vector<TimedTune> after;
+    if (hooks.tuneBehind) {
+      std::thread trouble([&hooks] {
+        std::this_thread::sleep_for(400ms);
+        hooks.trouble();
+      });
+      const Tick started = clock.Now();
+      player.PlayTune(kWarning);
+      after.push_back({kClick, NanosecondsOf(clock.TimeOf(started + 1 + LengthOfTune(kWarning)))});
+      player.PlayTune(kClick);
+      trouble.join();
+      player.WaitTuneIdle();
+    } else {
+      // The trouble, in the middle of a tune.
+      player.PlayTune(kWarning);
+      std::this_thread::sleep_for(400ms);
+      hooks.trouble();
+      player.WaitTuneIdle();
+    }
     if (hooks.restarts) {
       recorder = std::make_unique<TimedMonitorRecorder>();
       ASSERT_TRUE(recorder->Open());
     }
     // The recorder's accounts around the trouble mix times from before and after it.
     std::this_thread::sleep_for(hooks.restarts ? 5s : 3s);
-    std::vector<TimedTune> after;
     for (const char* music : {kIntro, kClick, kWarning}) {
       PlayTimed(player, clock, music, after, 600ms);
     }
-    const std::vector<const char*> afterTunes = {kIntro, kClick, kWarning};
+    std::vector<const char*> afterTunes;
+    for (const TimedTune& tune : after) afterTunes.push_back(tune.music);
     ASSERT_TRUE(WaitForTimedTones(*recorder, NoteCount(afterTunes)));
     judgement.end = MonotonicNanoseconds();
     const std::vector<std::int16_t> recording = recorder->Samples();
@@ -497,9 +529,11 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
       judgement.mismatches.push_back("tunes missing: " + said);
       return;
     }
-    // The three tunes after the trouble, note by note, from the first of them on.
-    const auto tones = FindTones(recording, kToneAmplitude, 200);
-    const double from = tones[tones.size() - NoteCount(afterTunes)].onset - 2400.0;
+    // The tunes after the trouble, note by note, from the first of them on: a click
+    // queued behind the troubled tune from within the silence kept in front of it.
+    const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
+    const double lead = hooks.tuneBehind ? 240.0 : 2400.0;
+    const double from = tones[tones.size() - NoteCount(afterTunes)].onset - lead;
     judgement.mismatches = TuneMismatches(
         std::vector<std::int16_t>(
             recording.begin() + static_cast<std::ptrdiff_t>(std::max(from, 0.0)), recording.end()),
@@ -529,7 +563,9 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
 
 // PulseAudio's troubles, each on ALSA's device through the pulse plugin and on a
 // PulseAudio stream of the program's own.
-enum class PulseTrouble { Restart, Suspend, Freeze };
+// SuspendUnderATuneBehind: the sink suspended for 0.3 s in a long tune, a click
+// queued behind it.
+enum class PulseTrouble { Restart, Suspend, Freeze, SuspendUnderATuneBehind };
 
 void UsualDelayAfterPulseAudioTrouble(PulseTrouble trouble, SoundBackend backend) {
   if (!PrivatePulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
@@ -554,9 +590,15 @@ void UsualDelayAfterPulseAudioTrouble(PulseTrouble trouble, SoundBackend backend
                                          std::this_thread::sleep_for(3s);
                                          server->Thaw();
                                          break;
+                                       case PulseTrouble::SuspendUnderATuneBehind:
+                                         server->SuspendSink(true);
+                                         std::this_thread::sleep_for(300ms);
+                                         server->SuspendSink(false);
+                                         break;
                                      }
                                    },
-                                   trouble == PulseTrouble::Restart},
+                                   trouble == PulseTrouble::Restart, 5.0, 5.0, false,
+                                   trouble == PulseTrouble::SuspendUnderATuneBehind},
                                   backend);
 }
 
@@ -570,6 +612,10 @@ TEST(SoundServers, APulseAudioSinkSuspendedInATuneThenTheUsualDelay) {
 
 TEST(SoundServers, APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Alsa);
+}
+
+TEST(SoundServers, APulseAudioSinkSuspendedInATuneWithAClickBehindThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::SuspendUnderATuneBehind, SoundBackend::Alsa);
 }
 
 // The same on a PulseAudio stream of the program's own, which is made anew for each
@@ -589,6 +635,10 @@ TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneThenTheUsualDelay) 
 
 TEST(ServerBackends, DISABLED_APulseAudioFrozenForThreeSecondsInATuneThenTheUsualDelay) {
   UsualDelayAfterPulseAudioTrouble(PulseTrouble::Freeze, SoundBackend::Pulse);
+}
+
+TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneWithAClickBehindThenTheUsualDelay) {
+  UsualDelayAfterPulseAudioTrouble(PulseTrouble::SuspendUnderATuneBehind, SoundBackend::Pulse);
 }
 
 // PipeWire's troubles: either of its processes frozen, heard through each of ALSA's

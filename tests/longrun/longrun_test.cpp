@@ -120,7 +120,7 @@ TEST(LongRun, ManyPassesOfTheListWithoutGrowthAndTheSameEveryTime) {
       static_cast<long long>(walk.keys), static_cast<long long>(walk.listRestarts),
       static_cast<long long>(walk.exercisesCompleted), static_cast<long long>(walk.restarts),
       static_cast<long long>(walk.errors), static_cast<long long>(walk.bells),
-      static_cast<long long>(first.finalTick), static_cast<long long>(warmHeap),
+      static_cast<long long>(first.finalTick.Count()), static_cast<long long>(warmHeap),
       static_cast<long long>(largestHeap));
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,18 +72,18 @@ TEST(TeacherLanguage, HelpAndErrorsInTheLocalesLanguage) {
   };
   const std::string englishVolume =
       "  --volume N              sound volume 0..100 (default 100; 0 is silent)\n";
+  // The Russian column is wider: its longest option, --layout-switch[=КЛАВИША], sets it.
+  const std::string russianVolume =
+      "  --volume N                 громкость 0..100 (по умолчанию 100; 0 — без звука)\n";
   const std::string englishError = "--volume takes a whole number from 0 to 100, not '500'";
   const Row rows[] = {
-      {"LANG=ru_RU.UTF-8", Russian().Environment(), kRussianUsage,
-       "  --volume N              громкость 0..100 (по умолчанию 100; 0 — без звука)\n",
+      {"LANG=ru_RU.UTF-8", Russian().Environment(), kRussianUsage, russianVolume,
        "после --volume нужно целое число от 0 до 100, а не «500»"},
       {"LANG=C", Russian().Environment("C"), kEnglishUsage, englishVolume, englishError},
       {"LC_MESSAGES=C over LANG=ru_RU.UTF-8", With(Russian().Environment(), {"LC_MESSAGES=C"}),
        kEnglishUsage, englishVolume, englishError},
       {"LC_ALL=ru_RU.UTF-8 over LANG=C", With(Russian().Environment("C"), {"LC_ALL=ru_RU.UTF-8"}),
-       kRussianUsage,
-       "  --volume N              громкость 0..100 (по умолчанию 100; 0 — без звука)\n",
-       "после --volume нужно целое число от 0 до 100, а не «500»"},
+       kRussianUsage, russianVolume, "после --volume нужно целое число от 0 до 100, а не «500»"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -108,6 +111,27 @@ TEST(TeacherLanguage, TheRussianHelpFitsTheTerminal) {
       EXPECT_LE(column, 80U) << help.output;
     }
   }
+}
+
+// The options' help begins in one column in Russian too, where a value's name is
+// longer than in English: counted in characters, not in the bytes of its letters.
+TEST(TeacherLanguage, TheRussianHelpLinesUpItsOptions) {
+  NEEDS_RUSSIAN();
+  const ProgramRun help = RunToEndWith(Russian().Environment(), Program({"--help"}));
+  std::set<std::size_t> columns;
+  std::size_t start = 0;
+  for (std::size_t end = help.output.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.output.find('\n', start)) {
+    const std::string line = help.output.substr(start, end - start);
+    if (!line.starts_with("  --")) continue;
+    const std::size_t gap = line.find("  ", 2);
+    ASSERT_NE(gap, std::string::npos) << line;
+    const std::size_t text = line.find_first_not_of(' ', gap);
+    columns.insert(static_cast<std::size_t>(std::count_if(
+        line.begin(), line.begin() + static_cast<std::ptrdiff_t>(text),
+        [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; })));
+  }
+  EXPECT_EQ(columns.size(), 1U) << help.output;
 }
 
 // Every option that --help lists has its paragraph in the Russian manual page too.

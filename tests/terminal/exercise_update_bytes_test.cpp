@@ -87,7 +87,7 @@ TEST(ExerciseUpdateBytes, EveryAcceptedKeyCostsAtMostSixtyBytes) {
     MeasuringDisplay display(traits, keys);
     Console console(display, keys, player);
     for (std::size_t i = 0; i < target.size(); ++i) {
-      keys.Press(Cp866Text(target.substr(i, 1)), static_cast<Tick>(10 * (i + 1)));
+      keys.Press(Cp866Text(target.substr(i, 1)), Tick(static_cast<std::int64_t>(10 * (i + 1))));
     }
     RunCounters counters;
     console.ClearScreen();

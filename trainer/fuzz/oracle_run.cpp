@@ -26,13 +26,13 @@ void OracleRun::HashingSpeaker::Fold(std::uint64_t value) { hash = Mix(hash, val
 
 void OracleRun::HashingSpeaker::BeginRun(Tick firstTick) {
   Fold(1);
-  Fold(static_cast<std::uint64_t>(firstTick));
+  Fold(static_cast<std::uint64_t>(firstTick.Count()));
 }
 
 void OracleRun::HashingSpeaker::Sound(Tick startTick, Tick durationTicks, std::uint16_t hz) {
   Fold(2);
-  Fold(static_cast<std::uint64_t>(startTick));
-  Fold(static_cast<std::uint64_t>(durationTicks));
+  Fold(static_cast<std::uint64_t>(startTick.Count()));
+  Fold(static_cast<std::uint64_t>(durationTicks.Count()));
   Fold(hz);
   ++entries;
   if (hz == kClickHz) ++clicks;
@@ -40,7 +40,7 @@ void OracleRun::HashingSpeaker::Sound(Tick startTick, Tick durationTicks, std::u
 
 void OracleRun::HashingSpeaker::Cut(Tick tick) {
   Fold(3);
-  Fold(static_cast<std::uint64_t>(tick));
+  Fold(static_cast<std::uint64_t>(tick.Count()));
 }
 
 // Each row's hash is kept with the row's version and worked out again only when the

@@ -1,8 +1,8 @@
-#include "sound/core/sample_position.h"
+#include "sound/core/stream_time.h"
 
 namespace klaviatura {
 
-SamplePosition SamplePositionOf(std::int64_t whole, Int128 numerator, std::int64_t denominator) {
+SamplePosition SamplePositionOf(Frames whole, Int128 numerator, std::int64_t denominator) {
   Int128 quotient = numerator / denominator;
   Int128 remainder = numerator % denominator;
   if (remainder < 0) {
@@ -10,13 +10,13 @@ SamplePosition SamplePositionOf(std::int64_t whole, Int128 numerator, std::int64
     remainder += denominator;
   }
   return {
-      whole + static_cast<std::int64_t>(quotient),
+      whole + Frames(static_cast<std::int64_t>(quotient)),
       static_cast<double>(static_cast<std::int64_t>(remainder)) / static_cast<double>(denominator)};
 }
 
-SamplePosition SampleOfTick(Tick tick, Tick anchorTick, std::int64_t anchorSample) {
+SamplePosition SampleOfTick(Tick tick, Tick anchorTick, Frames anchorSample) {
   const Int128 numerator =
-      static_cast<Int128>(tick - anchorTick) * kSampleRate * kTimerPeriodsPerTick;
+      static_cast<Int128>((tick - anchorTick).Count()) * kSampleRate * kTimerPeriodsPerTick;
   return SamplePositionOf(anchorSample, numerator, kTimerHz);
 }
 

@@ -88,6 +88,19 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
        }),
        .firstWholeRun = 1,
        .usualDelayFrom = 1},
+      // A stream given up in a tune is opened again as soon as the server lets it, not
+      // when the next tune comes: that tune pays neither the open nor a new stream's
+      // start.
+      {.name = "a server frozen for three seconds in the middle of a tune, its streams slow to "
+               "open, the next tune long after the thaw",
+       .tunes = {{warning, 10 * kMillisecond}, {intro, 2 * kSecond}, {click, 700 * kMillisecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.openTakes = 30 * kMillisecond;
+         s.freezeFrom = At(500 * kMillisecond);
+         s.freezeUntil = At(3500 * kMillisecond);
+       }),
+       .firstWholeRun = 1,
+       .usualDelayFrom = 1},
       {.name = "a server frozen for ten seconds in the middle of a tune",
        .tunes = {{warning, 10 * kMillisecond}, {intro, 10 * kSecond}, {click, 700 * kMillisecond}},
        .script = Script([](SimulatedDeviceScript& s) {

@@ -30,7 +30,9 @@ SpeakerEngine::State SpeakerEngine::CurrentState() const {
 }
 
 void SpeakerEngine::TakeLoss(MonotonicTime now) {
-  if (feeder_.TakeLoss()) supervisor_.Lose(now);
+  if (!feeder_.TakeLoss()) return;
+  supervisor_.Lose(now);
+  reopenWanted_ = true;
 }
 
 void SpeakerEngine::BeginRun(Tick firstTick, MonotonicTime firstTickAt, MonotonicTime now) {
@@ -95,11 +97,12 @@ MonotonicTime SpeakerEngine::Step(MonotonicTime now) {
 MonotonicTime SpeakerEngine::StepPlaying(MonotonicTime now) {
   if (supervisor_.CurrentPhase() == DeviceSupervisor::Phase::Opening && supervisor_.Await(now)) {
     feeder_.Opened(now);
+    reopenWanted_ = false;
   }
   feeder_.SkipHopelesslyLate(now);
   switch (supervisor_.CurrentPhase()) {
     case DeviceSupervisor::Phase::Closed:
-      if (Ending() || !feeder_.DeviceWanted(now)) return kNever;
+      if (Ending() || !(reopenWanted_ || feeder_.DeviceWanted(now))) return kNever;
       return supervisor_.OpenWhenAllowed(now);
     case DeviceSupervisor::Phase::Opening:
       return supervisor_.OpenDeadline();

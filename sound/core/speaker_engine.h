@@ -7,6 +7,13 @@
 // events to the feeder, tells the supervisor when the feeder lost the device and the
 // feeder when the supervisor opened one, and runs the program's end.
 //
+// A device is wanted while something is to sound, and from the loss of a stream
+// until a device is open again: a stream given up in a server's trouble (a freeze, a
+// restart) is opened anew as soon as the server lets it, not when the next tune
+// comes. That tune then finds a stream that was started and seen moving, as every
+// tune does that follows the program's start, and sounds at the usual delay, where a
+// stream opened for it would cost it the open and a new stream's start.
+//
 // It reads no clock and never sleeps: the thread that owns it hands it the speaker's
 // events and the time, does what it returns (sleep until the next step) and nothing
 // else. Every call into the device goes through AudioDevice, so the whole of it runs
@@ -94,6 +101,8 @@ class SpeakerEngine {
 
   StreamFeeder feeder_;
   DeviceSupervisor supervisor_;
+  // A stream was lost and no device has been opened since.
+  bool reopenWanted_ = false;
 
   enum class EndPhase { None, Flushing, Closing, Over };
   EndPhase ending_ = EndPhase::None;

@@ -417,6 +417,26 @@ std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
   return delays;
 }
 
+// Where each of `tunes` was heard against its first tick, by the recording's own
+// samples: the first onset's frame as milliseconds of the sink's playing, less the
+// first tick in milliseconds. Between two tunes of one unbroken stretch of the
+// recording the difference is the difference of their delays, whatever the
+// recorder's stream says of its timing.
+std::vector<double> SampleOffsetsOfTunes(const std::vector<std::int16_t>& recording,
+                                         const std::vector<TimedTune>& tunes, bool last) {
+  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
+  std::size_t count = 0;
+  for (const TimedTune& tune : tunes) count += NotesOfTune(tune.music).size();
+  std::vector<double> offsets;
+  if (tones.size() < count) return offsets;
+  std::size_t next = last ? tones.size() - count : 0;
+  for (const TimedTune& tune : tunes) {
+    offsets.push_back(tones[next].onset / 48.0 - static_cast<double>(tune.firstTick) / 1e6);
+    next += NotesOfTune(tune.music).size();
+  }
+  return offsets;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -451,11 +471,23 @@ struct TroubleHooks {
   // second early, before the tune's first tick was even written), so there only a
   // delay carried on from the trouble, hundreds of milliseconds, can be caught.
   bool medianOnly = false;
+  // Whether the first tune after the trouble is judged by the recording's samples
+  // instead, against the tunes after it: within kFirstTuneSlackMilliseconds of their
+  // median. The recording's samples run with the sink whatever the recorder's
+  // stream says of its timing, so this holds however its timestamps scatter; it
+  // catches a first tune that pays for the trouble (a stream opened for it, or placed
+  // by an account from before), which the later tunes do not.
+  bool firstBySamples = false;
   // The trouble comes 400 ms into a long tune, on a thread of its own, and a click is
   // queued behind that tune as its call returns: the click begins once the stream
   // moves again, and is judged first of the tunes after the trouble.
   bool tuneBehind = false;
 };
+
+// A tune on a stream that was paused comes as the graph's next cycle takes it, up to
+// a cycle later than another (256 frames, 5.3 ms): the first tune after the trouble
+// is judged against the tunes after it with about that much room.
+constexpr double kFirstTuneSlackMilliseconds = 5.0;
 
 void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend backend) {
   ExpectNoMismatches([&hooks, backend](Judgement& judgement) {
@@ -524,6 +556,13 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
       std::snprintf(figure, sizeof figure, " %.2f", delay);
       said += figure;
     }
+    // The first tune after the trouble against the median of the tunes after it, by
+    // the recording's samples alone.
+    const std::vector<double> offsets = SampleOffsetsOfTunes(recording, after, true);
+    const double firstOff = offsets.empty() ? 0.0 : offsets.front() - Median(offsets);
+    std::snprintf(figure, sizeof figure, " %.2f", firstOff);
+    said += "; by the recording's samples, the first tune after it against their median:";
+    said += figure;
     std::printf("%s\n", said.c_str());
     if (usual.size() != before.size() || delays.size() != after.size()) {
       judgement.mismatches.push_back("tunes missing: " + said);
@@ -545,6 +584,16 @@ void ExpectTheUsualDelayAfterTrouble(const TroubleHooks& hooks, SoundBackend bac
     // delay sits on one of two levels about 4 ms apart, and which one a stream takes
     // after a trouble is the server's (three runs undisturbed: 15.1, 11.4 and 12.2 ms).
     judgement.withinServerScatter = judgement.mismatches.empty();
+    // The same for the first tune by the samples: a tune on a paused stream takes the
+    // graph's next cycle, so two of them may lie a cycle apart.
+    if (hooks.firstBySamples && std::abs(firstOff) > kFirstTuneSlackMilliseconds) {
+      judgement.withinServerScatter =
+          judgement.withinServerScatter && std::abs(firstOff) <= 2 * kFirstTuneSlackMilliseconds;
+      judgement.mismatches.push_back("the first tune after the trouble heard " +
+                                     std::to_string(firstOff) +
+                                     " ms from the median of the tunes after it, by the "
+                                     "recording's samples");
+    }
     for (std::size_t i = 0; i < judged.size(); ++i) {
       const double late = judged[i] - median;
       const double early = median - judged[i];
@@ -643,7 +692,11 @@ TEST(ServerBackends, DISABLED_APulseAudioSinkSuspendedInATuneWithAClickBehindThe
 
 // PipeWire's troubles: either of its processes frozen, heard through each of ALSA's
 // routes, and on the program's own streams (PipeWire's, and PulseAudio's on
-// PipeWire's pulse server, where ALSA's route plays no part).
+// PipeWire's pulse server, where ALSA's route plays no part). On the program's own
+// PipeWire stream the first tune after the trouble is also judged by the recording's
+// samples: there, with no trouble at all, three tunes were seen within 4.4 ms of
+// their median by samples, where through ALSA's routes and on the PulseAudio stream
+// they scatter by 7-12 ms.
 struct PipeWireFreeze {
   PrivatePipeWireServer::Route route;
   PrivatePipeWireServer::Process process;
@@ -656,19 +709,19 @@ TEST_P(PipeWireFreezes, FrozenForThreeSecondsInATuneThenTheUsualDelay) {
   if (!PrivatePipeWireServer::Installed(GetParam().route))
     GTEST_SKIP() << "PipeWire is not installed";
   std::unique_ptr<PrivatePipeWireServer> server;
-  ExpectTheUsualDelayAfterTrouble({[&] {
-                                     server.reset();
-                                     server =
-                                         std::make_unique<PrivatePipeWireServer>(GetParam().route);
-                                     return server->Start();
-                                   },
-                                   [&] {
-                                     server->Freeze(GetParam().process);
-                                     std::this_thread::sleep_for(3s);
-                                     server->Thaw(GetParam().process);
-                                   },
-                                   false, 25.0, 25.0, true},
-                                  GetParam().backend);
+  ExpectTheUsualDelayAfterTrouble(
+      {[&] {
+         server.reset();
+         server = std::make_unique<PrivatePipeWireServer>(GetParam().route);
+         return server->Start();
+       },
+       [&] {
+         server->Freeze(GetParam().process);
+         std::this_thread::sleep_for(3s);
+         server->Thaw(GetParam().process);
+       },
+       false, 25.0, 25.0, true, GetParam().backend == SoundBackend::PipeWire},
+      GetParam().backend);
 }
 
 constexpr auto kPulseRoute = PrivatePipeWireServer::Route::Pulse;

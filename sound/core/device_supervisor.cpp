@@ -44,6 +44,11 @@ MonotonicTime DeviceSupervisor::OpenWhenAllowed(MonotonicTime now) {
   return OpenDeadline();
 }
 
+void DeviceSupervisor::HurryForTune(MonotonicTime now) {
+  if (phase_ != Phase::Closed) return;
+  nextAttempt_ = std::min(nextAttempt_, std::max(now, openAskedAt_ + kFirstBackOff));
+}
+
 void DeviceSupervisor::BackOff(MonotonicTime now) {
   nextAttempt_ = now + backOff_;
   backOff_ = std::min(backOff_ * 2, kLongestBackOff);

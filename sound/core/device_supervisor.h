@@ -39,6 +39,11 @@ class DeviceSupervisor {
   // and the worker is back. Returns when to look again (kNeverTime when the worker's
   // return will wake the thread).
   MonotonicTime OpenWhenAllowed(MonotonicTime now);
+  // A tune begins while Closed: the next attempt comes no later than kFirstBackOff
+  // after the last one, however far the back-off grew while nothing was to sound, so
+  // that a server that came back is heard from the next key on, not from the
+  // back-off's next turn seconds later.
+  void HurryForTune(MonotonicTime now);
   // The open device stopped working: the worker closes it, and the next open waits.
   void Lose(MonotonicTime now);
   // The end: an open under way is abandoned, an open device closed.

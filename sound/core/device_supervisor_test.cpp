@@ -72,6 +72,17 @@ TEST(DeviceSupervisor, EveryTuneAfterALossOrASlowOpenIsHeardInPlace) {
          s.freezeFrom = At(500 * kMillisecond);
          s.freezeUntil = At(3500 * kMillisecond);
        })},
+      // The back-off grows while nothing is to sound; a tune asks at once (at most
+      // every half second), so a server back after a long time is heard from the first
+      // key on, not from the back-off's next turn seconds later.
+      {.name = "a server gone for eleven seconds from the middle of a tune, the next tune "
+               "half a second after it came back",
+       .tunes = {{warning, 10 * kMillisecond}, {click, 10 * kSecond}},
+       .script = Script([](SimulatedDeviceScript& s) {
+         s.goneFrom = At(500 * kMillisecond);
+         s.goneUntil = At(12 * kSecond);
+       }),
+       .firstWholeRun = 1},
       {.name = "a server restarted in the middle of a tune",
        .tunes = {{warning, 10 * kMillisecond}, {intro, 3 * kSecond}, {click, 700 * kMillisecond}},
        .script = Script([](SimulatedDeviceScript& s) {

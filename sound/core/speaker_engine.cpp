@@ -36,6 +36,7 @@ void SpeakerEngine::TakeLoss(MonotonicTime now) {
 }
 
 void SpeakerEngine::BeginRun(Tick firstTick, MonotonicTime firstTickAt, MonotonicTime now) {
+  supervisor_.HurryForTune(now);
   feeder_.BeginRun(firstTick, firstTickAt, now);
   TakeLoss(now);
 }

@@ -395,24 +395,34 @@ void PlayTimed(TunePlayer& player, MonotonicTickClock& clock, const char* music,
   std::this_thread::sleep_for(pause);
 }
 
-// How long after its first tick each of `tunes` was heard, in milliseconds: their
-// tones the first (or the last) ones the recorder holds, each given its monotonic time
-// by the recorder's own accounts (a monitor falls silent, and its recording stops,
-// while its server is frozen or its sink suspended, so a recording's length says
-// nothing of the time).
-std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
-                                  const std::vector<std::int16_t>& recording,
-                                  const std::vector<TimedTune>& tunes, bool last) {
+// The frame of each of `tunes`' first tone, their tones the first (or the last) ones
+// of `recording`; nothing when it holds fewer tones than the tunes have notes.
+std::vector<double> FirstOnsetsOfTunes(const std::vector<std::int16_t>& recording,
+                                       const std::vector<TimedTune>& tunes, bool last) {
   const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
   std::size_t count = 0;
   for (const TimedTune& tune : tunes) count += NotesOfTune(tune.music).size();
-  std::vector<double> delays;
-  if (tones.size() < count) return delays;
+  std::vector<double> onsets;
+  if (tones.size() < count) return onsets;
   std::size_t next = last ? tones.size() - count : 0;
   for (const TimedTune& tune : tunes) {
-    const double heard = recorder.NanosecondsOfFrame(tones[next].onset);
-    delays.push_back((heard - static_cast<double>(tune.firstTick)) / 1e6);
+    onsets.push_back(tones[next].onset);
     next += NotesOfTune(tune.music).size();
+  }
+  return onsets;
+}
+
+// How long after its first tick each of `tunes` was heard, in milliseconds, each
+// first tone given its monotonic time by the recorder's own accounts (a monitor falls
+// silent, and its recording stops, while its server is frozen or its sink suspended,
+// so a recording's length says nothing of the time).
+std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
+                                  const std::vector<std::int16_t>& recording,
+                                  const std::vector<TimedTune>& tunes, bool last) {
+  std::vector<double> delays = FirstOnsetsOfTunes(recording, tunes, last);
+  for (std::size_t i = 0; i < delays.size(); ++i) {
+    const double heard = recorder.NanosecondsOfFrame(delays[i]);
+    delays[i] = (heard - static_cast<double>(tunes[i].firstTick)) / 1e6;
   }
   return delays;
 }
@@ -424,15 +434,9 @@ std::vector<double> DelaysOfTunes(TimedMonitorRecorder& recorder,
 // recorder's stream says of its timing.
 std::vector<double> SampleOffsetsOfTunes(const std::vector<std::int16_t>& recording,
                                          const std::vector<TimedTune>& tunes, bool last) {
-  const auto tones = FindTones(recording, kToneAmplitude, Frames(200));
-  std::size_t count = 0;
-  for (const TimedTune& tune : tunes) count += NotesOfTune(tune.music).size();
-  std::vector<double> offsets;
-  if (tones.size() < count) return offsets;
-  std::size_t next = last ? tones.size() - count : 0;
-  for (const TimedTune& tune : tunes) {
-    offsets.push_back(tones[next].onset / 48.0 - static_cast<double>(tune.firstTick) / 1e6);
-    next += NotesOfTune(tune.music).size();
+  std::vector<double> offsets = FirstOnsetsOfTunes(recording, tunes, last);
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    offsets[i] = offsets[i] / 48.0 - static_cast<double>(tunes[i].firstTick) / 1e6;
   }
   return offsets;
 }

@@ -1,14 +1,8 @@
 // A PulseAudio playback stream of the program's own (also PipeWire's pulse server),
-// through libpulse's asynchronous API on its plain main loop, which has no thread of
-// its own: the thread that calls into the device runs the loop, whose looks at its
-// descriptors go through a poll function of the device's. An open (on a device
-// worker's thread) runs it, waiting, until the server has readied the stream; after
-// that the audio thread runs it and never waits inside it: each call first takes in
-// what the server sent, the loop's descriptors join the audio thread's own wait when
-// it awaits room, and what a write or a pause hands the library is sent at once, so
-// the server's requests are answered from the thread they woke and nothing wakes a
-// thread of the library's (a main loop thread of its own costs two or three wake-ups
-// per period). A frozen server leaves every call but Open returning at once.
+// through libpulse's asynchronous API. The library's threaded main loop is the one
+// thread that talks to the server; the audio thread writes into the stream under the
+// loop's lock, as much as the server has asked for, and never waits for an answer:
+// a frozen server leaves every call but Open returning at once.
 //
 // The stream asks the server to hold the layout's buffer (its target length) and to
 // ask for more a period at a time; it starts once that buffer is full (its prebuffer
@@ -30,14 +24,16 @@
 // sound to the usual delay: the delay the running stream had after each write (by
 // the server's own timing), counted from the resume or from the open.
 #include <dlfcn.h>
-#include <poll.h>
 #include <pulse/context.h>
-#include <pulse/mainloop.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -52,14 +48,15 @@ namespace klaviatura {
 namespace {
 
 #define KLAVIATURA_PULSE_CALLS(X)     \
-  X(pa_mainloop_new)                  \
-  X(pa_mainloop_free)                 \
-  X(pa_mainloop_get_api)              \
-  X(pa_mainloop_set_poll_func)        \
-  X(pa_mainloop_prepare)              \
-  X(pa_mainloop_poll)                 \
-  X(pa_mainloop_dispatch)             \
-  X(pa_mainloop_iterate)              \
+  X(pa_threaded_mainloop_new)         \
+  X(pa_threaded_mainloop_free)        \
+  X(pa_threaded_mainloop_start)       \
+  X(pa_threaded_mainloop_stop)        \
+  X(pa_threaded_mainloop_lock)        \
+  X(pa_threaded_mainloop_unlock)      \
+  X(pa_threaded_mainloop_wait)        \
+  X(pa_threaded_mainloop_signal)      \
+  X(pa_threaded_mainloop_get_api)     \
   X(pa_context_new)                   \
   X(pa_context_connect)               \
   X(pa_context_disconnect)            \
@@ -94,8 +91,7 @@ struct PulseLibrary {
 const PulseLibrary& Library() {
   static const PulseLibrary library = [] {
     PulseLibrary found;
-    // Never closed: a device worker's thread left waiting in an open (a frozen
-    // server) may still be inside it at the program's end.
+    // Never closed: the library's thread may outlive any one stream.
     void* handle = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return found;
     bool all = true;
@@ -158,17 +154,13 @@ constexpr std::int64_t kOpenStart = 432;
 // keeps it whole.
 constexpr std::int64_t kMostHeldSilence = 240;
 
-// The most descriptors the loop is followed on; it asks for three (its own wake-up
-// pipe, the connection's socket and the shared ring's signal).
-constexpr std::size_t kMostLoopDescriptors = 8;
-// Rounds of the loop in one go without waiting: each round's work (a reply taken in,
-// a write sent) may leave more for the next.
-constexpr int kMostRounds = 8;
-
 class PulseOutput final : public AudioDevice {
  public:
   explicit PulseOutput(ServerStreamLayout layout) : layout_(layout) {}
-  ~PulseOutput() override { Close(); }
+  ~PulseOutput() override {
+    Close();
+    if (roomSignal_ >= 0) close(roomSignal_);
+  }
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
 
@@ -186,53 +178,43 @@ class PulseOutput final : public AudioDevice {
   int Status(DeviceStatus& status) override;
   int WakeDescriptors(pollfd* descriptors, int capacity) override;
   void TakeWake(pollfd* descriptors, int count) override;
-  // The room comes with the server's requests, each a message on the loop's
-  // descriptors.
-  bool SignalsEachRoom() const override { return true; }
 
  private:
-  // How the loop's next look at its descriptors learns which are ready.
-  enum class Look {
-    // It waits as long as the loop asks (only an open does).
-    Wait,
-    // It asks the system without waiting.
-    Ask,
-    // It takes what the audio thread's own wait found.
-    Given,
-    // It takes it that none is: the next wait on them will tell.
-    None,
+  class Locked {
+   public:
+    explicit Locked(const PulseOutput& output) : output_(output) {
+      output_.pa_->pa_threaded_mainloop_lock(output_.loop_);
+    }
+    ~Locked() { output_.pa_->pa_threaded_mainloop_unlock(output_.loop_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+   private:
+    const PulseOutput& output_;
   };
 
-  static int OnPoll(pollfd* descriptors, unsigned long count, int timeout, void* self);
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnUnderflow(pa_stream* stream, void* self);
+  static void OnRequest(pa_stream* stream, std::size_t bytes, void* self);
   int Connect();
-  // Runs the loop without waiting until it has nothing left to do at once; its first
-  // look at its descriptors is `look`, any later one None.
-  void Run(Look look);
-  // Before the stream's state is read: what the server sent is taken in, unless the
-  // audio thread's own wait has just handed it over.
-  void TakeIn();
-  // Runs the loop, waiting, until `ready` or the connection fails; false then.
-  template <typename Condition>
-  bool WaitFor(Condition ready);
-  // A new stream, connecting; false when the library refuses.
+  // Under the lock: a new stream, connecting; false when the library refuses.
   bool MakeStream();
   void DropStream();
-  // 0 while the stream plays on, -EPIPE after it ran dry, or the negative errno of a
-  // stream or server that has gone.
+  // Under the lock: 0 while the stream plays on, -EPIPE after it ran dry, or the
+  // negative errno of a stream or server that has gone.
   int Health() const;
-  // Whether the stream takes samples now (a new one may still be connecting).
+  // Under the lock: whether the stream takes samples now (a new one may still be
+  // connecting).
   bool Ready() const;
-  // The frames the server asked for and the stream still takes.
+  // Under the lock: the frames the server asked for and the stream still takes.
   std::int64_t Room() const;
   // Write's frames as plain counts.
   std::int64_t WriteFrames(const std::int16_t* samples, std::int64_t frames);
-  // Sizes the silence ahead of a resumed stream's first samples, with `held` frames
-  // of the engine's silence that it took and goes on to write after all.
+  // Under the lock: sizes the silence ahead of a resumed stream's first samples, with
+  // `held` frames of the engine's silence that it took and goes on to write after all.
   void SizeLead(std::int64_t held);
-  // After a write: keeps the stream's delay among the last ones.
+  // Under the lock, after a write: keeps the stream's delay among the last ones.
   void TakeDelay();
   void Unref(pa_operation* operation) const {
     if (operation != nullptr) pa_->pa_operation_unref(operation);
@@ -240,27 +222,15 @@ class PulseOutput final : public AudioDevice {
 
   const ServerStreamLayout layout_;
   const PulseLibrary* pa_ = nullptr;
-  pa_mainloop* loop_ = nullptr;
+  pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::int64_t periodFrames_ = 0;
   std::int64_t bufferFrames_ = 0;
-  Look look_ = Look::None;
-  // The descriptors the loop looked at last, as it wants them watched.
-  std::array<pollfd, kMostLoopDescriptors> loopDescriptors_{};
-  std::size_t loopDescriptorCount_ = 0;
-  // What the audio thread's wait found of them, for the loop's next look.
-  std::array<pollfd, kMostLoopDescriptors> given_{};
-  std::size_t givenCount_ = 0;
-  // Whether the loop has taken in what the audio thread's wait found, and nothing
-  // was asked of the stream since.
-  bool fresh_ = false;
-  // The states of the connection and of the stream, as their callbacks last said
-  // (each of the library's calls costs a system call of its own).
-  pa_context_state_t contextState_ = PA_CONTEXT_UNCONNECTED;
-  pa_stream_state_t streamState_ = PA_STREAM_UNCONNECTED;
-  // Set when the server says the stream ran dry.
-  bool underflow_ = false;
+  // Made ready by the library's thread whenever the stream has taken samples.
+  const int roomSignal_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // Set by the library's thread when the server says the stream ran dry.
+  std::atomic<bool> underflow_{false};
   bool underrun_ = false;
   // Frames written since the stream was made: the server's write index.
   std::int64_t writtenFrames_ = 0;
@@ -284,89 +254,32 @@ class PulseOutput final : public AudioDevice {
   std::int64_t slowOpenEnded_ = 0;
 };
 
-// The loop's look at its descriptors, made as look_ says. The loop's descriptors
-// are kept as it wants them watched, for the audio thread's wait.
-int PulseOutput::OnPoll(pollfd* descriptors, unsigned long count, int timeout, void* self) {
-  auto& output = *static_cast<PulseOutput*>(self);
-  const std::size_t kept = std::min<std::size_t>(count, kMostLoopDescriptors);
-  std::copy(descriptors, descriptors + kept, output.loopDescriptors_.begin());
-  output.loopDescriptorCount_ = kept;
-  const Look look = output.look_;
-  output.look_ = Look::None;
-  switch (look) {
-    case Look::Wait:
-      return poll(descriptors, count, timeout);
-    case Look::Ask:
-      return poll(descriptors, count, 0);
-    case Look::Given:
-    case Look::None:
-      break;
-  }
-  int ready = 0;
-  for (unsigned long i = 0; i < count; ++i) {
-    descriptors[i].revents = 0;
-    for (std::size_t j = 0; look == Look::Given && j < output.givenCount_; ++j) {
-      if (output.given_[j].fd == descriptors[i].fd) {
-        descriptors[i].revents = static_cast<short>(
-            output.given_[j].revents & (descriptors[i].events | POLLERR | POLLHUP | POLLNVAL));
-      }
-    }
-    if (descriptors[i].revents != 0) ++ready;
-  }
-  return ready;
+void PulseOutput::OnContextState(pa_context*, void* self) {
+  const auto& output = *static_cast<PulseOutput*>(self);
+  output.pa_->pa_threaded_mainloop_signal(output.loop_, 0);
 }
 
-void PulseOutput::OnContextState(pa_context* context, void* self) {
-  auto& output = *static_cast<PulseOutput*>(self);
-  output.contextState_ = output.pa_->pa_context_get_state(context);
+void PulseOutput::OnStreamState(pa_stream*, void* self) {
+  const auto& output = *static_cast<PulseOutput*>(self);
+  output.pa_->pa_threaded_mainloop_signal(output.loop_, 0);
 }
 
-void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
-  auto& output = *static_cast<PulseOutput*>(self);
-  output.streamState_ = output.pa_->pa_stream_get_state(stream);
+void Signal(int descriptor);
+
+void PulseOutput::OnRequest(pa_stream*, std::size_t, void* self) {
+  Signal(static_cast<PulseOutput*>(self)->roomSignal_);
 }
 
 void PulseOutput::OnUnderflow(pa_stream*, void* self) {
-  static_cast<PulseOutput*>(self)->underflow_ = true;
-}
-
-void PulseOutput::Run(Look look) {
-  look_ = look;
-  for (int round = 0; round < kMostRounds; ++round) {
-    if (pa_->pa_mainloop_prepare(loop_, -1) < 0 || pa_->pa_mainloop_poll(loop_) < 0) break;
-    // A round that did nothing leaves the loop's descriptors as they are to be
-    // watched.
-    if (pa_->pa_mainloop_dispatch(loop_) <= 0) break;
-  }
-  look_ = Look::None;
-}
-
-void PulseOutput::TakeIn() {
-  if (fresh_) {
-    fresh_ = false;
-    return;
-  }
-  Run(Look::Ask);
-}
-
-template <typename Condition>
-bool PulseOutput::WaitFor(Condition ready) {
-  while (!ready()) {
-    if (!PA_CONTEXT_IS_GOOD(contextState_)) return false;
-    if (stream_ != nullptr && !PA_STREAM_IS_GOOD(streamState_)) return false;
-    look_ = Look::Wait;
-    if (pa_->pa_mainloop_iterate(loop_, 1, nullptr) < 0) return false;
-  }
-  return true;
+  static_cast<PulseOutput*>(self)->underflow_.store(true);
 }
 
 int PulseOutput::Open(ConfigReload) {
   Close();
   pa_ = &Library();
   if (!pa_->loaded) return -ENOENT;
-  loop_ = pa_->pa_mainloop_new();
+  loop_ = pa_->pa_threaded_mainloop_new();
   if (loop_ == nullptr) return -ENOMEM;
-  pa_->pa_mainloop_set_poll_func(loop_, OnPoll, this);
   const std::int64_t began = MonotonicNanoseconds();
   const bool afterSlowOpen = slowOpenEnded_ != 0 && began - slowOpenEnded_ < kCatchUpWindow;
   const int result = Connect();
@@ -381,31 +294,34 @@ int PulseOutput::Open(ConfigReload) {
   leadToSize_ = !slow;
   resumedAt_ = began;
   leadStartFrames_ = kOpenStart;
-  fresh_ = false;
   if (result < 0) Close();
   return result;
 }
 
 int PulseOutput::Connect() {
-  context_ = pa_->pa_context_new(pa_->pa_mainloop_get_api(loop_), "klaviatura");
+  context_ = pa_->pa_context_new(pa_->pa_threaded_mainloop_get_api(loop_), "klaviatura");
   if (context_ == nullptr) return -ENOMEM;
-  contextState_ = PA_CONTEXT_UNCONNECTED;
   pa_->pa_context_set_state_callback(context_, OnContextState, this);
   // No server is ever started for the program: one that does not answer means
   // another backend or none.
   if (pa_->pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     return -ECONNREFUSED;
   }
-  if (!WaitFor([this] { return contextState_ == PA_CONTEXT_READY; })) {
-    return -ECONNREFUSED;
+  if (pa_->pa_threaded_mainloop_start(loop_) < 0) return -EAGAIN;
+  Locked locked(*this);
+  for (;;) {
+    const pa_context_state_t state = pa_->pa_context_get_state(context_);
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state)) return -ECONNREFUSED;
+    pa_->pa_threaded_mainloop_wait(loop_);
   }
   if (!MakeStream()) return -EIO;
-  if (!WaitFor([this] { return streamState_ == PA_STREAM_READY; })) {
-    return -EIO;
+  for (;;) {
+    const pa_stream_state_t state = pa_->pa_stream_get_state(stream_);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return -EIO;
+    pa_->pa_threaded_mainloop_wait(loop_);
   }
-  // What the server sent along with its answer is taken in before the stream is the
-  // audio thread's.
-  Run(Look::Ask);
   const pa_buffer_attr* granted = pa_->pa_stream_get_buffer_attr(stream_);
   if (granted == nullptr || granted->tlength == 0 || granted->minreq == 0) return -EINVAL;
   bufferFrames_ = granted->tlength / kBytesPerFrame;
@@ -421,12 +337,12 @@ bool PulseOutput::MakeStream() {
   firstSampleFrame_ = -1;
   leadToSize_ = false;
   heldSilence_ = 0;
-  underflow_ = false;
+  underflow_.store(false);
   underrun_ = false;
   lastTimingRequest_ = 0;
-  streamState_ = PA_STREAM_UNCONNECTED;
   pa_->pa_stream_set_state_callback(stream_, OnStreamState, this);
   pa_->pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+  pa_->pa_stream_set_write_callback(stream_, OnRequest, this);
   const auto bufferBytes =
       static_cast<std::uint32_t>(layout_.bufferFrames.Count() * kBytesPerFrame);
   pa_buffer_attr attributes{};
@@ -446,6 +362,7 @@ void PulseOutput::DropStream() {
   if (stream_ == nullptr) return;
   pa_->pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_->pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pa_->pa_stream_set_write_callback(stream_, nullptr, nullptr);
   pa_->pa_stream_disconnect(stream_);
   pa_->pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -453,31 +370,34 @@ void PulseOutput::DropStream() {
 
 void PulseOutput::Close() {
   if (loop_ == nullptr) return;
-  DropStream();
-  if (context_ != nullptr) {
-    pa_->pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_->pa_context_disconnect(context_);
-    pa_->pa_context_unref(context_);
-    context_ = nullptr;
+  {
+    Locked locked(*this);
+    DropStream();
+    if (context_ != nullptr) {
+      pa_->pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_->pa_context_disconnect(context_);
+      pa_->pa_context_unref(context_);
+      context_ = nullptr;
+    }
   }
-  pa_->pa_mainloop_free(loop_);
+  pa_->pa_threaded_mainloop_stop(loop_);
+  pa_->pa_threaded_mainloop_free(loop_);
   loop_ = nullptr;
-  loopDescriptorCount_ = 0;
-  givenCount_ = 0;
-  fresh_ = false;
   periodFrames_ = 0;
   bufferFrames_ = 0;
 }
 
 int PulseOutput::Health() const {
-  if (contextState_ != PA_CONTEXT_READY) return -EIO;
+  if (pa_->pa_context_get_state(context_) != PA_CONTEXT_READY) return -EIO;
   // Paused: no stream, and none wanted until the resume.
   if (stream_ == nullptr) return 0;
-  if (!PA_STREAM_IS_GOOD(streamState_)) return -EIO;
+  if (!PA_STREAM_IS_GOOD(pa_->pa_stream_get_state(stream_))) return -EIO;
   return underrun_ ? -EPIPE : 0;
 }
 
-bool PulseOutput::Ready() const { return stream_ != nullptr && streamState_ == PA_STREAM_READY; }
+bool PulseOutput::Ready() const {
+  return stream_ != nullptr && pa_->pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
 
 std::int64_t PulseOutput::Room() const {
   // A new stream takes a whole buffer once it is ready (a write before then waits).
@@ -489,15 +409,15 @@ std::int64_t PulseOutput::Room() const {
 
 Frames PulseOutput::Available() {
   if (loop_ == nullptr) return FramesError(-EBADF);
-  TakeIn();
-  if (underflow_) underrun_ = true;
-  underflow_ = false;
+  Locked locked(*this);
+  if (underflow_.exchange(false)) underrun_ = true;
   const int health = Health();
   return health < 0 ? FramesError(health) : Frames(Room());
 }
 
 std::int64_t PulseOutput::WriteFrames(const std::int16_t* samples, std::int64_t frames) {
   if (loop_ == nullptr) return -EBADF;
+  Locked locked(*this);
   const int health = Health();
   if (health < 0) return health;
   if (!Ready()) return -EAGAIN;
@@ -520,38 +440,27 @@ std::int64_t PulseOutput::WriteFrames(const std::int16_t* samples, std::int64_t 
     }
   }
   static const std::vector<std::int16_t> silence(static_cast<std::size_t>(kLeadPiece), 0);
-  bool wrote = false;
-  const auto write = [&](const std::int16_t* from, std::int64_t count) {
-    wrote = true;
-    return pa_->pa_stream_write(stream_, from, static_cast<std::size_t>(count * kBytesPerFrame),
-                                nullptr, 0, PA_SEEK_RELATIVE) >= 0;
-  };
-  std::int64_t result = 0;
-  while (leadFrames_ > 0 && room > 0 && result == 0) {
+  while (leadFrames_ > 0 && room > 0) {
     const std::int64_t piece = std::min({leadFrames_, room, kLeadPiece});
-    if (!write(silence.data(), piece)) {
-      result = -EIO;
-      break;
+    if (pa_->pa_stream_write(stream_, silence.data(),
+                             static_cast<std::size_t>(piece * kBytesPerFrame), nullptr, 0,
+                             PA_SEEK_RELATIVE) < 0) {
+      return -EIO;
     }
     writtenFrames_ += piece;
     room -= piece;
     leadFrames_ -= piece;
   }
-  if (result == 0 && (room == 0 || leadFrames_ > 0)) result = consumed > 0 ? consumed : -EAGAIN;
-  if (result == 0) {
-    if (firstSampleFrame_ < 0) firstSampleFrame_ = writtenFrames_;
-    const std::int64_t taken = std::min(room, frames);
-    if (write(samples, taken)) {
-      writtenFrames_ += taken;
-      TakeDelay();
-      result = consumed + taken;
-    } else {
-      result = -EIO;
-    }
+  if (room == 0 || leadFrames_ > 0) return consumed > 0 ? consumed : -EAGAIN;
+  if (firstSampleFrame_ < 0) firstSampleFrame_ = writtenFrames_;
+  const std::int64_t taken = std::min(room, frames);
+  if (pa_->pa_stream_write(stream_, samples, static_cast<std::size_t>(taken * kBytesPerFrame),
+                           nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+    return -EIO;
   }
-  // What was written goes to the server now, from this thread.
-  if (wrote) Run(Look::None);
-  return result;
+  writtenFrames_ += taken;
+  TakeDelay();
+  return consumed + taken;
 }
 
 void PulseOutput::SizeLead(std::int64_t held) {
@@ -583,27 +492,26 @@ void PulseOutput::TakeDelay() {
 // The server itself waits for a full buffer again after the stream ran dry.
 int PulseOutput::Recover(int error) {
   if (loop_ == nullptr || error != -EPIPE) return error;
+  Locked locked(*this);
   underrun_ = false;
   return Health();
 }
 
 int PulseOutput::Pause() {
   if (loop_ == nullptr) return -EBADF;
-  TakeIn();
+  Locked locked(*this);
   const int health = Health();
   if (health < 0 && health != -EPIPE) return health;
   DropStream();
-  Run(Look::None);
   return 0;
 }
 
 int PulseOutput::Resume() {
   if (loop_ == nullptr) return -EBADF;
-  TakeIn();
+  Locked locked(*this);
   const int health = Health();
   if (health < 0) return health;
   if (stream_ == nullptr && !MakeStream()) return -EIO;
-  Run(Look::None);
   leadFrames_ = kResumeLead;
   leadToSize_ = true;
   resumedAt_ = MonotonicNanoseconds();
@@ -613,7 +521,7 @@ int PulseOutput::Resume() {
 
 int PulseOutput::Status(DeviceStatus& status) {
   if (loop_ == nullptr) return -EBADF;
-  TakeIn();
+  Locked locked(*this);
   const int health = Health();
   if (health < 0) return health;
   const std::int64_t now = MonotonicNanoseconds();
@@ -629,7 +537,6 @@ int PulseOutput::Status(DeviceStatus& status) {
   if (lastTimingRequest_ == 0 || now - lastTimingRequest_ >= kTimingInterval) {
     Unref(pa_->pa_stream_update_timing_info(stream_, nullptr, nullptr));
     lastTimingRequest_ = now;
-    Run(Look::None);
   }
   const std::int64_t heard = timed ? FramesHeard(heardMicroseconds) : 0;
   status.delayFrames = Frames(std::max<std::int64_t>(writtenFrames_ - heard, 0));
@@ -640,23 +547,19 @@ int PulseOutput::Status(DeviceStatus& status) {
 }
 
 int PulseOutput::WakeDescriptors(pollfd* descriptors, int capacity) {
-  if (loop_ == nullptr || capacity < 1) return 0;
-  const std::size_t count = std::min(loopDescriptorCount_, static_cast<std::size_t>(capacity));
-  std::copy(loopDescriptors_.begin(), loopDescriptors_.begin() + static_cast<std::ptrdiff_t>(count),
-            descriptors);
-  return static_cast<int>(count);
+  if (roomSignal_ < 0 || capacity < 1) return 0;
+  descriptors[0] = {roomSignal_, POLLIN, 0};
+  return 1;
 }
 
-void PulseOutput::TakeWake(pollfd* descriptors, int count) {
-  if (loop_ == nullptr) return;
-  givenCount_ = std::min(static_cast<std::size_t>(std::max(count, 0)), kMostLoopDescriptors);
-  std::copy(descriptors, descriptors + givenCount_, given_.begin());
-  const bool any =
-      std::any_of(given_.begin(), given_.begin() + static_cast<std::ptrdiff_t>(givenCount_),
-                  [](const pollfd& descriptor) { return descriptor.revents != 0; });
-  if (!any) return;
-  Run(Look::Given);
-  fresh_ = true;
+void PulseOutput::TakeWake(pollfd*, int) {
+  std::uint64_t count = 0;
+  if (read(roomSignal_, &count, sizeof count) < 0) count = 0;
+}
+
+void Signal(int descriptor) {
+  const std::uint64_t one = 1;
+  if (descriptor >= 0 && write(descriptor, &one, sizeof one) < 0) return;
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // Playback streams of the program's own on the desktop's sound server, each an
 // AudioDevice in the server's own terms, each in a file of its own:
-// - pulse_output.cpp: a PulseAudio stream (libpulse's asynchronous API on its plain
-//   main loop, run by the thread that calls into the device), which also serves
-//   PipeWire's pulse server;
+// - pulse_output.cpp: a PulseAudio stream (libpulse's asynchronous API under its
+//   threaded main loop), which also serves PipeWire's pulse server;
 // - pipewire_output.cpp: a PipeWire stream (libpipewire's thread loop), its samples
 //   handed over from its process callback.
 // Each loads its library with dlopen on the first open, so a process that never opens
 // one maps none of it; a library that is not installed makes every open fail with
-// -ENOENT. Neither ever blocks the thread that writes: only Open (waiting for the
-// server's answer) may wait, which only a DeviceWorker calls.
+// -ENOENT. Neither ever blocks the thread that writes: the library's own thread talks
+// to the server, and only Open (waiting for the server's answer) may wait, which
+// only a DeviceWorker calls.
 #pragma once
 
 #include <memory>

@@ -47,6 +47,9 @@ constexpr const char* kBeginsWithBlank = N_("text begins with a blank");
 constexpr const char* kEndsWithBlank = N_("text ends with a blank");
 constexpr const char* kListEndAsText =
     N_("\"Q1\" cannot be an exercise text: the trainer takes it for the list's end");
+constexpr const char* kGroupEndAsText =
+    N_("\"Q\" with invisible characters cannot be an exercise text: the trainer takes it for "
+       "a group's end; if a group ends here, leave Q alone on its line");
 constexpr const char* kReplaced = N_("'%s' replaced with '%s'");
 // The apostrophe named, not quoted: a quoted one beside the quoted character would read
 // as three apostrophes in a row.
@@ -200,6 +203,8 @@ class LineReader {
     if (!text_.empty() && text_.front() == ' ') Fault(message::kBeginsWithBlank);
     if (!text_.empty() && text_.back() == ' ') Fault(message::kEndsWithBlank);
     if (text_ == kListEndMarker) Fault(message::kListEndAsText);
+    // Only characters left out (soft hyphens) make a text of a line that was not Q.
+    if (text_ == kGroupEndMarker) Fault(message::kGroupEndAsText);
     static const std::string kLikeQ[] = {"q", Cp866Byte(U'Й'), Cp866Byte(U'й')};
     if (std::find(std::begin(kLikeQ), std::end(kLikeQ), text_) != std::end(kLikeQ)) {
       Note(message::kLikeGroupEnd, {std::string(line)});

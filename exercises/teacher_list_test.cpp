@@ -152,6 +152,10 @@ TEST(TeacherList, BadFilesListEveryFaultWithItsLine) {
       {"the list end marker as a text",
        "мама\nQ1\n",
        {"2: \"Q1\" cannot be an exercise text: the trainer takes it for the list's end"}},
+      {"a group end with a soft hyphen, from a word processor",
+       "мама\nQ\xC2\xAD\nпапа\n",
+       {"2: \"Q\" with invisible characters cannot be an exercise text: the trainer takes it "
+        "for a group's end; if a group ends here, leave Q alone on its line"}},
       {"not UTF-8 after UTF-8's byte-order mark",
        "\xEF\xBB\xBFok\n\x8C\xA0\xAC\xA0\n",
        {"2: not UTF-8: the byte at column 1 begins no character; save the file as UTF-8"}},
